@@ -1,0 +1,241 @@
+#pragma once
+// The DOS file, directory and drive services the programs are written against,
+// carried out on Linux. Paths and names are CP437 byte strings in DOS form
+// ("C:\GAMES\X.OVX", "..\Y", "GAMES/Z"): drive letter optional, "\" or "/" as
+// separator, case-insensitive. Drives map onto host directories: C: is $HOME,
+// Z: is "/", ORVEX_DRIVES adds or replaces mounts ("D=/media/usb:E=/srv/c64").
+//
+// Every operation that can fail returns a DOS error code (0 = success); the
+// caller either tests it, as its procedure says, or ends the program with
+// failureReport(). Nothing here prints or exits on its own.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dos {
+
+// DOS error codes, numbered as DOS numbers them.
+enum Error : int {
+  ok = 0,
+  fileNotFound = 2,
+  pathNotFound = 3,
+  tooManyOpenFiles = 4,
+  accessDenied = 5,
+  invalidHandle = 6,
+  invalidDrive = 15,
+  noMoreFiles = 18,
+  notReady = 21,
+  writeFault = 29,
+  readFault = 30,
+  diskFull = 39,
+  fileExists = 80,
+  sameFile = 0x100,  // not a DOS code: source and destination are one file
+};
+
+// The failure in words, as the failure report shows it ("File not found").
+std::string_view errorText(int error);
+
+// Attribute bits of directory entries and search masks.
+constexpr unsigned char attrReadOnly = 0x01;
+constexpr unsigned char attrHidden = 0x02;
+constexpr unsigned char attrSystem = 0x04;
+constexpr unsigned char attrVolumeLabel = 0x08;
+constexpr unsigned char attrDirectory = 0x10;
+constexpr unsigned char attrArchive = 0x20;
+
+// ---------------------------------------------------------------- drives ---
+
+// One mount: a drive letter ('A'..'Z') and the host directory it stands for.
+struct Mount {
+  char letter;       // upper-case drive letter
+  std::string root;  // absolute host directory, no trailing "/" except for "/"
+};
+
+// Sets up the mount table from $HOME and ORVEX_DRIVES, and the current drive
+// and per-drive directories from the working directory. Called once at the
+// start of every program; calling it again starts over (tests do).
+void initialise();
+
+// Replaces the mount table (tests mount scratch directories this way) and
+// recomputes the current drive and directories from the working directory.
+void mountDrives(const std::vector<Mount>& mounts);
+
+// The mounts in force, sorted by letter.
+const std::vector<Mount>& mounts();
+
+// Current drive, 0 = A (DOS 19h).
+int currentDrive();
+
+// Makes drive n (0 = A) current (DOS 0Eh); an unmounted letter leaves the
+// current drive as it was. Returns the number of the current drive afterwards.
+int selectDrive(int drive);
+
+// The current directory of a drive (0 = default, 1 = A), as DOS 47h gives it:
+// no drive, no leading backslash ("GAMES\C64", or "" for the root).
+// Returns invalidDrive for an unmounted letter.
+int currentDirectory(int drive, std::string& path);
+
+// Changes the current directory of the drive the path names (DOS 3Bh); for the
+// current drive this also changes the process's working directory.
+int changeDirectory(std::string_view path);
+
+// Free space as DOS 36h gives it (drive 0 = default, 1 = A): sectors per
+// cluster (0xFFFF for no such drive), free clusters and bytes per sector,
+// chosen so that their product comes as close to the free bytes as 16 bits allow.
+struct FreeSpace {
+  std::uint16_t sectorsPerCluster = 0xFFFF;
+  std::uint16_t freeClusters = 0;
+  std::uint16_t bytesPerSector = 0;
+};
+FreeSpace freeSpace(int drive);
+
+// The volume serial number (drive 1 = A), folded from the file system id.
+int volumeSerial(int drive, std::uint32_t& serial);
+
+// ------------------------------------------------------ names and paths ---
+
+// The DOS path (with drive, from the root: "C:\GAMES\X.OVX") of a host path,
+// using the 8.3 names and aliases of each component. Components that do not
+// exist keep their spelling, upper-cased. Returns false when no drive holds it.
+bool hostToDosPath(std::string_view hostPath, std::string& dosPath);
+
+// The host path a DOS path stands for, resolved against the current drive and
+// directory. Components that do not exist (a file to create) keep the spelling
+// asked for, or the spelling the user typed on the command line (see
+// commandTail). Fails with invalidDrive or pathNotFound.
+int dosToHostPath(std::string_view dosPath, std::string& hostPath);
+
+// The absolute DOS form of a path ("C:\GAMES\X.OVX"), "." and ".." resolved
+// (".." in a root stays in the root).
+int fullDosPath(std::string_view dosPath, std::string& full);
+
+// ------------------------------------------------------ directory search ---
+
+struct SearchState;  // the rest of a search, between find first and find next
+
+// The disk transfer area: the 43-byte record DOS fills on every search step,
+// attribute at 21, time at 22, date at 24, size (32 bits) at 26, name at 30.
+struct TransferArea {
+  std::array<unsigned char, 43> bytes{};
+  std::shared_ptr<SearchState> search;  // entries still to come
+
+  unsigned char attribute() const;
+  std::uint16_t time() const;
+  std::uint16_t date() const;
+  std::uint32_t size() const;
+  std::string name() const;  // up to the 0x00 byte
+};
+
+// DOS 4Eh. `pattern` is a path whose last component may hold "*" and "?" in
+// the 8.3 fields. Returns 0 and fills the area, or an error: noMoreFiles (18)
+// when nothing matches, pathNotFound or invalidDrive when the directory does
+// not exist. Mask rules as DOS: hidden, system and directory entries only when
+// the mask asks for them; mask 8 alone finds the volume label.
+int findFirst(TransferArea& area, std::string_view pattern, int attributeMask);
+
+// DOS 4Fh: the next entry of the area's search, or noMoreFiles.
+int findNext(TransferArea& area);
+
+// DOS wildcard test of one 8.3 name against one 8.3 pattern.
+bool matchesWildcard(std::string_view pattern, std::string_view name);
+
+// ------------------------------------------------------------------ files ---
+
+// How a file is opened.
+enum class OpenMode {
+  binaryAccess,  // read-write, retried write-only then read-only; a missing file is created
+  existing,      // as binaryAccess, but a missing file is fileNotFound and nothing is created
+  readOnly,      // for reading only; a missing file is fileNotFound
+};
+
+// An open file. Reads and writes are positioned and buffered; what lands on
+// disk and what reads return are exactly what unbuffered I/O would give.
+struct File {
+  int fd = -1;               // host descriptor, -1 when closed
+  bool writable = false;     // opened with write access
+  std::string dosPath;       // full DOS path, for failure reports
+  std::string hostPath;      // the host file
+  std::string temporaryFor;  // host destination a temporary file replaces on commit
+  std::int64_t size = 0;     // current length, buffered writes included
+  std::unique_ptr<struct FileBuffer> buffer;  // read-ahead and write-behind cache
+
+  File();
+  File(File&&) noexcept;
+  File& operator=(File&&) noexcept;
+  ~File();  // closes without reporting: call close() to learn of a failed write
+};
+
+int open(File& file, std::string_view path, OpenMode mode);
+
+// n bytes at a 1-based position; bytes past the end read as 0x00.
+int readAt(File& file, std::int64_t position, unsigned char* data, std::size_t n);
+
+// n bytes at a 1-based position; the file grows as needed (a gap reads 0x00).
+int writeAt(File& file, std::int64_t position, const unsigned char* data, std::size_t n);
+
+// Flushes and closes; reports a write that failed (diskFull, writeFault).
+int close(File& file);
+
+// Creates a text file, or empties an existing one (DOS 3Ch).
+int createText(File& file, std::string_view path);
+
+// Appends the bytes unchanged, then CR LF when lineEnd is set.
+int writeText(File& file, std::string_view text, bool lineEnd);
+
+// Creates an empty temporary file in the directory of `destination`, to be
+// renamed over it by commitTemporary once complete. Fails with sameFile when
+// `destination` is the same host file as `source` (any spelling, alias or
+// link); pass an empty source to skip that test.
+int createTemporary(File& file, std::string_view destination, std::string_view source);
+
+// Flushes, closes and renames the temporary file over its destination, which
+// keeps its permission bits when it existed. On failure the temporary file is
+// removed and the destination is as it was.
+int commitTemporary(File& file);
+
+// Closes and removes a temporary file; the destination is untouched.
+void discardTemporary(File& file);
+
+// True when both paths name one existing host file (device and inode).
+bool sameFile(std::string_view pathA, std::string_view pathB);
+
+// DOS 41h. A read-only file gives accessDenied.
+int deleteFile(std::string_view path);
+
+// ---------------------------------------------------------- command line ---
+
+// The command tail built from argv: words joined with single spaces,
+// translated to CP437. An argument that names a host path (it holds "/" and
+// it or its parent exists) becomes the DOS path of that file; words for which
+// isSwitch is true are never turned into paths. The typed spelling of each
+// argument is remembered so that a file created under it keeps its case.
+std::string commandTail(int argc, char** argv, bool (*isSwitch)(std::string_view word));
+
+// ------------------------------------------------------ ending a program ---
+
+// Thrown to end a program: main catches it, gives the terminal back, prints
+// the report (if any) on stderr and exits with the status.
+struct ProgramExit {
+  int status;          // exit status
+  std::string report;  // "File not found: C:\X.PRG", or empty
+};
+
+// Ends the program normally.
+[[noreturn]] void endProgram(int status = 0);
+
+// Ends the program with the failure report: the failure in words and the
+// DOS path or operation it concerns; exit status 1.
+[[noreturn]] void failureReport(int error, std::string_view what);
+
+// failureReport unless error is 0.
+void check(int error, std::string_view what);
+
+// Runs a program's body: catches ProgramExit, prints "<program>: <report>" on
+// stderr when there is a report, flushes standard output, and returns the
+// status for main to return.
+int runProgram(std::string_view programName, int (*body)(int argc, char** argv), int argc, char** argv);
+
+}  // namespace dos
