@@ -199,8 +199,9 @@ int commitTemporary(File& file);
 // Closes and removes a temporary file; the destination is untouched.
 void discardTemporary(File& file);
 
-// True when both paths name one existing host file (device and inode).
-bool sameFile(std::string_view pathA, std::string_view pathB);
+// True when both DOS paths name one existing host file (device and inode),
+// through any spelling, alias or link.
+bool isSameFile(std::string_view pathA, std::string_view pathB);
 
 // DOS 41h. A read-only file gives accessDenied.
 int deleteFile(std::string_view path);

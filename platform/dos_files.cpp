@@ -1,0 +1,581 @@
+// Open files: positioned, buffered reads and writes; text files; temporary
+// files renamed over their destination; deleting.
+#include <fcntl.h>
+#include <setjmp.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/dos_internal.h"
+
+namespace dos {
+
+namespace {
+
+constexpr std::int64_t pageSize = 4096;
+// Write-behind data go out in page-aligned blocks of about 1 MiB: the tail
+// that does not fill a page stays for the next block.
+constexpr std::size_t writeCapacity = (std::size_t{1} << 20) + pageSize;
+// Read-ahead starts small, so reading a header costs little, and doubles
+// while the reads go on in order.
+constexpr std::size_t readWindowFirst = 16 * 1024;
+constexpr std::size_t readWindowLast = std::size_t{1} << 20;
+// From this window on, a regular file is mapped rather than read: copying
+// page-cache data to user memory with pread costs about as much again as
+// writing it, and mapped pages are copied only once, into the caller's buffer.
+constexpr std::size_t mapWindowFirst = 256 * 1024;
+
+// A mapped file that another process shortens raises SIGBUS on the next read
+// of a page past its new end. Copies from a mapping run under this guard, so
+// such a read fails with readFault instead of killing the program.
+// volatile: the stores around the copy must stay, though nothing but the handler reads them.
+thread_local sigjmp_buf* volatile copyGuard = nullptr;
+struct sigaction previousBusAction {};
+
+void onBusError(int signal, siginfo_t* info, void*) {
+  if (copyGuard != nullptr) siglongjmp(*copyGuard, 1);
+  // Not ours: the action from before takes over; a fault comes back by
+  // itself when the instruction runs again, a sent signal is raised again.
+  sigaction(SIGBUS, &previousBusAction, nullptr);
+  if (info == nullptr || info->si_code <= 0) raise(signal);
+}
+
+void guardBusErrors() {
+  struct sigaction current {};
+  sigaction(SIGBUS, nullptr, &current);
+  if ((current.sa_flags & SA_SIGINFO) != 0 && current.sa_sigaction == onBusError) return;
+  struct sigaction action {};
+  action.sa_sigaction = onBusError;
+  action.sa_flags = SA_SIGINFO | SA_NODEFER;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGBUS, &action, &previousBusAction);
+}
+
+bool guardedCopy(unsigned char* to, const unsigned char* from, std::size_t n) {
+  sigjmp_buf jump;
+  if (sigsetjmp(jump, 0) != 0) {
+    copyGuard = nullptr;
+    return false;
+  }
+  copyGuard = &jump;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  std::memcpy(to, from, n);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  copyGuard = nullptr;
+  return true;
+}
+
+void dropReadView(FileBuffer& b) {
+  b.readLength = 0;
+  b.readView = nullptr;
+  if (b.mapping != nullptr) {
+    munmap(b.mapping, b.mappingLength);
+    b.mapping = nullptr;
+    b.mappingLength = 0;
+  }
+}
+
+// Bytes of the read-ahead view to the caller; false when the mapping failed under us.
+bool copyFromView(FileBuffer& b, std::int64_t offset, unsigned char* data, std::size_t n) {
+  const unsigned char* from = b.readView + (offset - b.readStart);
+  if (b.mapping == nullptr) {
+    std::memcpy(data, from, n);
+    return true;
+  }
+  if (guardedCopy(data, from, n)) return true;
+  dropReadView(b);
+  return false;
+}
+
+std::vector<FileBuffer*>& openBuffers() {
+  static std::vector<FileBuffer*> buffers;
+  return buffers;
+}
+
+int readError(int e) { return e == EBADF ? accessDenied : detail::errorFromErrno(e, false); }
+int writeError(int e) { return e == EBADF ? accessDenied : detail::errorFromErrno(e, true); }
+
+int readFully(int fd, unsigned char* data, std::size_t n, std::int64_t offset, std::size_t& got) {
+  got = 0;
+  while (got < n) {
+    const ssize_t r = pread(fd, data + got, n - got, static_cast<off_t>(offset + static_cast<std::int64_t>(got)));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return readError(errno);
+    }
+    if (r == 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  return ok;
+}
+
+int writeFully(int fd, const unsigned char* data, std::size_t n, std::int64_t offset) {
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t w = pwrite(fd, data + done, n - done, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return writeError(errno);
+    }
+    if (w == 0) return diskFull;
+    done += static_cast<std::size_t>(w);
+  }
+  return ok;
+}
+
+bool overlaps(std::int64_t start, std::size_t length, std::int64_t offset, std::size_t n) {
+  return length != 0 && offset < start + static_cast<std::int64_t>(length) &&
+         start < offset + static_cast<std::int64_t>(n);
+}
+
+// Writes out the write-behind data; with `aligned`, only up to the last page
+// boundary, keeping the rest for the next block.
+int flushWrite(FileBuffer& b, bool aligned) {
+  if (b.writeLength == 0) return ok;
+  std::size_t count = b.writeLength;
+  if (aligned) {
+    const std::int64_t end = b.writeStart + static_cast<std::int64_t>(b.writeLength);
+    const std::int64_t alignedEnd = end & ~(pageSize - 1);
+    if (alignedEnd > b.writeStart) count = static_cast<std::size_t>(alignedEnd - b.writeStart);
+  }
+  if (const int e = writeFully(b.fd, b.writeData.get(), count, b.writeStart); e != ok) {
+    b.writeLength = 0;
+    if (b.error == ok) b.error = e;
+    return e;
+  }
+  b.diskSize = std::max(b.diskSize, b.writeStart + static_cast<std::int64_t>(count));
+  const std::size_t rest = b.writeLength - count;
+  if (rest != 0) std::memmove(b.writeData.get(), b.writeData.get() + count, rest);
+  b.writeStart += static_cast<std::int64_t>(count);
+  b.writeLength = rest;
+  return ok;
+}
+
+bool fitsWrite(const FileBuffer& b, std::int64_t offset, std::size_t n) {
+  return b.writeLength != 0 && offset >= b.writeStart &&
+         offset <= b.writeStart + static_cast<std::int64_t>(b.writeLength) &&
+         static_cast<std::size_t>(offset - b.writeStart) + n <= b.writeCapacity;
+}
+
+// Two handles on one file in this process see each other's writes at once.
+void registerBuffer(FileBuffer& b) {
+  for (FileBuffer* peer : openBuffers()) {
+    if (peer->device != b.device || peer->inode != b.inode) continue;
+    flushWrite(*peer, false);
+    dropReadView(*peer);
+    peer->direct = true;
+    b.direct = true;
+  }
+  openBuffers().push_back(&b);
+}
+
+void unregisterBuffer(FileBuffer& b) { std::erase(openBuffers(), &b); }
+
+std::string parentOf(const std::string& hostPath) {
+  const std::size_t slash = hostPath.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : hostPath.substr(0, slash);
+}
+
+std::string fullPathFor(const detail::Resolved& r) {
+  std::string full = std::string(1, static_cast<char>('A' + r.drive)) + ":\\";
+  for (std::size_t i = 0; i < r.dosNames.size(); ++i) {
+    if (i > 0) full += '\\';
+    full += r.dosNames[i];
+  }
+  return full;
+}
+
+bool lastHasWildcard(std::string_view dosPath) {
+  std::string directory, last;
+  detail::splitLast(dosPath, directory, last);
+  return last.find_first_of("*?") != std::string::npos;
+}
+
+// Flushes silently, closes, and removes a temporary file that was not committed.
+void closeQuietly(File& f) {
+  if (f.fd >= 0) {
+    if (f.buffer != nullptr) {
+      flushWrite(*f.buffer, false);
+      unregisterBuffer(*f.buffer);
+    }
+    ::close(f.fd);
+    f.fd = -1;
+  }
+  f.buffer.reset();
+  if (!f.temporaryFor.empty()) {
+    unlink(f.hostPath.c_str());
+    detail::forgetDirectory(parentOf(f.hostPath));
+    f.temporaryFor.clear();
+  }
+  f.writable = false;
+}
+
+// Takes over a freshly opened descriptor: checks what it is and sets up the buffer.
+int adopt(File& f, int fd, bool writable, const detail::Resolved& r, const std::string& hostPath) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    const int e = detail::errorFromErrno(errno);
+    ::close(fd);
+    return e;
+  }
+  if (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+    ::close(fd);
+    return accessDenied;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  f.fd = fd;
+  f.writable = writable;
+  f.dosPath = fullPathFor(r);
+  f.hostPath = hostPath;
+  f.size = st.st_size;
+  f.buffer = std::make_unique<FileBuffer>();
+  f.buffer->fd = fd;
+  f.buffer->device = st.st_dev;
+  f.buffer->inode = st.st_ino;
+  f.buffer->diskSize = st.st_size;
+  f.buffer->regular = S_ISREG(st.st_mode);
+  registerBuffer(*f.buffer);
+  return ok;
+}
+
+bool isDosReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
+
+mode_t currentUmask() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+// Maps the window [start, start + length) of a regular file; false when it cannot be mapped.
+bool mapWindow(FileBuffer& b, std::int64_t start, std::size_t length) {
+  struct stat st {};
+  if (fstat(b.fd, &st) != 0) return false;
+  dropReadView(b);
+  if (start >= st.st_size) {
+    b.readStart = start;
+    return true;  // all past the end: the caller gives 0x00 bytes
+  }
+  const std::size_t size = std::min(length, static_cast<std::size_t>(st.st_size - start));
+  void* mapped = mmap(nullptr, size, PROT_READ, MAP_SHARED | MAP_POPULATE, b.fd, static_cast<off_t>(start));
+  if (mapped == MAP_FAILED) return false;
+  guardBusErrors();
+  b.mapping = mapped;
+  b.mappingLength = size;
+  b.readView = static_cast<const unsigned char*>(mapped);
+  b.readStart = start;
+  b.readLength = size;
+  return true;
+}
+
+int readWindow(FileBuffer& b, std::int64_t start, std::size_t length) {
+  if (b.regular && length >= mapWindowFirst && mapWindow(b, start, length)) return ok;
+  dropReadView(b);
+  if (b.readCapacity < length) {
+    b.readData = std::make_unique_for_overwrite<unsigned char[]>(length);
+    b.readCapacity = length;
+  }
+  std::size_t got = 0;
+  if (const int e = readFully(b.fd, b.readData.get(), length, start, got); e != ok) return e;
+  b.readView = b.readData.get();
+  b.readStart = start;
+  b.readLength = got;
+  return ok;
+}
+
+int readSlow(File& f, std::int64_t offset, unsigned char* data, std::size_t n) {
+  FileBuffer& b = *f.buffer;
+  if (b.direct || n >= readWindowLast / 2) {
+    if (overlaps(b.writeStart, b.writeLength, offset, n))
+      if (const int e = flushWrite(b, false); e != ok) return e;
+    std::size_t got = 0;
+    if (const int e = readFully(f.fd, data, n, offset, got); e != ok) return e;
+    std::memset(data + got, 0, n - got);
+    return ok;
+  }
+  const bool inOrder = b.readLength != 0 && offset >= b.readStart &&
+                       offset <= b.readStart + static_cast<std::int64_t>(b.readLength);
+  b.readWindow = inOrder ? std::min(b.readWindow * 2, readWindowLast) : readWindowFirst;
+  const std::int64_t start = offset & ~(pageSize - 1);
+  const std::int64_t needed = ((offset + static_cast<std::int64_t>(n) + pageSize - 1) & ~(pageSize - 1)) - start;
+  const std::size_t length = std::max(b.readWindow, static_cast<std::size_t>(needed));
+  if (overlaps(b.writeStart, b.writeLength, start, length))
+    if (const int e = flushWrite(b, false); e != ok) return e;
+  if (const int e = readWindow(b, start, length); e != ok) return e;
+  const std::int64_t end = b.readStart + static_cast<std::int64_t>(b.readLength);
+  const std::size_t available = end > offset ? std::min(n, static_cast<std::size_t>(end - offset)) : 0;
+  if (available != 0 && !copyFromView(b, offset, data, available)) return readFault;
+  std::memset(data + available, 0, n - available);
+  return ok;
+}
+
+int writeSlow(File& f, std::int64_t offset, const unsigned char* data, std::size_t n) {
+  FileBuffer& b = *f.buffer;
+  if (overlaps(b.readStart, b.readLength, offset, n)) dropReadView(b);
+  const std::int64_t end = offset + static_cast<std::int64_t>(n);
+  if (b.direct || n >= writeCapacity / 2) {
+    if (const int e = flushWrite(b, false); e != ok) return e;
+    if (const int e = writeFully(f.fd, data, n, offset); e != ok) return e;
+    b.diskSize = std::max(b.diskSize, end);
+    f.size = std::max(f.size, end);
+    return ok;
+  }
+  if (b.writeData == nullptr) {
+    b.writeData = std::make_unique_for_overwrite<unsigned char[]>(writeCapacity);
+    b.writeCapacity = writeCapacity;
+  }
+  if (b.writeLength != 0) {
+    const bool inOrder = offset >= b.writeStart && offset <= b.writeStart + static_cast<std::int64_t>(b.writeLength);
+    if (inOrder)
+      if (const int e = flushWrite(b, true); e != ok) return e;
+    if (!fitsWrite(b, offset, n))
+      if (const int e = flushWrite(b, false); e != ok) return e;
+  }
+  if (b.writeLength == 0) b.writeStart = offset;
+  std::memcpy(b.writeData.get() + (offset - b.writeStart), data, n);
+  b.writeLength = std::max(b.writeLength, static_cast<std::size_t>(end - b.writeStart));
+  f.size = std::max(f.size, end);
+  return ok;
+}
+
+}  // namespace
+
+FileBuffer::~FileBuffer() { dropReadView(*this); }
+
+File::File() = default;
+
+File::File(File&& other) noexcept
+    : fd(other.fd),
+      writable(other.writable),
+      dosPath(std::move(other.dosPath)),
+      hostPath(std::move(other.hostPath)),
+      temporaryFor(std::move(other.temporaryFor)),
+      size(other.size),
+      buffer(std::move(other.buffer)) {
+  other.fd = -1;
+  other.temporaryFor.clear();
+}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    closeQuietly(*this);
+    fd = other.fd;
+    writable = other.writable;
+    dosPath = std::move(other.dosPath);
+    hostPath = std::move(other.hostPath);
+    temporaryFor = std::move(other.temporaryFor);
+    size = other.size;
+    buffer = std::move(other.buffer);
+    other.fd = -1;
+    other.temporaryFor.clear();
+  }
+  return *this;
+}
+
+File::~File() { closeQuietly(*this); }
+
+int open(File& file, std::string_view path, OpenMode mode) {
+  closeQuietly(file);
+  detail::Resolved r;
+  if (const int e = detail::resolve(path, r); e != ok) return e;
+  if (lastHasWildcard(path)) return fileNotFound;
+  if (!r.exists && mode != OpenMode::binaryAccess) return fileNotFound;
+  struct stat st {};
+  const bool present = stat(r.hostPath.c_str(), &st) == 0;
+  if (!present && mode != OpenMode::binaryAccess) return errno == ENOENT ? fileNotFound : detail::errorFromErrno(errno);
+  if (present && (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) return accessDenied;
+
+  constexpr int common = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  int fd = -1;
+  bool writable = false;
+  if (mode == OpenMode::readOnly || (present && isDosReadOnly(st))) {
+    fd = ::open(r.hostPath.c_str(), O_RDONLY | common);
+  } else {
+    fd = ::open(r.hostPath.c_str(), O_RDWR | common | (mode == OpenMode::binaryAccess ? O_CREAT : 0), 0666);
+    writable = true;
+    const int first = errno;
+    if (fd < 0 && (first == EACCES || first == EPERM || first == EROFS || first == ETXTBSY)) {
+      fd = ::open(r.hostPath.c_str(), O_WRONLY | common);
+      if (fd < 0 && errno != EMFILE && errno != ENFILE) {
+        fd = ::open(r.hostPath.c_str(), O_RDONLY | common);
+        writable = false;
+      }
+      if (fd < 0 && errno == ENOENT) errno = first;
+    }
+  }
+  if (fd < 0) return detail::errorFromErrno(errno);
+  if (!present) detail::forgetDirectory(parentOf(r.hostPath));
+  return adopt(file, fd, writable, r, r.hostPath);
+}
+
+int readAt(File& file, std::int64_t position, unsigned char* data, std::size_t n) {
+  if (file.fd < 0 || file.buffer == nullptr) return invalidHandle;
+  if (position < 1 || n > static_cast<std::size_t>(INT64_MAX - position)) return readFault;
+  if (n == 0) return ok;
+  const std::int64_t offset = position - 1;
+  FileBuffer& b = *file.buffer;
+  if (offset >= b.readStart && offset + static_cast<std::int64_t>(n) <= b.readStart + static_cast<std::int64_t>(b.readLength))
+    return copyFromView(b, offset, data, n) ? ok : readFault;
+  return readSlow(file, offset, data, n);
+}
+
+int writeAt(File& file, std::int64_t position, const unsigned char* data, std::size_t n) {
+  if (file.fd < 0 || file.buffer == nullptr) return invalidHandle;
+  if (!file.writable) return accessDenied;
+  if (position < 1 || n > static_cast<std::size_t>(INT64_MAX - position)) return writeFault;
+  if (n == 0) return ok;
+  const std::int64_t offset = position - 1;
+  FileBuffer& b = *file.buffer;
+  if (fitsWrite(b, offset, n) && !overlaps(b.readStart, b.readLength, offset, n)) {
+    std::memcpy(b.writeData.get() + (offset - b.writeStart), data, n);
+    const std::int64_t end = offset + static_cast<std::int64_t>(n);
+    b.writeLength = std::max(b.writeLength, static_cast<std::size_t>(end - b.writeStart));
+    if (end > file.size) file.size = end;
+    return ok;
+  }
+  return writeSlow(file, offset, data, n);
+}
+
+int close(File& file) {
+  if (file.fd < 0) return invalidHandle;
+  int e = ok;
+  if (file.buffer != nullptr) {
+    e = flushWrite(*file.buffer, false);
+    if (e == ok) e = file.buffer->error;
+    unregisterBuffer(*file.buffer);
+    file.buffer.reset();
+  }
+  if (::close(file.fd) != 0 && e == ok && errno != EINTR) e = detail::errorFromErrno(errno, true);
+  file.fd = -1;
+  file.writable = false;
+  return e;
+}
+
+int createText(File& file, std::string_view path) {
+  closeQuietly(file);
+  detail::Resolved r;
+  if (const int e = detail::resolve(path, r); e != ok) return e;
+  if (lastHasWildcard(path)) return fileNotFound;
+  struct stat st {};
+  const bool present = stat(r.hostPath.c_str(), &st) == 0;
+  if (present && (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || isDosReadOnly(st)))
+    return accessDenied;
+  const int fd = ::open(r.hostPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  if (fd < 0) return detail::errorFromErrno(errno);
+  detail::forgetDirectory(parentOf(r.hostPath));
+  return adopt(file, fd, true, r, r.hostPath);
+}
+
+int writeText(File& file, std::string_view text, bool lineEnd) {
+  if (!text.empty())
+    if (const int e = writeAt(file, file.size + 1, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+        e != ok)
+      return e;
+  if (!lineEnd) return ok;
+  static constexpr unsigned char crlf[] = {'\r', '\n'};
+  return writeAt(file, file.size + 1, crlf, 2);
+}
+
+int createTemporary(File& file, std::string_view destination, std::string_view source) {
+  closeQuietly(file);
+  detail::Resolved r;
+  if (const int e = detail::resolve(destination, r); e != ok) return e;
+  if (lastHasWildcard(destination)) return fileNotFound;
+  struct stat st {};
+  const bool present = stat(r.hostPath.c_str(), &st) == 0;
+  if (present && S_ISDIR(st.st_mode)) return accessDenied;
+  if (!source.empty() && present && isSameFile(source, destination)) return sameFile;
+  if (present && (isDosReadOnly(st) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) return accessDenied;
+  if (present && !S_ISREG(st.st_mode)) {
+    // A device cannot be replaced: it is written in place.
+    const int fd = ::open(r.hostPath.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return detail::errorFromErrno(errno);
+    return adopt(file, fd, true, r, r.hostPath);
+  }
+  // A link stays a link: the file it points at is replaced.
+  std::string target = r.hostPath;
+  if (present) {
+    if (char* real = realpath(r.hostPath.c_str(), nullptr)) {
+      target = real;
+      std::free(real);
+    }
+  }
+  const std::string directory = parentOf(target);
+  const std::string base = target.substr(target.find_last_of('/') + 1);
+  std::string pattern = (directory == "/" ? "" : directory) + "/." + base.substr(0, 200) + ".XXXXXX";
+  const int fd = mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) return detail::errorFromErrno(errno, true);
+  detail::forgetDirectory(directory);
+  if (const int e = adopt(file, fd, true, r, pattern); e != ok) {
+    unlink(pattern.c_str());
+    return e;
+  }
+  file.temporaryFor = target;
+  return ok;
+}
+
+int commitTemporary(File& file) {
+  if (file.temporaryFor.empty()) return file.fd >= 0 ? close(file) : invalidHandle;
+  int e = file.fd < 0 ? invalidHandle : ok;
+  if (e == ok && file.buffer != nullptr) {
+    e = flushWrite(*file.buffer, false);
+    if (e == ok) e = file.buffer->error;
+  }
+  struct stat old {};
+  const bool present = stat(file.temporaryFor.c_str(), &old) == 0;
+  if (e == ok && present && S_ISDIR(old.st_mode)) e = accessDenied;
+  if (e == ok) {
+    const mode_t mode = present ? (old.st_mode & 07777) : (0666 & ~currentUmask());
+    if (fchmod(file.fd, mode) != 0) e = detail::errorFromErrno(errno, true);
+    // Root keeps the owner of a file it replaces; others cannot and need not.
+    if (e == ok && present && geteuid() == 0 && fchown(file.fd, old.st_uid, old.st_gid) != 0) {
+    }
+  }
+  if (file.fd >= 0) {
+    if (file.buffer != nullptr) unregisterBuffer(*file.buffer);
+    file.buffer.reset();
+    if (::close(file.fd) != 0 && e == ok && errno != EINTR) e = detail::errorFromErrno(errno, true);
+    file.fd = -1;
+  }
+  if (e == ok && rename(file.hostPath.c_str(), file.temporaryFor.c_str()) != 0)
+    e = detail::errorFromErrno(errno, true);
+  if (e != ok) unlink(file.hostPath.c_str());
+  detail::forgetDirectory(parentOf(file.temporaryFor));
+  if (e == ok) file.hostPath = file.temporaryFor;
+  file.temporaryFor.clear();
+  file.writable = false;
+  return e;
+}
+
+void discardTemporary(File& file) { closeQuietly(file); }
+
+bool isSameFile(std::string_view pathA, std::string_view pathB) {
+  std::string a, b;
+  if (dosToHostPath(pathA, a) != ok || dosToHostPath(pathB, b) != ok) return false;
+  struct stat sa {}, sb {};
+  if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+int deleteFile(std::string_view path) {
+  detail::Resolved r;
+  if (const int e = detail::resolve(path, r); e != ok) return e;
+  if (lastHasWildcard(path) || !r.exists) return fileNotFound;
+  struct stat st {};
+  if (stat(r.hostPath.c_str(), &st) != 0) return errno == ENOENT ? fileNotFound : detail::errorFromErrno(errno);
+  if (S_ISDIR(st.st_mode) || isDosReadOnly(st)) return accessDenied;
+  if (unlink(r.hostPath.c_str()) != 0) return detail::errorFromErrno(errno, true);
+  detail::forgetDirectory(parentOf(r.hostPath));
+  return ok;
+}
+
+}  // namespace dos

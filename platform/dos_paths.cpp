@@ -1,0 +1,271 @@
+// DOS paths onto host paths and back.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+
+#include "platform/cp437.h"
+#include "platform/dos_internal.h"
+
+namespace dos {
+
+namespace detail {
+
+namespace {
+
+constexpr auto none = static_cast<std::size_t>(-1);
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::vector<std::string> splitDosComponents(std::string_view s) {
+  std::vector<std::string> parts;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && isSeparator(s[i])) ++i;
+    const std::size_t start = i;
+    while (i < s.size() && !isSeparator(s[i])) ++i;
+    if (i > start) parts.emplace_back(s.substr(start, i - start));
+  }
+  return parts;
+}
+
+std::vector<std::string> splitHostComponents(std::string_view s) {
+  std::vector<std::string> parts;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && s[i] == '/') ++i;
+    const std::size_t start = i;
+    while (i < s.size() && s[i] != '/') ++i;
+    if (i > start) parts.emplace_back(s.substr(start, i - start));
+  }
+  return parts;
+}
+
+// A DOS path stops at its first 0x00 byte, as the DOS calls read it.
+std::string_view cutAtNul(std::string_view s) {
+  const std::size_t nul = s.find('\0');
+  return nul == std::string_view::npos ? s : s.substr(0, nul);
+}
+
+bool isDirectory(const std::string& hostPath) {
+  struct stat st {};
+  return stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool existsOnHost(const std::string& hostPath) {
+  struct stat st {};
+  return stat(hostPath.c_str(), &st) == 0;
+}
+
+std::string dosNameOrSpelling(const std::string& hostDir, const std::string& hostName) {
+  std::string name = dosNameIn(hostDir, hostName);
+  return name.empty() ? upperDos(hostNameToCp437(hostName)) : name;
+}
+
+bool lexicallyInside(const std::string& path, const std::string& root) {
+  if (root == "/") return !path.empty() && path[0] == '/';
+  return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+                          path[root.size()] == '/');
+}
+
+std::string lexicalAbsolute(std::string_view hostPath) {
+  std::string abs;
+  if (hostPath.empty() || hostPath[0] != '/') {
+    char buffer[PATH_MAX];
+    if (getcwd(buffer, sizeof buffer) != nullptr) abs = buffer;
+    abs += '/';
+  }
+  abs += hostPath;
+  std::vector<std::string> parts;
+  for (auto& p : splitHostComponents(abs)) {
+    if (p == ".") continue;
+    if (p == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(std::move(p));
+  }
+  return joinHost("/", parts);
+}
+
+// The absolute host path as the kernel sees it: ".." after a link climbs from
+// the link's target, so such paths go through realpath.
+std::string hostAbsolute(std::string_view hostPath) {
+  const auto parts = splitHostComponents(hostPath);
+  bool climbs = false;
+  for (const auto& p : parts) climbs = climbs || p == "..";
+  if (!climbs) return lexicalAbsolute(hostPath);
+  const std::string path(hostPath);
+  if (char* real = realpath(path.c_str(), nullptr)) {
+    std::string result(real);
+    std::free(real);
+    return result;
+  }
+  const std::size_t slash = path.find_last_of('/');
+  const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
+  if (char* real = realpath(parent.c_str(), nullptr)) {
+    std::string result(real);
+    std::free(real);
+    if (result != "/") result += '/';
+    result.append(path, slash + 1, std::string::npos);
+    return result;
+  }
+  return lexicalAbsolute(hostPath);
+}
+
+}  // namespace
+
+std::string joinHost(const std::string& root, const std::vector<std::string>& components, std::size_t count) {
+  std::string path = root;
+  const std::size_t n = std::min(count, components.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (path.empty() || path.back() != '/') path += '/';
+    path += components[i];
+  }
+  return path.empty() ? "/" : path;
+}
+
+void splitLast(std::string_view dosPath, std::string& directory, std::string& last) {
+  dosPath = cutAtNul(dosPath);
+  std::size_t cut = 0;
+  if (dosPath.size() >= 2 && dosPath[1] == ':') cut = 2;
+  for (std::size_t i = cut; i < dosPath.size(); ++i)
+    if (isSeparator(dosPath[i])) cut = i + 1;
+  directory = std::string(dosPath.substr(0, cut));
+  last = std::string(dosPath.substr(cut));
+}
+
+int resolve(std::string_view dosPath, Resolved& out, bool lenient) {
+  State& s = state();
+  dosPath = cutAtNul(dosPath);
+  int drive = s.currentDrive;
+  if (dosPath.size() >= 2 && dosPath[1] == ':') {
+    const auto letter = static_cast<unsigned char>(dosPath[0]);
+    const unsigned char upper = (letter >= 'a' && letter <= 'z') ? letter - 'a' + 'A' : letter;
+    if (upper < 'A' || upper > 'Z') return invalidDrive;
+    drive = upper - 'A';
+    dosPath.remove_prefix(2);
+  }
+  if (drive < 0 || drive >= 26 || !s.drives[static_cast<std::size_t>(drive)].mounted) return invalidDrive;
+  const Drive& d = s.drives[static_cast<std::size_t>(drive)];
+
+  out = Resolved{};
+  out.drive = drive;
+  if (dosPath.empty() || !isSeparator(dosPath[0])) {
+    out.components = d.current;
+    for (std::size_t i = 0; i < d.current.size(); ++i)
+      out.dosNames.push_back(dosNameOrSpelling(joinHost(d.root, d.current, i), d.current[i]));
+  }
+
+  const auto parts = splitDosComponents(dosPath);
+  bool exists = true;
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    const std::string& part = parts[k];
+    const bool isLast = k + 1 == parts.size();
+    if (part == ".") continue;
+    if (part == "..") {
+      if (!out.components.empty()) {
+        out.components.pop_back();
+        out.dosNames.pop_back();
+      }
+      continue;
+    }
+    if (!exists) {
+      out.components.push_back(newHostName(part));
+      out.dosNames.push_back(upperDos(part));
+      continue;
+    }
+    const std::string dir = joinHost(d.root, out.components);
+    auto names = directoryNames(dir);
+    std::size_t found = none;
+    if (names != nullptr) {
+      found = lookup(*names, part);
+      if (found == none) {
+        // A name made by someone else within the directory's timestamp tick.
+        names = directoryNames(dir, true);
+        if (names != nullptr) found = lookup(*names, part);
+      }
+    }
+    if (found != none) {
+      out.components.push_back(names->hostNames[found]);
+      out.dosNames.push_back(names->dosNames[found]);
+      continue;
+    }
+    if (names == nullptr && !isDirectory(dir)) {
+      if (!lenient) return pathNotFound;
+      exists = false;
+    } else if (names == nullptr) {
+      // A directory that can be entered but not listed: only the exact spelling can be found.
+      const std::string spelling = newHostName(part);
+      if (existsOnHost(joinHost(dir, {spelling}))) {
+        out.components.push_back(spelling);
+        out.dosNames.push_back(upperDos(part));
+        continue;
+      }
+    }
+    if (!isLast && !lenient) return pathNotFound;
+    exists = false;
+    out.components.push_back(newHostName(part));
+    out.dosNames.push_back(upperDos(part));
+  }
+  out.exists = exists;
+  out.hostPath = joinHost(d.root, out.components);
+  return ok;
+}
+
+}  // namespace detail
+
+int dosToHostPath(std::string_view dosPath, std::string& hostPath) {
+  detail::Resolved r;
+  if (const int e = detail::resolve(dosPath, r); e != ok) return e;
+  hostPath = r.hostPath;
+  return ok;
+}
+
+int fullDosPath(std::string_view dosPath, std::string& full) {
+  detail::Resolved r;
+  if (const int e = detail::resolve(dosPath, r, true); e != ok) return e;
+  full = std::string(1, static_cast<char>('A' + r.drive)) + ":\\";
+  for (std::size_t i = 0; i < r.dosNames.size(); ++i) {
+    if (i > 0) full += '\\';
+    full += r.dosNames[i];
+  }
+  return ok;
+}
+
+bool hostToDosPath(std::string_view hostPath, std::string& dosPath) {
+  using namespace detail;
+  const std::string abs = hostAbsolute(hostPath);
+  const State& s = state();
+  int best = -1;
+  std::size_t bestLength = 0;
+  std::string bestRoot;
+  for (int i = 0; i < 26; ++i) {
+    const Drive& d = s.drives[static_cast<std::size_t>(i)];
+    if (!d.mounted) continue;
+    for (const std::string* root : {&d.root, &d.realRoot}) {
+      if (!lexicallyInside(abs, *root)) continue;
+      // C: wins wherever it holds the path; otherwise the longest root.
+      const bool better = best == -1 || (i == 2 && best != 2) ||
+                          ((best != 2 || i == 2) && root->size() > bestLength);
+      if (better) {
+        best = i;
+        bestLength = root->size();
+        bestRoot = *root;
+      }
+    }
+  }
+  if (best < 0) return false;
+  const std::vector<std::string> parts =
+      splitHostComponents(bestRoot == "/" ? abs : abs.substr(bestRoot.size()));
+  const Drive& d = s.drives[static_cast<std::size_t>(best)];
+  dosPath = std::string(1, static_cast<char>('A' + best)) + ":\\";
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) dosPath += '\\';
+    dosPath += dosNameOrSpelling(joinHost(d.root, parts, i), parts[i]);
+  }
+  return true;
+}
+
+}  // namespace dos

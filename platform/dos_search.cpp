@@ -1,0 +1,235 @@
+// Find first / find next over one directory read, DOS wildcards and masks,
+// and the volume label.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "platform/cp437.h"
+#include "platform/dos_internal.h"
+
+namespace dos {
+
+namespace {
+
+using detail::upperByte;
+
+// The 11 bytes of an 8.3 name or pattern as DOS compares them: name and
+// extension padded with spaces, "*" filling the rest of its field with "?".
+std::array<unsigned char, 11> fields(std::string_view s) {
+  std::array<unsigned char, 11> f;
+  f.fill(' ');
+  if (s == "." || s == "..") {
+    for (std::size_t i = 0; i < s.size(); ++i) f[i] = '.';
+    return f;
+  }
+  std::size_t i = 0;
+  auto fill = [&](std::size_t from, std::size_t width) {
+    std::size_t pos = 0;
+    while (i < s.size() && s[i] != '.') {
+      const auto c = static_cast<unsigned char>(s[i++]);
+      if (c == '*') {
+        while (pos < width) f[from + pos++] = '?';
+        while (i < s.size() && s[i] != '.') ++i;
+        break;
+      }
+      if (pos < width) f[from + pos++] = upperByte(c);
+    }
+  };
+  fill(0, 8);
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    fill(8, 3);
+  }
+  return f;
+}
+
+bool hasWildcard(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
+
+void putWord(TransferArea& area, std::size_t at, std::uint16_t v) {
+  area.bytes[at] = static_cast<unsigned char>(v & 0xFF);
+  area.bytes[at + 1] = static_cast<unsigned char>(v >> 8);
+}
+
+void fillArea(TransferArea& area, unsigned char attribute, std::int64_t mtime, std::uint64_t size,
+              std::string_view name) {
+  std::uint16_t time = 0, date = 0;
+  detail::dosTimeDate(mtime, time, date);
+  const std::uint32_t size32 = size > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<std::uint32_t>(size);
+  std::fill(area.bytes.begin() + 21, area.bytes.end(), 0);
+  area.bytes[21] = attribute;
+  putWord(area, 22, time);
+  putWord(area, 24, date);
+  putWord(area, 26, static_cast<std::uint16_t>(size32 & 0xFFFF));
+  putWord(area, 28, static_cast<std::uint16_t>(size32 >> 16));
+  const std::size_t n = std::min<std::size_t>(name.size(), 12);
+  std::memcpy(area.bytes.data() + 30, name.data(), n);
+}
+
+// Fills the area from one candidate; false when the host object is not listed
+// or the mask leaves it out.
+bool present(TransferArea& area, const SearchState& s, const SearchState::Candidate& c) {
+  if (c.kind == SearchState::Kind::label) {
+    fillArea(area, attrVolumeLabel, static_cast<std::int64_t>(s.labelTime), 0, c.dosName);
+    return true;
+  }
+  const std::string path = c.kind == SearchState::Kind::entry    ? detail::joinHost(s.hostDir, {c.hostName})
+                           : c.kind == SearchState::Kind::dot    ? s.hostDir
+                                                                 : s.parentDir;
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return false;
+  unsigned char attribute = 0;
+  if (S_ISDIR(st.st_mode))
+    attribute = attrDirectory;
+  else if (S_ISREG(st.st_mode))
+    attribute = attrArchive;
+  else
+    return false;  // sockets, devices, fifos
+  if ((st.st_mode & S_IWUSR) == 0) attribute |= attrReadOnly;
+  if (c.kind == SearchState::Kind::entry && !c.hostName.empty() && c.hostName[0] == '.') attribute |= attrHidden;
+  const unsigned char special = attribute & (attrHidden | attrSystem | attrDirectory);
+  if ((special & ~s.mask) != 0) return false;
+  fillArea(area, attribute, st.st_mtim.tv_sec, S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint64_t>(st.st_size),
+           c.dosName);
+  return true;
+}
+
+}  // namespace
+
+unsigned char TransferArea::attribute() const { return bytes[21]; }
+std::uint16_t TransferArea::time() const { return static_cast<std::uint16_t>(bytes[22] | (bytes[23] << 8)); }
+std::uint16_t TransferArea::date() const { return static_cast<std::uint16_t>(bytes[24] | (bytes[25] << 8)); }
+std::uint32_t TransferArea::size() const {
+  return static_cast<std::uint32_t>(bytes[26]) | (static_cast<std::uint32_t>(bytes[27]) << 8) |
+         (static_cast<std::uint32_t>(bytes[28]) << 16) | (static_cast<std::uint32_t>(bytes[29]) << 24);
+}
+std::string TransferArea::name() const {
+  std::string n;
+  for (std::size_t i = 30; i < bytes.size() && bytes[i] != 0; ++i) n += static_cast<char>(bytes[i]);
+  return n;
+}
+
+bool matchesWildcard(std::string_view pattern, std::string_view name) {
+  const auto p = fields(pattern);
+  const auto n = fields(name);
+  for (std::size_t i = 0; i < 11; ++i)
+    if (p[i] != '?' && p[i] != n[i]) return false;
+  return true;
+}
+
+int findFirst(TransferArea& area, std::string_view pattern, int attributeMask) {
+  area.search.reset();
+  std::string directory, last;
+  detail::splitLast(pattern, directory, last);
+  detail::Resolved r;
+  if (const int e = detail::resolve(directory, r); e != ok) return e;
+  if (!r.exists) return pathNotFound;
+  const auto names = detail::directoryNames(r.hostPath);
+  if (names == nullptr) {
+    struct stat st {};
+    return stat(r.hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? accessDenied : pathNotFound;
+  }
+
+  auto s = std::make_shared<SearchState>();
+  s->hostDir = r.hostPath;
+  s->mask = attributeMask;
+  const detail::Drive& drive = detail::state().drives[static_cast<std::size_t>(r.drive)];
+  const bool atRoot = r.components.empty();
+  if (!atRoot) s->parentDir = detail::joinHost(drive.root, r.components, r.components.size() - 1);
+
+  using Kind = SearchState::Kind;
+  if ((attributeMask & 0x1E) == attrVolumeLabel) {
+    struct stat st {};
+    if (stat(drive.root.c_str(), &st) == 0) {
+      const std::string label = detail::labelAsName(detail::volumeLabelOf(st.st_dev));
+      s->labelTime = static_cast<std::uint64_t>(st.st_mtim.tv_sec);
+      if (!label.empty() && matchesWildcard(last, label)) s->candidates.push_back({Kind::label, "", label});
+    }
+  } else {
+    if (!atRoot && (attributeMask & attrDirectory) != 0) {
+      if (matchesWildcard(last, ".")) s->candidates.push_back({Kind::dot, "", "."});
+      if (matchesWildcard(last, "..")) s->candidates.push_back({Kind::dotDot, "", ".."});
+    }
+    // A name without wildcards also finds a long host name written out in full.
+    std::size_t longMatch = static_cast<std::size_t>(-1);
+    if (!hasWildcard(last)) {
+      const auto it = names->byLongName.find(detail::upperDos(last));
+      if (it != names->byLongName.end()) longMatch = it->second;
+    }
+    for (std::size_t i = 0; i < names->hostNames.size(); ++i) {
+      if (i == longMatch || matchesWildcard(last, names->dosNames[i]))
+        s->candidates.push_back({Kind::entry, names->hostNames[i], names->dosNames[i]});
+    }
+  }
+  area.search = std::move(s);
+  return findNext(area);
+}
+
+int findNext(TransferArea& area) {
+  if (area.search == nullptr) return noMoreFiles;
+  SearchState& s = *area.search;
+  while (s.next < s.candidates.size()) {
+    const SearchState::Candidate& c = s.candidates[s.next++];
+    if (present(area, s, c)) return ok;
+  }
+  area.search.reset();
+  return noMoreFiles;
+}
+
+namespace detail {
+
+namespace {
+
+// udev writes unusual bytes of a label as \xNN.
+std::string decodeLabelName(std::string_view name) {
+  std::string out;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x') {
+      const std::string hex(name.substr(i + 2, 2));
+      char* end = nullptr;
+      const long v = std::strtol(hex.c_str(), &end, 16);
+      if (end == hex.c_str() + 2) {
+        out += static_cast<char>(v);
+        i += 3;
+        continue;
+      }
+    }
+    out += name[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string volumeLabelOf(std::uint64_t device, const std::string& byLabelDir) {
+  DIR* dir = opendir(byLabelDir.c_str());
+  if (dir == nullptr) return {};
+  std::string label;
+  while (const dirent* e = readdir(dir)) {
+    const std::string_view name(e->d_name);
+    if (name == "." || name == "..") continue;
+    struct stat st {};
+    const std::string path = byLabelDir + "/" + e->d_name;
+    if (stat(path.c_str(), &st) != 0 || !S_ISBLK(st.st_mode) || st.st_rdev != device) continue;
+    label = decodeLabelName(name);
+    break;
+  }
+  closedir(dir);
+  return label;
+}
+
+std::string labelAsName(std::string_view label) {
+  std::string text = upperDos(cp437::fromUtf8(label, '_'));
+  for (char& c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F || b == '.' || b == '\\' || b == '/' || b == '*' || b == '?') c = '_';
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  if (text.size() > 11) text.resize(11);
+  if (text.size() > 8) text.insert(text.begin() + 8, '.');
+  return text;
+}
+
+}  // namespace detail
+
+}  // namespace dos
