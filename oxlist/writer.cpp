@@ -1,0 +1,47 @@
+#include "oxlist/writer.h"
+
+#include <string>
+
+#include "oxlist/texts.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+
+namespace oxlist {
+
+namespace {
+
+constexpr int kLinesPerPage = 24;
+constexpr int kEscape = 27;
+constexpr int kControlC = 3;
+
+}  // namespace
+
+void writeText(std::string_view text) {
+  if (!text.empty()) console::writeStandardOutput(text);
+}
+
+void writeLine(ListerState& state, std::string_view text) {
+  // One write per line: the line and its end never reach the output apart.
+  std::string line;
+  line.reserve(text.size() + text::kLineEnd.size());
+  line.append(text);
+  line.append(text::kLineEnd);
+  console::writeStandardOutput(line);
+  state.lineCounter = static_cast<std::int16_t>(state.lineCounter + state.pauseFlag);
+  if (state.lineCounter == kLinesPerPage) pause(state);
+}
+
+bool isQuitKey(int key) { return key == kEscape || key == kControlC || key == 'Q' || key == 'q'; }
+
+void pause(ListerState& state) {
+  state.lineCounter = 0;
+  writeText(text::kPausePrompt);
+  console::flushStandardOutput();  // the prompt must be seen before the key is awaited
+  const int key = state.pauseKey ? state.pauseKey() : -1;
+  if (isQuitKey(key)) dos::endProgram(0);
+  writeText(text::kLineEnd);
+}
+
+void syncCursor() { console::flushStandardOutput(); }
+
+}  // namespace oxlist

@@ -1,0 +1,533 @@
+// Whole listings over scratch directories mounted as drives: path
+// resolution, the golden listing, /C, the no-match and drive endings,
+// paging, the lister's read-only promise, and the built program on a pipe.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/container.h"
+#include "oxlist/drives.h"
+#include "oxlist/lister.h"
+#include "oxlist/listing.h"
+#include "oxlist/numbers.h"
+#include "oxlist/state.h"
+#include "oxlist/texts.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+struct Moment {
+  int year, month, day, hour, minute;
+};
+
+// Sets a file's or directory's modification time (UTC, which is local time here).
+void setTime(const fs::path& path, Moment m) {
+  std::tm tm{};
+  tm.tm_year = m.year - 1900;
+  tm.tm_mon = m.month - 1;
+  tm.tm_mday = m.day;
+  tm.tm_hour = m.hour;
+  tm.tm_min = m.minute;
+  const timespec when{timegm(&tm), 0};
+  const timespec times[2] = {when, when};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+void writeBytes(const fs::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string readBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A container as the converter writes it, with another type byte and
+// `dataBytes` bytes after the header (fewer than the length claims, if asked).
+std::string containerBytes(std::string_view name, unsigned char type, std::int32_t length, std::size_t dataBytes) {
+  container::Header header = container::buildHeader(0x0801, length, name);
+  header[container::kTypeOffset] = type;
+  std::string bytes(header.begin(), header.end());
+  bytes += "\x01\x08"s;
+  bytes += std::string(dataBytes, 'D');
+  return bytes;
+}
+
+// Masks what depends on the host file system: the serial digits and the free-space line.
+std::string maskVolumeFacts(std::string listing) {
+  const std::string serial(oxlist::text::kSerialNumberIs);
+  if (auto at = listing.find(serial); at != std::string::npos) listing.replace(at + serial.size(), 9, "####-####");
+  const std::string freeMark(oxlist::text::kBytesFree);
+  if (auto at = listing.find(freeMark); at != std::string::npos) {
+    const auto start = listing.rfind("\n\r", at) + 2;
+    const auto end = listing.find("\n\r", at);
+    listing.replace(start, end - start, "<free space>");
+  }
+  return listing;
+}
+
+// The lines of a listing, split at its LF CR line ends.
+std::vector<std::string> linesOf(const std::string& listing) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (auto end = listing.find("\n\r"); end != std::string::npos; end = listing.find("\n\r", start)) {
+    lines.push_back(listing.substr(start, end - start));
+    start = end + 2;
+  }
+  if (start < listing.size()) lines.push_back(listing.substr(start));
+  return lines;
+}
+
+struct Outcome {
+  std::string output;
+  int status = 0;
+};
+
+// Drives C: (with the working directory C:\WORK) and D: on a scratch directory,
+// TZ=UTC so that dates are stable.
+class OxlistListing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    previous = fs::current_path();
+    char pattern[] = "/tmp/oxlist-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root = pattern;
+    fs::create_directories(root / "c" / "WORK");
+    fs::create_directories(root / "d");
+    fs::current_path(root / "c" / "WORK");
+    dos::mountDrives({{'C', (root / "c").string()}, {'D', (root / "d").string()}});
+    console::captureStandardOutput(&captured);
+  }
+
+  void TearDown() override {
+    console::captureStandardOutput(nullptr);
+    fs::current_path(previous);
+    std::error_code ignored;
+    for (auto& entry : fs::recursive_directory_iterator(root, ignored)) fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(root, ignored);
+  }
+
+  // Runs the main flow on a command tail, as the program would after start-up.
+  Outcome run(std::string_view tail, std::deque<int> keys = {}, int pause = 0) {
+    captured.clear();
+    oxlist::ListerState state;
+    state.pauseFlag = static_cast<std::int16_t>(pause);
+    state.pauseKey = [&keys]() -> int {
+      if (keys.empty()) {
+        ADD_FAILURE() << "unexpected pause";
+        return 'q';
+      }
+      const int key = keys.front();
+      keys.pop_front();
+      return key;
+    };
+    Outcome result;
+    try {
+      oxlist::runLister(state, tail);
+    } catch (const dos::ProgramExit& exit) {
+      result.status = exit.status;
+      EXPECT_EQ(exit.report, "");
+    }
+    result.output = captured;
+    return result;
+  }
+
+  // D:\GAMES with every kind of entry the listing tells apart.
+  void makeGames() {
+    const fs::path games = root / "d" / "GAMES";
+    fs::create_directories(games / "SUBDIR");
+    writeBytes(games / "SUBDIR" / "INNER.TXT", "not listed");
+    writeBytes(games / "A$B.DAT", "hello");
+    writeBytes(games / "DOLLAR.OVX", containerBytes("$CASH$", 0xC3, 100, 100));
+    writeBytes(games / "FULLNAME.OVX", containerBytes("ABCDEFGHIJKLMNOP", 0x81, 300, 300));
+    writeBytes(games / "GAME1.DAT", containerBytes("ELITE", 0x82, 10240, 10240));
+    writeBytes(games / "LOCKED.OVX", containerBytes("LOCKED", 0x42, 254, 254));
+    writeBytes(games / "NEG.OVX", containerBytes("MINUS", 0x82, -1, 0));
+    writeBytes(games / "NOTC64.BIN", "C64\x02"s + std::string(60, 'x'));
+    writeBytes(games / "ODDTYPE.OVX", containerBytes("ODD", 0x8F, 0, 0));
+    writeBytes(games / "README.TXT", std::string(1234, 'r'));
+    writeBytes(games / "SHORT.OVX", containerBytes("SHORT", 0x82, 2540, 0));
+    writeBytes(games / "TINY.OVX", "C64\x01"s);
+    setTime(games / "A$B.DAT", {2001, 1, 1, 0, 0});
+    setTime(games / "DOLLAR.OVX", {1999, 12, 31, 23, 59});
+    setTime(games / "FULLNAME.OVX", {2000, 2, 29, 12, 30});
+    setTime(games / "GAME1.DAT", {1996, 3, 14, 15, 7});
+    setTime(games / "LOCKED.OVX", {1998, 8, 8, 8, 8});
+    setTime(games / "NEG.OVX", {2010, 6, 15, 10, 0});
+    setTime(games / "NOTC64.BIN", {2005, 5, 5, 5, 5});
+    setTime(games / "ODDTYPE.OVX", {2020, 10, 10, 20, 20});
+    setTime(games / "README.TXT", {2024, 2, 29, 13, 45});
+    setTime(games / "SHORT.OVX", {1997, 7, 7, 7, 7});
+    setTime(games / "TINY.OVX", {1980, 1, 1, 0, 0});
+    setTime(games / "SUBDIR", {1999, 7, 4, 23, 59});
+    setTime(games, {1996, 3, 14, 9, 5});
+    setTime(root / "d", {1995, 1, 2, 8, 0});
+  }
+
+  fs::path golden(std::string_view name) const {
+    return fs::path(ORVEX_SOURCE_DIR) / "tests" / "golden" / "oxlist" / name;
+  }
+
+  // Compares with a golden file; ORVEX_UPDATE_GOLDEN=1 writes it instead.
+  void expectGolden(std::string_view name, const std::string& listing) {
+    if (std::getenv("ORVEX_UPDATE_GOLDEN") != nullptr) writeBytes(golden(name), listing);
+    EXPECT_EQ(listing, readBytes(golden(name))) << "golden " << name;
+  }
+
+  fs::path previous;
+  fs::path root;
+  std::string captured;
+};
+
+// ------------------------------------------------------------- paths ---
+
+TEST_F(OxlistListing, ResolveListingPath) {
+  fs::create_directories(root / "d" / "GAMES");
+  struct ResolveCase {
+    std::string currentDirectory;  // changed to first, on C:
+    std::string path;
+    std::string resolved;
+    int drive;
+  };
+  const std::vector<ResolveCase> cases = {
+      {"C:\\WORK", "", "C:\\WORK\\", 3},   {"C:\\WORK", ".", "C:\\WORK\\", 3},
+      {"C:\\WORK", ".\\", "C:\\WORK\\", 3}, {"C:\\WORK", "..", "C:\\", 3},
+      {"C:\\WORK", "..\\", "C:\\", 3},      {"C:\\WORK", "D:", "D:\\", 4},
+      {"C:\\WORK", "GAMES", "GAMES\\", 3},  {"C:\\WORK", "A:GAMES", "A:GAMES\\", 1},
+      {"C:\\WORK", "D:\\GAMES\\", "D:\\GAMES\\", 4}, {"C:\\", "..", "C:", 3},
+      {"C:\\", "", "C:\\", 3},
+  };
+  for (const ResolveCase& c : cases) {
+    SCOPED_TRACE(c.currentDirectory + " " + c.path);
+    ASSERT_EQ(dos::changeDirectory(c.currentDirectory), dos::ok);
+    oxlist::ListerState state;
+    std::string path = c.path;
+    EXPECT_EQ(oxlist::resolveListingPath(state, path), c.drive);
+    EXPECT_EQ(path, c.resolved);
+    EXPECT_EQ(oxlist::currentDriveLetter(), 'C');  // the drive that was current stays current
+    EXPECT_EQ(oxlist::currentDriveDirectory(), c.currentDirectory == "C:\\" ? "C:\\" : "C:\\WORK");
+  }
+  EXPECT_EQ(captured, "");
+
+  // Another drive's own current directory is the one listed for "D:".
+  ASSERT_EQ(dos::changeDirectory("D:\\GAMES"), dos::ok);
+  oxlist::ListerState state;
+  std::string path = "D:";
+  EXPECT_EQ(oxlist::resolveListingPath(state, path), 4);
+  EXPECT_EQ(path, "D:\\GAMES\\");
+  EXPECT_EQ(oxlist::currentDriveLetter(), 'C');
+}
+
+// ----------------------------------------------------------- listings ---
+
+TEST_F(OxlistListing, GoldenListing) {
+  makeGames();
+  const Outcome result = run("d:\\games");
+  EXPECT_EQ(result.status, 0);
+  expectGolden("games.txt", maskVolumeFacts(result.output));
+
+  const std::vector<std::string> lines = linesOf(result.output);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], " Volume in Drive D has no label");
+  EXPECT_EQ(lines[1].size(), 34u);
+  EXPECT_EQ(lines.back().substr(0, 11), oxlist::text::kFreeIndent);
+}
+
+TEST_F(OxlistListing, ContainerOnlyCountsEveryEntry) {
+  const fs::path sub = root / "d" / "SUB";
+  fs::create_directories(sub);
+  writeBytes(sub / "ONE.TXT", "1");
+  writeBytes(sub / "TWO.TXT", "22");
+  writeBytes(sub / "THREE.TXT", "333");
+  writeBytes(sub / "GAME.OVX", containerBytes("GAME", 0x82, 600, 600));
+  for (const char* name : {"ONE.TXT", "TWO.TXT", "THREE.TXT", "GAME.OVX"}) setTime(sub / name, {2001, 2, 3, 4, 5});
+  setTime(sub, {2001, 2, 3, 4, 5});
+  setTime(root / "d", {2001, 2, 3, 4, 5});
+
+  for (const std::string tail : {"D:\\SUB /C", "D:\\SUB\\ /c", "D:\\SUB\\*.* /P/C"}) {
+    SCOPED_TRACE(tail);
+    const Outcome result = run(tail, {}, 0);
+    EXPECT_EQ(result.status, 0);
+    const std::vector<std::string> lines = linesOf(result.output);
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines[4], ".            " "  " " <DIR>     " "03-02-01" "  " " 4:05a"
+                        "   " "0     " "\"" ".\"               " "  " "DIR");
+    EXPECT_EQ(lines[5].substr(0, 2), "..");
+    EXPECT_EQ(lines[6], "GAME.OVX     " "  " "       856" " " "03-02-01" "  " " 4:05a"
+                        "   " "3     " "\"" "GAME\"            " "  " "PRG");
+    EXPECT_EQ(lines[7], "       6 Files        862 Bytes              3 BLOCKS LISTED.");
+  }
+}
+
+TEST_F(OxlistListing, BareNamesListTheirDirectory) {
+  makeGames();
+  writeBytes(root / "d" / "AAA.TXT", "first entry of the root is a file");
+  fs::create_directories(root / "c" / "WORK" / "GAMES");
+  struct BareCase {
+    std::string currentDirectory;
+    std::string tail;
+    std::string directoryLine;
+  };
+  const std::vector<BareCase> cases = {
+      {"C:\\WORK", "D:", " Directory of D:\\*.*"},
+      {"C:\\WORK", "D:\\", " Directory of D:\\*.*"},
+      {"C:\\WORK", "GAMES", " Directory of GAMES\\*.*"},
+      {"C:\\WORK", "GAMES\\", " Directory of GAMES\\*.*"},
+      {"C:\\WORK", "..", " Directory of C:\\*.*"},
+      {"C:\\WORK", ".", " Directory of C:\\WORK\\*.*"},
+      {"C:\\WORK", "", " Directory of C:\\WORK\\*.*"},
+      {"C:\\WORK", "D:\\GAMES", " Directory of D:\\GAMES\\*.*"},
+      {"C:\\WORK", "D:\\GAMES\\*.OVX", " Directory of D:\\GAMES\\*.OVX"},
+      {"C:\\WORK", "D:\\GAMES\\GAME1.DAT", " Directory of D:\\GAMES\\GAME1.DAT"},
+      {"D:\\GAMES", "D:..", " Directory of D:..\\*.*"},
+      {"C:\\WORK", "D:\\GAMES\\..", " Directory of D:\\GAMES\\..\\*.*"},
+  };
+  for (const BareCase& c : cases) {
+    SCOPED_TRACE(c.tail);
+    ASSERT_EQ(dos::changeDirectory(c.currentDirectory), dos::ok);
+    const Outcome result = run(c.tail);
+    EXPECT_EQ(result.status, 0);
+    const std::vector<std::string> lines = linesOf(result.output);
+    ASSERT_GE(lines.size(), 7u);
+    EXPECT_EQ(lines[2], oxlist::leftAligned(c.directoryLine, 44));
+    EXPECT_NE(lines[lines.size() - 2].find(oxlist::text::kBlocksListed), std::string::npos);
+  }
+}
+
+TEST_F(OxlistListing, NoMatchAndMissingDirectories) {
+  makeGames();
+  struct EndCase {
+    std::string tail;
+    int status;
+  };
+  const std::vector<EndCase> cases = {
+      {"D:\\GAMES\\*.XYZ", 0},
+      {"D:\\GAMES\\NOSUCH.PRG /P", 0},
+      {"D:\\NOSUCH\\*.*", 1},
+      {"NOSUCH\\", 1},
+      {"D:\\GAMES\\README.TXT\\*.*", 1},
+  };
+  for (const EndCase& c : cases) {
+    SCOPED_TRACE(c.tail);
+    const Outcome result = run(c.tail);
+    EXPECT_EQ(result.status, c.status);
+    const std::vector<std::string> lines = linesOf(result.output);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[4], "  No matching Files or DOSPaths found.\n");
+    EXPECT_EQ(result.output.substr(result.output.size() - 3), "\n\n\r");
+  }
+}
+
+TEST_F(OxlistListing, UnmountedDrivesEndAtOnce) {
+  for (const std::string tail : {"Q:", "Q:\\GAMES", "q:*.prg /p", "Q:GAMES", "Q:\\GAMES\\..", "1:"}) {
+    SCOPED_TRACE(tail);
+    const Outcome result = run(tail);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, "Invalid Drive Specification\n\r");
+    EXPECT_EQ(oxlist::currentDriveLetter(), 'C');
+  }
+}
+
+TEST_F(OxlistListing, PausedListingQuitsWithoutTotals) {
+  const fs::path many = root / "d" / "MANY";
+  fs::create_directories(many);
+  for (int i = 0; i < 30; ++i) writeBytes(many / ("F" + std::to_string(100 + i) + ".TXT"), "x");
+
+  const Outcome quit = run("D:\\MANY /P", {'q'}, 0);
+  EXPECT_EQ(quit.status, 0);
+  std::vector<std::string> lines = linesOf(quit.output);
+  ASSERT_EQ(lines.size(), 25u);
+  EXPECT_EQ(lines[24], oxlist::text::kPausePrompt);
+  EXPECT_EQ(lines[23].substr(0, 8), "F117.TXT");  // 4 header lines, ".", "..", F100 to F117
+
+  const Outcome on = run("D:\\MANY /P", {' '}, 0);
+  EXPECT_EQ(on.status, 0);
+  lines = linesOf(on.output);
+  ASSERT_EQ(lines.size(), 39u);  // 4 header lines, 32 entries, totals, free, and the prompt line
+  EXPECT_EQ(lines[24], oxlist::text::kPausePrompt);
+  EXPECT_EQ(lines[25].substr(0, 8), "F118.TXT");
+  EXPECT_EQ(lines[37].substr(0, 21), "      32 Files       ");
+}
+
+TEST_F(OxlistListing, ListingReadsButNeverChangesAFile) {
+  makeGames();
+  const fs::path games = root / "d" / "GAMES";
+  fs::permissions(games / "GAME1.DAT", fs::perms::owner_read | fs::perms::group_read);
+  std::map<std::string, std::pair<std::string, fs::file_time_type>> before;
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+    if (entry.is_regular_file()) before[entry.path()] = {readBytes(entry.path()), entry.last_write_time()};
+
+  EXPECT_EQ(run("D:\\GAMES").status, 0);
+  EXPECT_EQ(run("D:\\GAMES /C").status, 0);
+
+  std::map<std::string, std::pair<std::string, fs::file_time_type>> after;
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+    if (entry.is_regular_file()) after[entry.path()] = {readBytes(entry.path()), entry.last_write_time()};
+  EXPECT_TRUE(before == after);
+
+  // A file that went away since the search is an ordinary PC file, and stays away.
+  oxlist::ListerState state;
+  const oxlist::ContainerSummary gone = oxlist::readContainerSummary(state, "D:\\GAMES\\GONE.OVX");
+  EXPECT_FALSE(gone.isContainer);
+  EXPECT_FALSE(fs::exists(games / "GONE.OVX"));
+}
+
+TEST_F(OxlistListing, UnreadableFileIsAnOrdinaryFile) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  const fs::path games = root / "d" / "GAMES";
+  fs::create_directories(games);
+  writeBytes(games / "LOCKED.OVX", containerBytes("LOCKED", 0x82, 10, 10));
+  fs::permissions(games / "LOCKED.OVX", fs::perms::none);
+  oxlist::ListerState state;
+  EXPECT_FALSE(oxlist::readContainerSummary(state, "D:\\GAMES\\LOCKED.OVX").isContainer);
+}
+
+TEST_F(OxlistListing, BytesTotalPastTwoGibibytes) {
+  const fs::path big = root / "d" / "BIG";
+  fs::create_directories(big);
+  for (const char* name : {"HALF1.BIN", "HALF2.BIN"}) {
+    const int fd = ::open((big / name).c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, 1610612736), 0);  // 1.5 GiB, sparse
+    ::close(fd);
+  }
+  const Outcome result = run("D:\\BIG");
+  const std::vector<std::string> lines = linesOf(result.output);
+  ASSERT_EQ(lines.size(), 10u);
+  EXPECT_EQ(lines[8], "       4 Files 3221225472 Bytes              0 BLOCKS LISTED.");
+}
+
+TEST_F(OxlistListing, VolumeQueriesOfMissingDrives) {
+  oxlist::ListerState state;
+  EXPECT_EQ(oxlist::freeBytes(17), -1);  // Q: is not mounted
+  state.serialNumber = 0x12345678;
+  EXPECT_EQ(oxlist::volumeSerialText(state, 17), "1234-5678");  // a failed query keeps the record
+  std::string label = "untouched";
+  EXPECT_FALSE(oxlist::findVolumeLabel(state, "Q:\\*.*", label));
+  EXPECT_FALSE(oxlist::findVolumeLabel(state, "D:\\NOSUCH\\*.*", label));
+  EXPECT_EQ(label, "untouched");
+  EXPECT_GE(oxlist::freeBytes(4), 0);
+}
+
+// ------------------------------------------------- the built program ---
+
+struct Child {
+  std::string output;
+  int status = -1;
+};
+
+// Runs a program with its standard output on a pipe and no controlling terminal.
+Child runProgram(const fs::path& program, const std::vector<std::string>& arguments,
+                 const std::vector<std::string>& environment, const fs::path& directory) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();  // no controlling terminal: the pause must go on by itself
+    dup2(pipeEnds[1], 1);
+    const int devNull = ::open("/dev/null", O_RDWR);
+    dup2(devNull, 0);
+    dup2(devNull, 2);
+    ::close(pipeEnds[0]);
+    if (chdir(directory.c_str()) != 0) _exit(126);
+    std::vector<char*> argv;
+    std::string name = program.filename();
+    argv.push_back(name.data());
+    std::vector<std::string> args = arguments;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env = environment;
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    execve(program.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  ::close(pipeEnds[1]);
+  Child child;
+  char buffer[4096];
+  for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR);)
+    if (n > 0) child.output.append(buffer, static_cast<std::size_t>(n));
+  ::close(pipeEnds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  child.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return child;
+}
+
+TEST_F(OxlistListing, BuiltProgramOnAPipe) {
+  makeGames();
+  const fs::path many = root / "d" / "MANY";
+  fs::create_directories(many);
+  for (int i = 0; i < 30; ++i) writeBytes(many / ("F" + std::to_string(100 + i) + ".TXT"), "x");
+  setTime(root / "d", {1995, 1, 2, 8, 0});  // the ".." of D:\GAMES, changed by making MANY
+
+  const fs::path bin = fs::path(ORVEX_BINARY_DIR) / "oxlist";
+  const std::vector<std::string> env = {"HOME=" + (root / "c").string(), "ORVEX_DRIVES=D=" + (root / "d").string(),
+                                        "TZ=UTC", "PATH=/usr/bin:/bin"};
+  const fs::path work = root / "c" / "WORK";
+
+  std::string help;
+  for (std::string_view line : oxlist::text::kHelp) help += std::string(line) + "\n\r";
+
+  struct ProgramCase {
+    std::string program;
+    std::vector<std::string> arguments;
+    int status;
+    std::string golden;    // compared masked, when not empty
+    std::string expected;  // compared whole otherwise
+  };
+  const std::vector<ProgramCase> cases = {
+      {"oxlist", {"D:\\GAMES"}, 0, "games.txt", ""},
+      {"OXLIST", {"d:\\games"}, 0, "games.txt", ""},
+      {"oxlist", {(root / "d" / "GAMES").string()}, 0, "games.txt", ""},  // a host path
+      {"oxlist", {"/?"}, 0, "", help},
+      {"oxlist", {"--help"}, 0, "", help},
+      {"OXLIST", {"-h"}, 0, "", help},
+      {"oxlist", {"--version"}, 0, "", std::string(oxlist::text::kVersion) + "\n\r"},
+      {"oxlist", {"Q:"}, 1, "", "Invalid Drive Specification\n\r"},
+      {"oxlist", {"D:\\NOSUCH\\"}, 1, "", ""},
+  };
+  for (const ProgramCase& c : cases) {
+    SCOPED_TRACE(c.program + " " + (c.arguments.empty() ? "" : c.arguments[0]));
+    const Child child = runProgram(bin / c.program, c.arguments, env, work);
+    EXPECT_EQ(child.status, c.status);
+    if (!c.golden.empty()) {
+      EXPECT_EQ(maskVolumeFacts(child.output), readBytes(golden(c.golden)));
+    } else if (!c.expected.empty()) {
+      EXPECT_EQ(child.output, c.expected);
+    }
+  }
+
+  // Without a terminal the pause goes on at once: the prompt, then the rest.
+  const Child paused = runProgram(bin / "oxlist", {"D:\\MANY", "/P"}, env, work);
+  EXPECT_EQ(paused.status, 0);
+  const std::vector<std::string> lines = linesOf(paused.output);
+  ASSERT_EQ(lines.size(), 39u);
+  EXPECT_EQ(lines[24], oxlist::text::kPausePrompt);
+  EXPECT_EQ(lines[37].substr(0, 21), "      32 Files       ");
+}
+
+}  // namespace

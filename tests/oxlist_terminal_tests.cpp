@@ -1,0 +1,104 @@
+// The lister on a real terminal (tmux): the "/P" pause reads its key from the
+// terminal without echo, and no byte of a listed name reaches the terminal as
+// a control sequence.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/container.h"
+#include "tests/tmux_harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using orvex::test::TmuxOptions;
+using orvex::test::TmuxSession;
+
+const std::string kOxlist = OXLIST_PROGRAM;
+const std::string kPrompt = "Press any key to continue . . .";
+
+void writeBytes(const fs::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Drive D: with D:\MANY (30 small files) and D:\ODD (a container whose
+// extended name holds escape sequences and code page 437 graphics).
+class OxlistTerminal : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    char pattern[] = "/tmp/oxlist-tty-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root = pattern;
+    fs::create_directories(root / "home");
+    fs::create_directories(root / "d" / "MANY");
+    fs::create_directories(root / "d" / "ODD");
+    for (int i = 0; i < 30; ++i) writeBytes(root / "d" / "MANY" / ("F" + std::to_string(100 + i) + ".TXT"), "x");
+    const container::Header header = container::buildHeader(0x0801, 10, "\x1b[2J\x1b[31mX\xc9\xcd\xbb");
+    writeBytes(root / "d" / "ODD" / "ODD.OVX", std::string(header.begin(), header.end()) + std::string(12, 'D'));
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    if (!root.empty()) fs::remove_all(root, ignored);
+  }
+
+  TmuxOptions options() const {
+    return TmuxOptions()
+        .size(80, 25)
+        .env("HOME", (root / "home").string())
+        .env("ORVEX_DRIVES", "D=" + (root / "d").string())
+        .env("TZ", "UTC")
+        .directory((root / "home").string());
+  }
+
+  fs::path root;
+};
+
+TEST_F(OxlistTerminal, PauseKeysQuitOrGoOn) {
+  struct KeyCase {
+    std::string key;  // tmux key name
+    bool quits;
+  };
+  const std::vector<KeyCase> cases = {{"q", true},      {"Q", true},      {"Escape", true}, {"C-c", true},
+                                      {"Space", false}, {"Enter", false}, {"x", false}};
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.key);
+    TmuxSession s({kOxlist, "D:\\MANY", "/P"}, options());
+    ASSERT_TRUE(s.waitForText(kPrompt)) << s.screenText();
+    std::vector<std::string> rows = s.screen();
+    EXPECT_EQ(rows[0], " Volume in Drive D has no label");
+    EXPECT_EQ(rows[23].substr(0, 8), "F117.TXT");  // 24 counted lines, each from column 1
+    EXPECT_EQ(rows[24], kPrompt);
+    s.sendKeys({c.key});
+    if (c.quits) {
+      ASSERT_TRUE(s.waitExit()) << s.screenText();
+      EXPECT_EQ(s.exitStatus(), 0);
+      EXPECT_EQ(s.screenText().find("BLOCKS"), std::string::npos) << s.screenText();
+    } else {
+      ASSERT_TRUE(s.waitForText("BLOCKS FREE.")) << s.screenText();
+      ASSERT_TRUE(s.waitExit());
+      EXPECT_EQ(s.exitStatus(), 0);
+    }
+    // No echo: the key pressed never shows beside the prompt.
+    EXPECT_EQ(s.screenText().find(kPrompt + "x"), std::string::npos);
+    EXPECT_TRUE(s.terminalRestored()) << s.restoreReport();
+  }
+}
+
+TEST_F(OxlistTerminal, NameBytesShowAsGlyphsNeverAsControls) {
+  TmuxSession s({kOxlist, "D:\\ODD"}, options());
+  ASSERT_TRUE(s.waitExit()) << s.screenText();
+  EXPECT_EQ(s.exitStatus(), 0);
+  const std::vector<std::string> rows = s.screen();
+  EXPECT_EQ(rows[0], " Volume in Drive D has no label") << s.screenText();  // the screen was not cleared
+  const std::string text = s.screenText();
+  EXPECT_NE(text.find("\"←[2J←[31mX╔═╗\""), std::string::npos) << text;
+  EXPECT_EQ(s.screenWithAttributes().find("\x1b[31m"), std::string::npos);  // no red from the name
+}
+
+}  // namespace
