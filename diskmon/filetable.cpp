@@ -1,0 +1,129 @@
+#include "diskmon/filetable.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "common/container.h"
+#include "platform/dos.h"
+
+namespace diskmon {
+
+namespace {
+
+constexpr int kSearchMask = dos::attrReadOnly | dos::attrHidden | dos::attrSystem | dos::attrDirectory;  // 23
+constexpr std::int16_t kDirectoryFlags = container::kClosedBit | container::typeDir;                     // 0x86
+constexpr std::int16_t kPcFileFlags = container::kClosedBit | container::typeIbm;                        // 0x85
+constexpr std::size_t kStartCapacity = 1009;
+// Magic, type byte, length and the extended name: everything the scan reads lies below this.
+constexpr std::size_t kHeaderBytesRead = container::kNameOffset + container::kNameSize;
+
+template <std::size_t N>
+std::array<unsigned char, N> spaceFilled(std::string_view text) {
+  std::array<unsigned char, N> field;
+  field.fill(' ');
+  std::copy_n(text.begin(), std::min(text.size(), N), field.begin());
+  return field;
+}
+
+std::string searchPath(const std::string& directory) {
+  std::string path = directory;
+  if (!path.empty() && path.back() != '\\' && path.back() != ':') path += '\\';
+  return path + "*.*";
+}
+
+std::string joinPath(const std::string& directory, std::string_view name) {
+  std::string path = directory;
+  if (path.empty() || path.back() != '\\') path += '\\';
+  return path.append(name);
+}
+
+// What the scan learns of one found entry before the filters.
+struct Candidate {
+  std::string name;
+  std::int32_t blocks = 0;
+  std::int16_t flags = 0;
+};
+
+// A file that can be opened at all is read for its header; one that vanished
+// since the search is left out (false); one that cannot be opened is taken as
+// an ordinary PC file.
+bool readFileCandidate(const std::string& directory, const std::string& dosName, const dos::TransferArea& area,
+                       Candidate& candidate) {
+  candidate.name = dosName;
+  candidate.flags = kPcFileFlags;
+  candidate.blocks = container::blockCount(static_cast<std::int32_t>(area.size()));
+
+  dos::File file;
+  const int opened = dos::open(file, dosName, dos::OpenMode::readOnly);
+  if (opened == dos::fileNotFound) return false;
+  if (opened == dos::accessDenied) return true;
+  const std::string reported = joinPath(directory, dosName);
+  dos::check(opened, reported);
+
+  std::array<unsigned char, kHeaderBytesRead> header{};
+  dos::check(dos::readAt(file, 1, header.data(), header.size()), reported);
+  dos::check(dos::close(file), reported);
+
+  if (container::hasMagic(header.data())) {
+    candidate.name = container::readName(&header[container::kNameOffset]);
+    candidate.flags = header[container::kTypeOffset];
+    candidate.blocks = container::blockCount(container::readLong(&header[container::kLengthOffset]));
+  }
+  return true;
+}
+
+}  // namespace
+
+void scanDirectory(Monitor& monitor) {
+  dos::check(dos::changeDirectory(monitor.currentDirectory), monitor.currentDirectory);
+  if (monitor.table.entries.capacity() < kStartCapacity) monitor.table.entries.reserve(kStartCapacity);
+
+  dos::TransferArea area;
+  // Any result but a found entry ends the scan with what it has: an empty
+  // root reports no files at all rather than no more files.
+  for (int found = dos::findFirst(area, searchPath(monitor.currentDirectory), kSearchMask); found == dos::ok;
+       found = dos::findNext(area)) {
+    const std::string dosName = area.name();
+    if (dosName == ".") continue;
+
+    Candidate candidate;
+    if (area.attribute() & dos::attrDirectory) {
+      candidate.name = dosName;
+      candidate.flags = kDirectoryFlags;
+    } else if (!readFileCandidate(monitor.currentDirectory, dosName, area, candidate)) {
+      continue;
+    }
+    if (area.attribute() & dos::attrReadOnly) candidate.flags |= container::kLockedBit;
+    if (!monitor.shownTypes[candidate.flags & container::kTypeMask]) continue;
+
+    FileEntry entry;
+    entry.name = spaceFilled<16>(candidate.name);
+    // Matched as listed, space-filled: an empty extended name is still an entry.
+    if (!matchNamePattern("", std::string_view(reinterpret_cast<const char*>(entry.name.data()), entry.name.size())))
+      continue;
+    entry.blocks = candidate.blocks;
+    entry.flags = candidate.flags;
+    entry.dosName = spaceFilled<12>(dosName);
+    entry.tag = ' ';
+    monitor.table.entries.push_back(entry);
+  }
+}
+
+bool matchNamePattern(std::string_view pattern, std::string_view name) {
+  if (pattern.empty()) pattern = "*";
+  if (name.size() < pattern.size()) return false;
+  for (std::size_t x = 0; x < name.size(); ++x) {
+    if (x < pattern.size() && pattern[x] == '*') return true;
+    if (x >= pattern.size() || (pattern[x] != name[x] && pattern[x] != '?')) return false;
+  }
+  return true;
+}
+
+std::string entryPath(const Monitor& monitor, const FileEntry& entry) {
+  std::string name(entry.dosName.begin(), entry.dosName.end());
+  name.erase(name.find_last_not_of(' ') + 1);
+  return joinPath(monitor.currentDirectory, name);
+}
+
+}  // namespace diskmon

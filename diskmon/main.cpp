@@ -1,0 +1,59 @@
+// diskmon: the full-screen manager for a directory of C64 containers.
+#include <memory>
+#include <string_view>
+
+#include "diskmon/monitor.h"
+#include "diskmon/state.h"
+#include "diskmon/texts.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+
+namespace {
+
+constexpr int kDriveC = 2;  // 0 = A
+
+// The monitor starts in \C64 of "the root of the current drive". Drive C: is
+// the user's home (or what ORVEX_DRIVES mounts as C:), so C: is made current
+// whatever directory the program was started from: it then starts in
+// $HOME/C64, or in $HOME. Without a drive C: ($HOME unset or "/") the drive
+// of the working directory stays current.
+void selectHomeDrive() {
+  for (const dos::Mount& mount : dos::mounts())
+    if (mount.letter == 'C') dos::selectDrive(kDriveC);
+}
+
+// Answers --help and --version without touching the terminal; false for anything else.
+bool answeredInformationRequest(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    if (word == "--help" || word == "-h") {
+      console::writeStandardOutput(diskmon::text::kHelp);
+    } else if (word == "--version") {
+      console::writeStandardOutput(diskmon::text::kTitle);
+      console::writeStandardOutput(diskmon::text::kVersionSuite);
+      console::writeStandardOutput(ORVEX_VERSION);
+      console::writeStandardOutput(diskmon::text::kVersionEnd);
+    } else {
+      continue;  // the monitor takes no arguments; others are ignored
+    }
+    console::flushStandardOutput();
+    return true;
+  }
+  return false;
+}
+
+int runDiskmon(int argc, char** argv) {
+  if (answeredInformationRequest(argc, argv)) return 0;
+  dos::initialise();
+  selectHomeDrive();
+  // Destroyed while ProgramExit unwinds, so the terminal is given back before
+  // any report is printed.
+  std::unique_ptr<console::Terminal> terminal = console::openTerminal();
+  auto monitor = std::make_unique<diskmon::Monitor>();
+  monitor->console.terminal = terminal.get();
+  diskmon::runMonitor(*monitor);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return dos::runProgram("diskmon", runDiskmon, argc, argv); }

@@ -1,0 +1,2 @@
+# The directory test shared by the disk monitor and the lister.
+orvex_test(dirtest_tests orvex_common)
