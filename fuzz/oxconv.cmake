@@ -1,0 +1,7 @@
+if(TARGET orvex_oxconv)
+  foreach(harness fuzz_analyse_source fuzz_command_words)
+    if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/${harness}.cpp)
+      orvex_fuzzer(${harness} orvex_oxconv)
+    endif()
+  endforeach()
+endif()

@@ -1,0 +1,139 @@
+#include "oxconv/convert.h"
+
+#include <array>
+#include <string>
+
+#include "common/container.h"
+#include "oxconv/texts.h"
+#include "platform/console.h"
+
+namespace oxconv {
+
+namespace {
+
+void writeLine(std::string_view line) {
+  std::string bytes(line);
+  bytes += '\n';
+  console::writeStandardOutput(bytes);
+}
+
+// The file a conversion writes: a temporary beside the destination that
+// replaces it only on commit. Left uncommitted (a failure report unwinding
+// the conversion), it is removed and the destination stays as it was.
+struct PendingDestination {
+  dos::File file;
+  std::string reportName;  // the destination as the user named it, in full DOS form
+  bool open = false;       // the temporary exists and is ours to remove
+
+  PendingDestination(std::string_view destination, std::string_view source) : reportName(reportPath(destination)) {
+    dos::check(dos::createTemporary(file, destination, source), reportName);
+    open = true;
+  }
+  ~PendingDestination() {
+    if (open) dos::discardTemporary(file);
+  }
+  PendingDestination(const PendingDestination&) = delete;
+  PendingDestination& operator=(const PendingDestination&) = delete;
+
+  void write(std::int64_t position, const unsigned char* data, std::size_t n) {
+    dos::check(dos::writeAt(file, position, data, n), reportName);
+  }
+  void commit() {
+    open = false;  // a failed commit removes the temporary itself
+    dos::check(dos::commitTemporary(file), reportName);
+  }
+};
+
+// The source, opened without ever creating it.
+struct OpenSource {
+  dos::File file;
+  std::string reportName;  // full DOS form, for failure reports
+
+  explicit OpenSource(std::string_view source) : reportName(reportPath(source)) {
+    dos::check(dos::open(file, source, dos::OpenMode::existing), reportName);
+  }
+  void close() { dos::check(dos::close(file), reportName); }
+};
+
+}  // namespace
+
+void copyBytes(dos::File& source, std::int64_t from, dos::File& destination, std::int64_t to, std::int64_t count,
+               CopyTally* tally) {
+  std::array<unsigned char, kCopyChunk> chunk{};
+  unsigned char single = 0;
+  for (std::int64_t i = 1; i <= count;) {
+    const std::int64_t offset = i - 1;
+    if (count - i > 255) {
+      if (const int e = dos::readAt(source, from + offset, chunk.data(), chunk.size()))
+        dos::failureReport(e, source.dosPath);
+      if (const int e = dos::writeAt(destination, to + offset, chunk.data(), chunk.size()))
+        dos::failureReport(e, destination.dosPath);
+      i += kCopyChunk;
+      if (tally) ++tally->chunks;
+    } else {
+      if (const int e = dos::readAt(source, from + offset, &single, 1)) dos::failureReport(e, source.dosPath);
+      if (const int e = dos::writeAt(destination, to + offset, &single, 1))
+        dos::failureReport(e, destination.dosPath);
+      i += 1;
+      if (tally) ++tally->singleBytes;
+    }
+  }
+}
+
+void printHelp() {
+  for (std::string_view line : text::kHelpLines) writeLine(line);
+}
+
+void convertToRaw(const ConversionSettings& settings, const SourceAnalysis& analysis) {
+  writeLine("");
+  writeLine(std::string(text::kConvertingPrefix) + settings.sourceName + std::string(text::kToRawSuffix));
+  // Counted wide: a header length near 0x7FFFFFFF must not wrap.
+  const std::int64_t count = std::int64_t{analysis.dataLength} + 2;
+  OpenSource source(settings.sourceName);
+  PendingDestination destination(settings.destinationName, settings.sourceName);
+  copyBytes(source.file, container::kLoadCopyOffset + 1, destination.file, 1, count);
+  destination.commit();
+  source.close();
+  writeLine(text::kConverted);
+}
+
+void convertToContainer(ConversionSettings& settings, const SourceAnalysis& analysis) {
+  writeLine("");
+  writeLine(std::string(text::kConvertingPrefix) + std::string(kindName(analysis.kind)) +
+            std::string(text::kToContainerSuffix));
+  if (settings.promptForName) settings.extendedName = console::lineInput(text::kPrompt);
+  if (settings.extendedName.empty()) settings.extendedName = analysis.defaultName;
+
+  OpenSource source(settings.sourceName);
+  PendingDestination destination(settings.destinationName, settings.sourceName);
+  const container::Header header =
+      container::buildHeader(analysis.loadAddress, analysis.dataLength, settings.extendedName);
+  destination.write(1, header.data(), header.size());
+  std::array<unsigned char, 2> loadCopy{};
+  container::putWord(loadCopy.data(), analysis.loadAddress);
+  destination.write(container::kLoadCopyOffset + 1, loadCopy.data(), loadCopy.size());
+  copyBytes(source.file, analysis.dataStart, destination.file, container::kDataOffset + 1, analysis.dataLength);
+  destination.commit();
+  source.close();
+  writeLine(text::kConverted);
+}
+
+void convertSource(ConversionSettings& settings) {
+  const SourceAnalysis analysis = analyseSource(settings.sourceName);
+  if (analysis.kind == kindContainer) {
+    convertToRaw(settings, analysis);
+  } else {
+    convertToContainer(settings, analysis);
+  }
+}
+
+int runConverter(std::string_view commandTail, ConversionSettings& settings) {
+  if (readCommandLine(commandTail, settings) == CommandAction::showHelp) {
+    printHelp();
+    return 0;
+  }
+  convertSource(settings);
+  return 0;
+}
+
+}  // namespace oxconv

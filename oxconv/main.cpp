@@ -1,0 +1,40 @@
+// oxconv: turns raw C64 program files and C64S tape images into OVX
+// containers, and containers back into raw binary files.
+#include <string>
+#include <string_view>
+
+#include "oxconv/command.h"
+#include "oxconv/convert.h"
+#include "oxconv/texts.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+
+namespace {
+
+// The Linux spellings of the help and version requests, answered before the
+// DOS services are set up.
+int answerLinuxOptions(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--help" || argument == "-h") {
+      oxconv::printHelp();
+      return 0;
+    }
+    if (argument == "--version") {
+      console::writeStandardOutput(std::string(oxconv::text::kVersionPrefix) + ORVEX_VERSION + "\n");
+      return 0;
+    }
+  }
+  return -1;
+}
+
+int converterMain(int argc, char** argv) {
+  if (const int status = answerLinuxOptions(argc, argv); status >= 0) return status;
+  dos::initialise();
+  oxconv::ConversionSettings settings;
+  return oxconv::runConverter(dos::commandTail(argc, argv, oxconv::isSwitchWord), settings);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return dos::runProgram(oxconv::text::kProgramName, converterMain, argc, argv); }

@@ -1,0 +1,108 @@
+#include "oxconv/source.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+
+#include "common/container.h"
+#include "oxconv/texts.h"
+#include "platform/dos.h"
+
+namespace oxconv {
+
+namespace {
+
+constexpr std::uint16_t kBasicStart = 0x0801;
+
+// Lengths are 32-bit in the header; a sum that leaves the range keeps its
+// sign, so that a wild value never turns into a huge positive copy.
+std::int32_t clampLength(std::int64_t value) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
+                                                            std::numeric_limits<std::int32_t>::max()));
+}
+
+bool isTapeImage(const unsigned char* window) {
+  return std::memcmp(window, kTapeSignature.data(), kTapeSignature.size()) == 0;
+}
+
+bool isBasicStart(const unsigned char* window) { return container::readWord(window) == kBasicStart; }
+
+std::string withoutTrailingZeros(std::string name) {
+  while (!name.empty() && name.back() == '\0') name.pop_back();
+  return name;
+}
+
+std::string tapeDefaultName(const unsigned char* window, std::string_view sourceName) {
+  const std::string entryName(reinterpret_cast<const char*>(window + kTapeNameOffset), kTapeNameSize);
+  if (entryName != kTapeGenericName) return entryName;
+  return std::string(sourceName.size() > 4 ? sourceName.substr(0, sourceName.size() - 4) : std::string_view());
+}
+
+}  // namespace
+
+SourceAnalysis analyseWindow(const unsigned char* window, std::int32_t size, std::string_view sourceName) {
+  SourceAnalysis analysis;
+  if (container::hasMagicAndMarker(window)) {
+    analysis.kind = kindContainer;
+    analysis.dataLength = container::readLong(window + container::kLengthOffset);
+    return analysis;
+  }
+  if (isBasicStart(window)) {
+    analysis.kind = kindBasicStart;
+    analysis.loadAddress = kBasicStart;
+    analysis.dataLength = clampLength(std::int64_t{size} - 2);
+    analysis.dataStart = 3;
+    analysis.defaultName = withoutTrailingZeros(std::string(sourceName));
+    return analysis;
+  }
+  if (isTapeImage(window)) {
+    analysis.kind = kindTapeImage;
+    analysis.loadAddress = container::readWord(window + kTapeStartOffset);
+    const std::int64_t end = container::readLong(window + kTapeEndOffset);
+    analysis.dataLength = clampLength(end - analysis.loadAddress + 1);
+    analysis.dataStart = kTapeDataStart;
+    analysis.defaultName = withoutTrailingZeros(tapeDefaultName(window, sourceName));
+    return analysis;
+  }
+  analysis.kind = kindPcDos;
+  analysis.loadAddress = container::readWord(window);
+  analysis.dataLength = clampLength(std::int64_t{size} - 2);
+  analysis.dataStart = 3;
+  analysis.defaultName = withoutTrailingZeros(std::string(sourceName));
+  return analysis;
+}
+
+std::string reportPath(std::string_view name) {
+  std::string full;
+  if (dos::fullDosPath(name, full) == dos::ok) return full;
+  return std::string(name);
+}
+
+SourceAnalysis analyseSource(std::string_view sourceName) {
+  std::array<unsigned char, kWindowSize> window{};
+  {
+    const std::string path = reportPath(sourceName);
+    dos::File file;
+    dos::check(dos::open(file, sourceName, dos::OpenMode::existing), path);
+    dos::check(dos::readAt(file, 1, window.data(), window.size()), path);
+    dos::check(dos::close(file), path);
+  }
+  return analyseWindow(window.data(), sourceFileSize(sourceName), sourceName);
+}
+
+std::string_view kindName(int kind) {
+  if (kind >= 0 && kind < static_cast<int>(text::kKindNames.size())) return text::kKindNames[static_cast<size_t>(kind)];
+  return text::kUnknownKind;
+}
+
+std::string_view sourceKindName(std::string_view sourceName) { return kindName(analyseSource(sourceName).kind); }
+
+std::int32_t sourceFileSize(std::string_view sourceName) {
+  constexpr int kFilesOfAnyKind = dos::attrReadOnly | dos::attrHidden | dos::attrSystem;
+  dos::TransferArea area;
+  if (dos::findFirst(area, sourceName, kFilesOfAnyKind) != dos::ok) return 0;
+  return static_cast<std::int32_t>(area.size());
+}
+
+}  // namespace oxconv

@@ -1,0 +1,46 @@
+#pragma once
+// Every text the converter prints: the help screen, the messages, the prompt
+// and the kind names.
+#include <array>
+#include <string_view>
+
+namespace oxconv::text {
+
+// The help screen, line by line.
+constexpr std::array<std::string_view, 11> kHelpLines = {
+    "ORVEX Convert-OVX Utility v1.00",
+    "Copyright (C) ORVEX for Linux",
+    "",
+    "OXCONV </?|source_file destination_file [/N[:\"Extended name\"]]>",
+    "",
+    "   Converts OVX files to raw binary, and a variety of filetypes to OVX format.",
+    "",
+    "   /N   -  Specify alternate extended file name to the default chosen by this",
+    "            utility. ",
+    "   /?   -  Displays this help screen.",
+    "",
+};
+
+// "Converting <source> to raw binary file."
+constexpr std::string_view kConvertingPrefix = "Converting ";
+constexpr std::string_view kToRawSuffix = " to raw binary file.";
+// "Converting <kind name> file to OVX format."
+constexpr std::string_view kToContainerSuffix = " file to OVX format.";
+
+constexpr std::string_view kPrompt = "Enter extended name for file:";
+constexpr std::string_view kConverted = "File converted.";
+
+// Kind names by kind code; every code from 3 on shows as "Unknown".
+constexpr std::array<std::string_view, 3> kKindNames = {"PC-DOS", "ORVEX", "C64S Tape"};
+constexpr std::string_view kUnknownKind = "Unknown";
+
+// Switch words, as they stand in the upper-case command text.
+constexpr std::string_view kHelpSwitch = "/?";
+constexpr std::string_view kPromptSwitch = "/N";
+constexpr std::string_view kNameSwitch = "/N:";
+
+// The name the program goes by in failure reports and in --version.
+constexpr std::string_view kProgramName = "oxconv";
+constexpr std::string_view kVersionPrefix = "oxconv (ORVEX) ";
+
+}  // namespace oxconv::text
