@@ -101,6 +101,10 @@ void convertToContainer(ConversionSettings& settings, const SourceAnalysis& anal
   writeLine("");
   writeLine(std::string(text::kConvertingPrefix) + std::string(kindName(analysis.kind)) +
             std::string(text::kToContainerSuffix));
+  // Such a source would become a header without data and still look converted.
+  if ((analysis.kind == kindPcDos || analysis.kind == kindBasicStart) &&
+      sourceTooLargeForContainer(settings.sourceName))
+    throw dos::ProgramExit{1, std::string(text::kTooLarge) + ": " + reportPath(settings.sourceName)};
   if (settings.promptForName) settings.extendedName = console::lineInput(text::kPrompt);
   if (settings.extendedName.empty()) settings.extendedName = analysis.defaultName;
 

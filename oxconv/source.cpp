@@ -98,11 +98,24 @@ std::string_view kindName(int kind) {
 
 std::string_view sourceKindName(std::string_view sourceName) { return kindName(analyseSource(sourceName).kind); }
 
-std::int32_t sourceFileSize(std::string_view sourceName) {
+namespace {
+
+// The size the directory reports, unsigned; 0 when the lookup fails.
+std::uint32_t directorySize(std::string_view sourceName) {
   constexpr int kFilesOfAnyKind = dos::attrReadOnly | dos::attrHidden | dos::attrSystem;
   dos::TransferArea area;
   if (dos::findFirst(area, sourceName, kFilesOfAnyKind) != dos::ok) return 0;
-  return static_cast<std::int32_t>(area.size());
+  return area.size();
+}
+
+}  // namespace
+
+std::int32_t sourceFileSize(std::string_view sourceName) {
+  return static_cast<std::int32_t>(directorySize(sourceName));
+}
+
+bool sourceTooLargeForContainer(std::string_view sourceName) {
+  return directorySize(sourceName) > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
 }
 
 }  // namespace oxconv

@@ -54,6 +54,10 @@ std::string_view sourceKindName(std::string_view sourceName);
 // read-only and hidden files count), or 0 when no entry is found.
 std::int32_t sourceFileSize(std::string_view sourceName);
 
+// True when the source's directory size is 2 GiB or more: its data length
+// would go negative in the header and no data would be copied.
+bool sourceTooLargeForContainer(std::string_view sourceName);
+
 // The full DOS form of a name for failure reports, or the name itself when it
 // has none (an unmounted drive).
 std::string reportPath(std::string_view name);

@@ -29,6 +29,8 @@ constexpr std::string_view kToContainerSuffix = " file to OVX format.";
 
 constexpr std::string_view kPrompt = "Enter extended name for file:";
 constexpr std::string_view kConverted = "File converted.";
+// A source whose size does not fit the header's signed 32-bit data length.
+constexpr std::string_view kTooLarge = "File too large for a container";
 
 // Kind names by kind code; every code from 3 on shows as "Unknown".
 constexpr std::array<std::string_view, 3> kKindNames = {"PC-DOS", "ORVEX", "C64S Tape"};

@@ -613,6 +613,17 @@ TEST_F(ScratchDrive, MissingSourceIsReportedAndNoFileIsCreated) {
   EXPECT_TRUE(names().empty());
 }
 
+TEST_F(ScratchDrive, SourceOf2GiBOrMoreIsRefusedNotConvertedToAnEmptyContainer) {
+  // Sparse, so the test costs no disk space.
+  put("HUGE.PRG", "\x00\xC0"s);
+  fs::resize_file(file("HUGE.PRG"), 3ull << 30);
+  const Outcome o = convert("HUGE.PRG OUT.OVX");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.report, std::string(oxconv::text::kTooLarge) + ": C:\\HUGE.PRG");
+  EXPECT_EQ(o.output.find(oxconv::text::kConverted), std::string::npos);
+  EXPECT_EQ(names(), std::set<std::string>{"HUGE.PRG"});
+}
+
 TEST_F(ScratchDrive, LongerOldDestinationLosesItsTail) {
   put("SMALL.PRG", "\x00\x10xyz"s);
   put("OUT.OVX", std::string(5000, 'X'));
