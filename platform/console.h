@@ -89,6 +89,9 @@ class HeadlessTerminal : public Terminal {
   int showCount = 0;             // number of show() calls
 };
 
+// What a terminal smaller than 80x24 shows until it is made large enough.
+constexpr std::string_view kTerminalTooSmall = "Please make the terminal at least 80x24";
+
 // The ncursesw terminal on the controlling terminal. Restores the terminal on
 // destruction, on SIGTERM, SIGHUP, SIGINT and on catchable crashes.
 std::unique_ptr<Terminal> openTerminal();
@@ -107,7 +110,8 @@ std::string waitKey(Console& console);
 // --------------------------------------- standard output and line input ---
 
 // Writes bytes to standard output: unchanged to a file or a pipe, CP437
-// translated to UTF-8 on a terminal (so no byte becomes a control sequence).
+// translated to UTF-8 on a terminal (line feed, carriage return and tab keep
+// their meaning; no other byte becomes a control sequence).
 void writeStandardOutput(std::string_view bytes);
 void flushStandardOutput();
 
@@ -124,5 +128,7 @@ int pauseKey();
 // string (nullptr restores the real streams).
 void captureStandardOutput(std::string* sink);
 void scriptLineInput(std::string* source);
+// Feeds pauseKey from a string, one byte per key; an empty string gives -1.
+void scriptPauseKeys(std::string* source);
 
 }  // namespace console

@@ -1,0 +1,10 @@
+# bench/console.sh drives the console demo; it is built here when the tests are not.
+if(NOT TARGET orvex_diskmon_ui)
+  add_library(orvex_diskmon_ui STATIC ${PROJECT_SOURCE_DIR}/diskmon/ui.cpp)
+  target_include_directories(orvex_diskmon_ui PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(orvex_diskmon_ui PUBLIC orvex_console)
+endif()
+if(NOT TARGET console_demo)
+  add_executable(console_demo ${PROJECT_SOURCE_DIR}/tests/console_demo.cpp)
+  target_link_libraries(console_demo PRIVATE orvex_diskmon_ui orvex_console)
+endif()

@@ -1,0 +1,26 @@
+#pragma once
+// Giving the terminal back on every way out. While armed, SIGINT, SIGTERM,
+// SIGHUP, SIGQUIT and the catchable crashes (SIGSEGV, SIGABRT, SIGBUS, SIGFPE,
+// SIGILL) first restore the terminal (saved modes, saved reset bytes, all
+// written async-signal-safely), then take the course they would have taken.
+// An exit() while armed restores it too.
+#include <string_view>
+#include <termios.h>
+
+namespace console::restore {
+
+// Records the signal actions in force, to be put back by disarm. Call before
+// anything (such as curses) installs handlers of its own.
+void recordSignalActions();
+
+// Arms the restore for the terminal on `fd`: `modes` (may be null) are put
+// back with tcsetattr, `resetBytes` (at most 1 KiB) are written first.
+void arm(int fd, const termios* modes, std::string_view resetBytes);
+
+// Puts back the recorded signal actions; the restore is no longer armed.
+void disarm();
+
+// Restores the terminal now if armed (safe inside a signal handler).
+void restoreNow();
+
+}  // namespace console::restore
