@@ -28,7 +28,11 @@ std::string* gOutputSink = nullptr;
 std::string* gLineSource = nullptr;
 std::string* gPauseSource = nullptr;
 
-bool standardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+// Asked once: every line of a long listing passes through here.
+bool standardOutputIsTerminal() {
+  static const bool terminal = isatty(STDOUT_FILENO) == 1;
+  return terminal;
+}
 
 // Bytes waiting for standard output. Flushed when large, on request, before
 // input is read, and at exit.
@@ -160,7 +164,14 @@ std::string lineInput(std::string_view prompt) {
   } else {
     // Byte by byte, so nothing after the line is taken from standard input.
     for (int c = readByte(STDIN_FILENO); c >= 0 && c != '\n'; c = readByte(STDIN_FILENO)) line += static_cast<char>(c);
-    if (isatty(STDIN_FILENO) == 1) line = cp437::fromUtf8(line);
+    if (isatty(STDIN_FILENO) == 1) {
+      line = cp437::fromUtf8(line);
+    } else {
+      // No terminal echoed the answer: echo it, so the prompt and what follows
+      // do not run together on one line.
+      writeStandardOutput(line);
+      writeStandardOutput("\n");
+    }
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;

@@ -750,8 +750,10 @@ TEST_F(ScratchDrive, ProgramConvertsUnderBothNamesAndReadsAPipedAnswer) {
   put("game.prg", "\x01\x08"s + patternBytes(400));
   const Outcome o = runProgram({"game.prg", "game.ovx", "/n"}, "Typed Name\n");
   ASSERT_EQ(o.status, 0) << o.report;
-  EXPECT_NE(o.output.find(oxconv::text::kPrompt), std::string::npos);
-  EXPECT_NE(o.output.find(oxconv::text::kConverted), std::string::npos);
+  // No terminal echoes a piped answer, so the program does: prompt, answer, line end.
+  EXPECT_NE(o.output.find(std::string(oxconv::text::kPrompt) + "Typed Name\n" + std::string(oxconv::text::kConverted)),
+            std::string::npos)
+      << o.output;
   EXPECT_EQ(get("game.ovx"), container(0x0801, 400, "Typed Name", patternBytes(400)));
   const Outcome back = runProgram({"GAME.OVX", "back.prg"}, "", std::nullopt, "OXCONV");
   ASSERT_EQ(back.status, 0) << back.report;
