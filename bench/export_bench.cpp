@@ -1,0 +1,154 @@
+// Throughput of the BASIC listing export, file to file through the buffered
+// text file, beside a plain table-lookup copy of the same bytes in memory.
+// Prints both, their ratio and the peak memory of the process.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/container.h"
+#include "diskmon/export.h"
+#include "platform/dos.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kProgramSize = 38 * 1024;  // what a C64 holds for BASIC, near enough
+
+// Tokenised line texts with quoted colour and cursor codes, the kind of
+// program that fills a C64: PRINT "<red>SCORE<white>:"; S; ... : POKE ...
+std::string lineText(unsigned n) {
+  static const unsigned char colours[] = {0x1C, 0x05, 0x9E, 0x9F, 0x1E, 0x1F, 0x81, 0x90, 0x96, 0x9A};
+  std::string text = "\x99 \"";
+  text += static_cast<char>(colours[n % 10]);
+  text += "SCORE";
+  text += static_cast<char>(colours[(n + 3) % 10]);
+  text += ":\x12";
+  text += static_cast<char>(colours[(n + 7) % 10]);
+  text += " \x92\x11\x9D\";S;\"";
+  text += static_cast<char>(colours[(n + 5) % 10]);
+  text += "LIVES\x93\";L:\x97 53280,X\xAA";
+  text += std::to_string(n % 16);
+  text += ":\x8B X\xB2";
+  text += std::to_string(n % 7);
+  text += " \xA7 \x89 100";
+  return text;
+}
+
+std::string storedProgram() {
+  std::string program;
+  unsigned address = 0x0801;
+  for (unsigned n = 1; program.size() + 80 < kProgramSize; ++n) {
+    const std::string text = lineText(n);
+    address += static_cast<unsigned>(text.size()) + 5;
+    const unsigned number = n * 10 % 64000;
+    program += static_cast<char>(address & 0xFF);
+    program += static_cast<char>(address >> 8);
+    program += static_cast<char>(number & 0xFF);
+    program += static_cast<char>(number >> 8);
+    program += text;
+    program += '\0';
+  }
+  return program + std::string(2, '\0');
+}
+
+std::string containerBytes(const std::string& program) {
+  const auto header = container::buildHeader(0x0801, static_cast<std::int32_t>(program.size()), "BENCH");
+  return std::string(header.begin(), header.end()) + "\x01\x08" + program;
+}
+
+// The baseline: every byte through one 256-entry table of texts, into a new
+// string, as the export gives a new listing.
+std::string tableCopy(const diskmon::ListingTables& tables, const std::string& in) {
+  std::string out;
+  for (unsigned char byte : in) out += tables.fragment[byte];
+  return out;
+}
+
+// The fastest run: the one least disturbed by the rest of the machine.
+double fastest(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
+
+double mibPerSecond(std::size_t bytes, double seconds) { return static_cast<double>(bytes) / seconds / (1024.0 * 1024.0); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::max(5, std::atoi(argv[1])) : 300;
+  diskmon::ListingTables tables;
+  if (!diskmon::buildTokenTables(diskmon::builtInTableText(), tables)) return 1;
+
+  char pattern[] = "/tmp/orvex-export-bench-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) return 1;
+  const fs::path root = pattern;
+  const fs::path previous = fs::current_path();
+  fs::current_path(root);
+  dos::mountDrives({{'C', root.string()}});
+
+  const std::string bytes = containerBytes(storedProgram());
+  std::ofstream(root / "BENCH.OVX", std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+
+  std::string copied;
+  std::vector<double> copyTimes, newFileTimes, replaceTimes, memoryTimes;
+  std::size_t listingSize = 0;
+  auto timed = [](auto&& work) {
+    const auto start = Clock::now();
+    work();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  };
+  try {
+    for (int run = -5; run < runs; ++run) {  // the first five warm the caches
+      const double copy = timed([&] { copied = tableCopy(tables, bytes); });
+      // A listing under a new name, the usual case; then the same name again,
+      // which empties and rewrites the existing listing.
+      fs::remove(root / "BENCH.LST");
+      const double newFile = timed([&] { diskmon::writeListingFile(tables, "C:\\BENCH.OVX", "C:\\BENCH.LST", nullptr); });
+      const double replace = timed([&] { diskmon::writeListingFile(tables, "C:\\BENCH.OVX", "C:\\BENCH.LST", nullptr); });
+      std::string listing;
+      const double memory = timed([&] {
+        listing = diskmon::exportProgram(tables, std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+      });
+      listingSize = listing.size();
+      if (run < 0) continue;
+      copyTimes.push_back(copy);
+      newFileTimes.push_back(newFile);
+      replaceTimes.push_back(replace);
+      memoryTimes.push_back(memory);
+    }
+  } catch (const dos::ProgramExit& exit) {
+    std::fprintf(stderr, "export failed: %s\n", exit.report.c_str());
+    return 1;
+  }
+  if (fs::file_size(root / "BENCH.LST") != listingSize) {
+    std::fprintf(stderr, "listing file and memory listing differ\n");
+    return 1;
+  }
+  fs::current_path(previous);
+  fs::remove_all(root);
+
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  const double copy = fastest(copyTimes), newFile = fastest(newFileTimes), replace = fastest(replaceTimes),
+               memory = fastest(memoryTimes);
+  std::printf("export benchmark: container %zu bytes, listing %zu bytes, %d runs (fastest of each)\n", bytes.size(),
+              listingSize, runs);
+  auto line = [&](const char* what, double seconds) {
+    std::printf("  %-52s %7.1f MiB/s %8.1f us  %5.2f x copy\n", what, mibPerSecond(bytes.size(), seconds), seconds * 1e6,
+                seconds / copy);
+  };
+  line("plain table-lookup copy, memory to memory", copy);
+  line("export walk, memory to memory", memory);
+  line("export to a new listing file (buffered text file)", newFile);
+  line("export replacing an existing listing file", replace);
+  std::printf("  goal: the export within 2 x the plain copy\n");
+  std::printf("  peak memory: %.2f MiB (goal: under 8 MiB)\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+  return 0;
+}

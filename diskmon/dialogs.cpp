@@ -1,0 +1,141 @@
+// The entry dialogs. Rename and file type rewrite one header field of the
+// container in place; every other byte of the file stays as it was.
+#include "diskmon/dialogs.h"
+
+#include <string>
+
+#include "common/container.h"
+#include "diskmon/filetable.h"
+#include "diskmon/monitor.h"
+#include "diskmon/texts.h"
+#include "diskmon/ui.h"
+#include "platform/dos.h"
+
+namespace diskmon {
+namespace {
+
+constexpr DialogFrame kRenameFrame{{24, 9, 32, 7}, {36, 11, 18, 3}, 37, text::kRenameTitle, 26, text::kRenameLabel};
+constexpr DialogFrame kFileTypeFrame{{24, 9, 32, 7}, {42, 11, 5, 3}, 36, text::kFileTypeTitle, 31, text::kFileTypeLabel};
+constexpr DialogFrame kDosNameFrame{{24, 9, 34, 8}, {41, 11, 15, 3}, 34, text::kDosNameTitle, 26, text::kDosNameLabel};
+
+// Types the dialog offers: DEL, SEQ, PRG, USR, REL, and round again.
+constexpr int kChoosableTypes = 5;
+
+FileEntry* currentEntry(Monitor& monitor) {
+  const std::int32_t index = monitor.view.currentIndex;
+  if (index < 1 || index > entryCount(monitor.table)) return nullptr;
+  return &monitor.table.entries[static_cast<std::size_t>(index - 1)];
+}
+
+// The entry a dialog may act on: a container, not a directory.
+FileEntry* dialogEntry(Monitor& monitor) {
+  FileEntry* entry = currentEntry(monitor);
+  if (entry == nullptr || (entry->flags & container::kTypeMask) == container::typeDir) return nullptr;
+  return entry;
+}
+
+void writeAt(console::Screen& screen, int row, int column, std::string_view text) {
+  console::setCursor(screen, row, column);
+  console::writeText(screen, text);
+}
+
+void closeDialog(Monitor& monitor) {
+  console::setColours(monitor.console.screen, 15, 0);
+  drawMainScreen(monitor);
+}
+
+std::string_view trimSpaces(std::string_view text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// Ends the program with the failure report of a failed operation on a file,
+// naming the file by its full DOS path.
+void checkFile(int error, std::string_view path) {
+  if (error == dos::ok) return;
+  std::string full;
+  dos::failureReport(error, dos::fullDosPath(path, full) == dos::ok ? std::string_view(full) : path);
+}
+
+// Writes bytes at an offset of the entry's file. The file must still be
+// there: a container removed since the scan is reported, never created anew.
+// A read-only file opens for reading only, so the write fails and the file
+// keeps its old bytes.
+void rewriteField(const Monitor& monitor, const FileEntry& entry, int offset, const unsigned char* bytes,
+                  std::size_t count) {
+  const std::string path = entryPath(monitor, entry);
+  dos::File file;
+  checkFile(dos::open(file, path, dos::OpenMode::existing), path);
+  checkFile(dos::writeAt(file, offset + 1, bytes, count), path);
+  checkFile(dos::close(file), path);
+}
+
+}  // namespace
+
+void openDialog(console::Screen& screen, const DialogFrame& frame) {
+  console::setColours(screen, 0, 7);
+  drawShadowedBox(screen, frame.outer[0], frame.outer[1], frame.outer[2], frame.outer[3]);
+  console::setColours(screen, 0, 7);
+  drawBox(screen, frame.inner[0], frame.inner[1], frame.inner[2], frame.inner[3]);
+  console::setColours(screen, 0, 7);
+  writeAt(screen, 9, frame.titleColumn, frame.title);
+  writeAt(screen, 12, frame.labelColumn, frame.label);
+}
+
+void renameEntry(Monitor& monitor) {
+  FileEntry* entry = dialogEntry(monitor);
+  if (entry == nullptr) return;
+  openDialog(monitor.console.screen, kRenameFrame);
+  const std::string typed = editField(monitor.console, 37, 12, 53);
+  closeDialog(monitor);
+  if (typed == text::kEscaped) return;
+  const auto name = container::nameField(trimSpaces(typed));
+  rewriteField(monitor, *entry, container::kNameOffset, name.data(), name.size());
+  entry->name = name;
+}
+
+void changeFileType(Monitor& monitor) {
+  FileEntry* entry = dialogEntry(monitor);
+  if (entry == nullptr) return;
+  console::Screen& screen = monitor.console.screen;
+  openDialog(screen, kFileTypeFrame);
+  // Starts one before the present type, so the first step shows it.
+  int type = (entry->flags & container::kTypeMask) - 1;
+  std::string key;
+  for (;;) {
+    if (key == "CR") break;
+    if (key == "ESC") {
+      drawMainScreen(monitor);
+      return;
+    }
+    type = (type + 1) % kChoosableTypes;
+    writeAt(screen, 12, 43, container::kTypeNames[static_cast<std::size_t>(type)]);
+    key = readKeyName(monitor.console);
+  }
+  // The chosen type, closed; the locked bit goes with the old byte.
+  const unsigned char typeByte = static_cast<unsigned char>(type | container::kClosedBit);
+  rewriteField(monitor, *entry, container::kTypeOffset, &typeByte, 1);
+  entry->flags = typeByte;
+  closeDialog(monitor);
+}
+
+void showDosName(Monitor& monitor) {
+  const FileEntry* entry = dialogEntry(monitor);
+  if (entry == nullptr) return;
+  console::Screen& screen = monitor.console.screen;
+  openDialog(screen, kDosNameFrame);
+  writeAt(screen, 12, 42, std::string_view(reinterpret_cast<const char*>(entry->dosName.data()), entry->dosName.size()));
+  console::setCursor(screen, 15, 37);
+  console::setColours(screen, 15, 7);
+  console::writeText(screen, text::kOkLeft);
+  console::setColours(screen, 0, 7);
+  console::writeText(screen, text::kOk);
+  console::setColours(screen, 15, 7);
+  console::writeText(screen, text::kOkRight);
+  // The whole key, both bytes of an extended one, so none is left behind.
+  console::waitKey(monitor.console);
+  closeDialog(monitor);
+}
+
+}  // namespace diskmon

@@ -1,0 +1,1 @@
+orvex_fuzzer(fuzz_export orvex_diskmon)

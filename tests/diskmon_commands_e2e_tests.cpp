@@ -1,0 +1,282 @@
+// The disk monitor's commands in a real terminal (tmux): rename, file type,
+// DOS name, delete, tag all and delete tagged, entering and leaving a
+// directory, and the listing export, each checked on the screen and on disk.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/container.h"
+#include "diskmon/texts.h"
+#include "tests/tmux_harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using orvex::test::TmuxOptions;
+using orvex::test::TmuxSession;
+using Bytes = std::string;
+
+const std::string kDiskmon = std::string(ORVEX_BINARY_DIR) + "/diskmon/diskmon";
+
+Bytes readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// A container of the given type holding `program` after the load address;
+// the reserved header bytes are set so that a wider rewrite would show.
+Bytes containerBytes(std::string_view name, unsigned char type, const Bytes& program = Bytes(300, 'D')) {
+  auto header = container::buildHeader(0x0801, static_cast<std::int32_t>(program.size()), name);
+  header[container::kTypeOffset] = type;
+  for (int k = 100; k < container::kHeaderSize; ++k) header[k] = static_cast<unsigned char>(k);
+  return Bytes(header.begin(), header.end()) + "\x01\x08" + program;
+}
+
+void writeFile(const fs::path& path, const Bytes& bytes) {
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The characters of a terminal row, one per column (UTF-8 sequences kept whole).
+std::vector<std::string> columns(const std::string& row) {
+  std::vector<std::string> cells;
+  for (std::size_t at = 0; at < row.size();) {
+    std::size_t length = 1;
+    const auto lead = static_cast<unsigned char>(row[at]);
+    if (lead >= 0xF0) length = 4;
+    else if (lead >= 0xE0) length = 3;
+    else if (lead >= 0xC0) length = 2;
+    cells.push_back(row.substr(at, length));
+    at += length;
+  }
+  return cells;
+}
+
+// Columns `first` to `last` (from 1) of a row, trailing blanks removed.
+std::string cells(const std::string& row, int first, int last) {
+  const std::vector<std::string> all = columns(row);
+  std::string text;
+  for (int column = first; column <= last; ++column)
+    text += column <= static_cast<int>(all.size()) ? all[column - 1] : " ";
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+std::string listName(const std::string& row) { return cells(row, 12, 27); }
+std::string listType(const std::string& row) { return cells(row, 30, 33); }
+std::string listTag(const std::string& row) { return cells(row, 3, 3); }
+
+class DiskmonCommandsTerminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxSession::available()) GTEST_SKIP() << "tmux not installed";
+    ASSERT_TRUE(fs::exists(kDiskmon)) << kDiskmon;
+    std::string pattern = (fs::temp_directory_path() / "diskmon-commands-e2e-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    home_ = pattern;
+    fs::create_directory(c64());
+  }
+  void TearDown() override {
+    session_.reset();
+    std::error_code ignored;
+    if (!home_.empty()) fs::remove_all(home_, ignored);
+  }
+
+  fs::path c64() const { return home_ / "C64"; }
+
+  TmuxSession& start() {
+    TmuxOptions options;
+    options.workingDirectory = "/";
+    options.environment = {{"HOME", home_.string()}, {"ORVEX_DRIVES", ""}};
+    session_ = std::make_unique<TmuxSession>(std::vector<std::string>{kDiskmon}, options);
+    EXPECT_TRUE(session_->waitForText(diskmon::text::kMenuControl)) << session_->screenText();
+    EXPECT_TRUE(session_->waitStable());
+    return *session_;
+  }
+
+  // Waits until list row `row` (screen row) satisfies the test.
+  bool waitForRow(int row, const std::function<bool(const std::string&)>& test) {
+    return session_->waitUntil([&](const std::vector<std::string>& rows) { return test(rows[row - 1]); });
+  }
+
+  void quit() {
+    session_->sendKeys({"Escape"});
+    ASSERT_TRUE(session_->waitExit()) << session_->screenText();
+    EXPECT_EQ(session_->exitStatus(), 0) << session_->stderrText();
+    EXPECT_TRUE(session_->terminalRestored()) << session_->restoreReport();
+  }
+
+  fs::path home_;
+  std::unique_ptr<TmuxSession> session_;
+};
+
+TEST_F(DiskmonCommandsTerminal, RenameRewritesTheExtendedName) {
+  const Bytes original = containerBytes("OLD NAME", 0x82);
+  writeFile(c64() / "GAME.OVX", original);
+  TmuxSession& s = start();
+  ASSERT_EQ(listName(s.row(3)), "OLD NAME");
+  s.sendKeys({"Down"});
+  s.sendText("r");
+  ASSERT_TRUE(s.waitForText(diskmon::text::kRenameLabel)) << s.screenText();
+  EXPECT_EQ(cells(s.row(9), 37, 42), diskmon::text::kRenameTitle);
+  s.sendText("new name");
+  ASSERT_TRUE(s.waitForText("NEW NAME")) << s.screenText();
+  s.sendKeys({"Enter"});
+  ASSERT_TRUE(s.waitForNoText(diskmon::text::kRenameLabel)) << s.screenText();
+  ASSERT_TRUE(waitForRow(3, [](const std::string& row) { return listName(row) == "NEW NAME"; })) << s.screenText();
+  Bytes expected = original;
+  expected.replace(container::kNameOffset, 16, Bytes("NEW NAME\0\0\0\0\0\0\0\0", 16));
+  EXPECT_EQ(readFile(c64() / "GAME.OVX"), expected);
+  quit();
+}
+
+TEST_F(DiskmonCommandsTerminal, FileTypeStepsAndWritesOneByte) {
+  const Bytes original = containerBytes("GAME", 0xC2);
+  writeFile(c64() / "GAME.OVX", original);
+  TmuxSession& s = start();
+  ASSERT_EQ(listType(s.row(3)), "PRG<");
+  s.sendKeys({"Down"});
+  s.sendText("f");
+  ASSERT_TRUE(s.waitForText(diskmon::text::kFileTypeLabel)) << s.screenText();
+  EXPECT_EQ(cells(s.row(12), 43, 45), "PRG");
+  s.sendKeys({"Space"});
+  ASSERT_TRUE(s.waitUntil([](const auto& rows) { return cells(rows[11], 43, 45) == "USR"; })) << s.screenText();
+  s.sendKeys({"Right"});
+  ASSERT_TRUE(s.waitUntil([](const auto& rows) { return cells(rows[11], 43, 45) == "REL"; })) << s.screenText();
+  s.sendKeys({"Enter"});
+  ASSERT_TRUE(waitForRow(3, [](const std::string& row) { return listType(row) == "REL"; })) << s.screenText();
+  Bytes expected = original;
+  expected[container::kTypeOffset] = static_cast<char>(0x84);
+  EXPECT_EQ(readFile(c64() / "GAME.OVX"), expected);
+  quit();
+}
+
+TEST_F(DiskmonCommandsTerminal, DosNameShowsTheAliasUntilAnyKey) {
+  writeFile(c64() / "A Long Name.ovx", containerBytes("LONG", 0x82));
+  TmuxSession& s = start();
+  s.sendKeys({"Down"});
+  s.sendText("n");
+  ASSERT_TRUE(s.waitForText(diskmon::text::kDosNameLabel)) << s.screenText();
+  ASSERT_TRUE(s.waitStable());
+  EXPECT_EQ(cells(s.row(12), 42, 53), "ALONGN~1.OVX") << s.screenText();
+  EXPECT_EQ(cells(s.row(15), 37, 42), "< Ok >");
+  // An arrow key closes the dialog and is taken whole: the cursor stays.
+  s.sendKeys({"Up"});
+  ASSERT_TRUE(s.waitForNoText(diskmon::text::kDosNameLabel)) << s.screenText();
+  s.sendText("n");
+  ASSERT_TRUE(s.waitForText("ALONGN~1.OVX")) << s.screenText();
+  s.sendText("x");
+  ASSERT_TRUE(s.waitForNoText(diskmon::text::kDosNameLabel)) << s.screenText();
+  quit();
+}
+
+TEST_F(DiskmonCommandsTerminal, DeleteRemovesTheFileAndItsLine) {
+  writeFile(c64() / "A.OVX", containerBytes("FIRST", 0x82));
+  writeFile(c64() / "B.OVX", containerBytes("SECOND", 0x82));
+  TmuxSession& s = start();
+  s.sendKeys({"Down"});
+  s.sendText("d");
+  ASSERT_TRUE(waitForRow(3, [](const std::string& row) { return listName(row) == "SECOND"; })) << s.screenText();
+  ASSERT_TRUE(s.waitStable());
+  EXPECT_EQ(listName(s.row(4)), "");
+  EXPECT_FALSE(fs::exists(c64() / "A.OVX"));
+  EXPECT_TRUE(fs::exists(c64() / "B.OVX"));
+  quit();
+}
+
+TEST_F(DiskmonCommandsTerminal, TagAllThenDeleteTaggedLeavesTheParent) {
+  fs::create_directory(c64() / "SUB");
+  for (const char* name : {"A.OVX", "B.OVX", "C.OVX"}) writeFile(c64() / name, containerBytes(name, 0x81));
+  TmuxSession& s = start();
+  s.sendKeys({"C-t"});
+  ASSERT_TRUE(waitForRow(3, [](const std::string& row) { return listTag(row) == "X"; })) << s.screenText();
+  ASSERT_TRUE(s.waitStable());
+  EXPECT_EQ(listTag(s.row(2)), "") << "\"..\" is never tagged";
+  EXPECT_EQ(listTag(s.row(5)), "X");
+  EXPECT_EQ(listTag(s.row(6)), "") << "a directory is never tagged";
+  s.sendKeys({"C-d"});
+  ASSERT_TRUE(waitForRow(3, [](const std::string& row) { return listName(row) == "SUB"; })) << s.screenText();
+  ASSERT_TRUE(s.waitStable());
+  EXPECT_EQ(listName(s.row(2)), "..");
+  EXPECT_EQ(listName(s.row(4)), "");
+  std::vector<std::string> left;
+  for (const auto& item : fs::directory_iterator(c64())) left.push_back(item.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"SUB"});
+  quit();
+}
+
+TEST_F(DiskmonCommandsTerminal, EntersAndLeavesADirectory) {
+  fs::create_directory(c64() / "GAMES");
+  writeFile(c64() / "GAMES" / "G.OVX", containerBytes("INSIDE", 0x82));
+  TmuxSession& s = start();
+  ASSERT_EQ(listName(s.row(3)), "GAMES");
+  s.sendKeys({"Down", "Enter"});
+  ASSERT_TRUE(s.waitForText("\\C64\\GAMES")) << s.screenText();
+  ASSERT_TRUE(waitForRow(3, [](const std::string& row) { return listName(row) == "INSIDE"; })) << s.screenText();
+  s.sendKeys({"Up", "Enter"});
+  ASSERT_TRUE(s.waitForNoText("\\C64\\GAMES")) << s.screenText();
+  ASSERT_TRUE(waitForRow(3, [](const std::string& row) { return listName(row) == "GAMES"; })) << s.screenText();
+  EXPECT_NE(s.row(7).find("\\C64"), std::string::npos);
+  quit();
+}
+
+TEST_F(DiskmonCommandsTerminal, ExportWritesTheListing) {
+  // Line 10: PRINT "HI"; line 20: PRINT "<red>A"; line 30: A=1.
+  const Bytes program("\x0E\x08\x0A\x00\x99\x20\x22\x48\x49\x22\x00"
+                      "\x19\x08\x14\x00\x99\x20\x22\x1C\x41\x22\x00"
+                      "\x20\x08\x1E\x00\x41\xB2\x31\x00\x00\x00",
+                      32);
+  const Bytes game = containerBytes("GAME", 0x82, program);
+  writeFile(c64() / "GAME.OVX", game);
+  writeFile(c64() / "OUT.LST", Bytes(5000, 'x'));  // replaced
+  TmuxSession& s = start();
+  s.sendKeys({"Down"});
+  s.sendText("e");
+  ASSERT_TRUE(s.waitForText(diskmon::text::kExportLabel)) << s.screenText();
+  EXPECT_EQ(cells(s.row(9), 33, 46), diskmon::text::kExportTitle);
+  s.sendText("out.lst");
+  ASSERT_TRUE(s.waitForText("OUT.LST")) << s.screenText();
+  s.sendKeys({"Enter"});
+  ASSERT_TRUE(s.waitForNoText(diskmon::text::kExportLabel)) << s.screenText();
+  ASSERT_TRUE(s.waitStable());
+  EXPECT_EQ(s.screenText().find(diskmon::text::kProgressTitle), std::string::npos);
+  EXPECT_EQ(readFile(c64() / "OUT.LST"),
+            " 10  PRINT  \"HI\"\r\n"
+            " 20  PRINT  \"\";:COLOR 4:fore=4:PRINT \"A\"\r\n"
+            " 30 a = 1\r\n");
+  EXPECT_EQ(readFile(c64() / "GAME.OVX"), game);
+  quit();
+}
+
+TEST_F(DiskmonCommandsTerminal, ControlBytesInNamesShowAsGlyphs) {
+  writeFile(c64() / "CTRL.OVX", containerBytes(Bytes("A\x01\x1B[2J\x07Z", 8), 0x82));
+  TmuxSession& s = start();
+  // Smiley, left arrow, "[2J", bullet: glyphs, never a terminal control.
+  EXPECT_EQ(listName(s.row(3)), "A\xE2\x98\xBA\xE2\x86\x90[2J\xE2\x80\xA2Z") << s.screenText();
+  EXPECT_NE(s.row(2).find(".."), std::string::npos);
+  quit();
+}
+
+TEST_F(DiskmonCommandsTerminal, VanishedContainerEndsWithFileNotFound) {
+  writeFile(c64() / "GAME.OVX", containerBytes("GAME", 0x82));
+  TmuxSession& s = start();
+  fs::remove(c64() / "GAME.OVX");
+  s.sendKeys({"Down"});
+  s.sendText("r");
+  ASSERT_TRUE(s.waitForText(diskmon::text::kRenameLabel)) << s.screenText();
+  s.sendText("x");
+  s.sendKeys({"Enter"});
+  ASSERT_TRUE(s.waitExit()) << s.screenText();
+  EXPECT_EQ(s.exitStatus(), 1);
+  EXPECT_NE(s.stderrText().find("File not found"), std::string::npos) << s.stderrText();
+  EXPECT_NE(s.stderrText().find("\\C64\\GAME.OVX"), std::string::npos) << s.stderrText();
+  EXPECT_TRUE(s.terminalRestored()) << s.restoreReport();
+  EXPECT_TRUE(fs::is_empty(c64()));
+}
+
+}  // namespace

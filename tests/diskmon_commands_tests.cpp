@@ -1,0 +1,639 @@
+// The disk monitor's list commands (tag, delete, enter directories) and its
+// entry dialogs (rename, file type, DOS name), driven through the command
+// loop with scripted keys on a scratch drive C:.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/container.h"
+#include "diskmon/commands.h"
+#include "diskmon/dialogs.h"
+#include "diskmon/export.h"
+#include "diskmon/filetable.h"
+#include "diskmon/listview.h"
+#include "diskmon/monitor.h"
+#include "diskmon/state.h"
+#include "diskmon/texts.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::string;
+
+const std::string kUpKey("\0H", 2);
+const std::string kDownKey("\0P", 2);
+const std::string kLeftKey("\0K", 2);
+const std::string kPageUp("\0I", 2);
+const std::string kPageDown("\0Q", 2);
+const std::string kEnter = "\r";
+const std::string kEscape = "\x1b";
+
+Bytes readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const fs::path& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A container whose every header byte is set, so that a rewrite of more than
+// its one field shows in a whole-file compare.
+Bytes containerBytes(std::string_view name, unsigned char type = 0x82, std::size_t dataLength = 600) {
+  auto header = container::buildHeader(0x0801, static_cast<std::int32_t>(dataLength), name);
+  for (int k = 12; k < container::kNameOffset; ++k) header[k] = static_cast<unsigned char>(0xA0 + k);
+  for (int k = container::kNameOffset + container::kNameSize; k < container::kHeaderSize; ++k)
+    header[k] = static_cast<unsigned char>(k);
+  header[container::kTypeOffset] = type;
+  Bytes bytes(header.begin(), header.end());
+  bytes += "\x01\x08";
+  for (std::size_t k = 0; k < dataLength; ++k) bytes += static_cast<char>(k * 7 + 3);
+  return bytes;
+}
+
+std::string trimmed(const auto& field) {
+  std::string text(field.begin(), field.end());
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// Keeps a copy of every screen the program shows.
+class RecordingTerminal : public console::HeadlessTerminal {
+ public:
+  void show(const console::Screen& screen) override {
+    HeadlessTerminal::show(screen);
+    screens.push_back(screen);
+  }
+  std::vector<console::Screen> screens;
+};
+
+// A scratch drive C: with a directory C64, in which the monitor starts.
+class CommandsOnDrive : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/orvex-commands-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    fs::create_directory(root_ / "C64");
+    previous_ = fs::current_path();
+    fs::current_path(root_);
+    dos::mountDrives({{'C', root_.string()}});
+    monitor_.console.terminal = &terminal_;
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    std::error_code ignored;
+    for (const auto& item : fs::recursive_directory_iterator(root_, ignored))
+      fs::permissions(item.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(root_, ignored);
+  }
+
+  fs::path c64() const { return root_ / "C64"; }
+
+  void addContainer(const fs::path& path, std::string_view name, unsigned char type = 0x82) {
+    writeFile(path, containerBytes(name, type));
+  }
+
+  // The start state and the scan of the start directory, as main does them.
+  void startMonitor() {
+    diskmon::loadListingTables(monitor_);
+    monitor_.table.entries.clear();
+    diskmon::scanDirectory(monitor_);
+    monitor_.view.currentIndex = 1;
+  }
+
+  std::vector<std::string> dosNames() const {
+    std::vector<std::string> names;
+    for (const auto& entry : monitor_.table.entries) names.push_back(trimmed(entry.dosName));
+    return names;
+  }
+
+  std::string tags() const {
+    std::string tags;
+    for (const auto& entry : monitor_.table.entries) tags += static_cast<char>(entry.tag);
+    return tags;
+  }
+
+  void selectEntry(std::int32_t index, std::int16_t line) {
+    monitor_.view.currentIndex = index;
+    monitor_.view.cursorLine = line;
+  }
+
+  // Runs the command loop on the keys, then "ESC"; gives the program's end
+  // when it ended otherwise (a failure report).
+  std::optional<dos::ProgramExit> runKeys(const std::vector<std::string>& keys) {
+    terminal_.keys.assign(keys.begin(), keys.end());
+    terminal_.keys.push_back(kEscape);
+    try {
+      diskmon::runCommandLoop(monitor_);
+    } catch (const dos::ProgramExit& exit) {
+      if (exit.status == 0 && terminal_.keys.empty()) return std::nullopt;
+      return exit;
+    } catch (const console::KeysExhausted&) {
+      ADD_FAILURE() << "the program asked for more keys";
+    }
+    return std::nullopt;
+  }
+
+  // The screen as shown just before the final "ESC" was read.
+  const console::Screen& lastScreen() const { return terminal_.screens.at(terminal_.screens.size() - 2); }
+
+  std::map<std::string, Bytes> snapshot() const {
+    std::map<std::string, Bytes> files;
+    for (const auto& item : fs::recursive_directory_iterator(root_))
+      files[fs::relative(item.path(), root_).string()] = item.is_regular_file() ? readFile(item.path()) : "<dir>";
+    return files;
+  }
+
+  fs::path root_, previous_;
+  RecordingTerminal terminal_;
+  diskmon::Monitor monitor_;
+};
+
+// ------------------------------------------------------------------ tags ---
+
+TEST_F(CommandsOnDrive, TagAndUntag) {
+  // Entries: "..", A.OVX, B.OVX, GAMES (a directory), Z.OVX.
+  const struct {
+    std::string_view name;
+    std::int32_t startIndex;
+    std::vector<std::string> keys;
+    std::string_view tags;
+    std::int32_t index;
+  } cases[] = {
+      {"T on a directory leaves it untagged and moves down", 1, {"T"}, "     ", 2},
+      {"T on the last entry tags it and stays", 5, {"t"}, "    X", 5},
+      {"T twice tags two entries", 2, {"T", "T"}, " XX  ", 4},
+      {"U untags and moves down", 2, {"T", kUpKey, "U"}, "     ", 3},
+      {"^T tags every container, no directory", 3, {"\x14"}, " XX X", 3},
+      {"^U untags all", 3, {"\x14", "\x15"}, "     ", 3},
+      {"tags stay through other keys", 1, {"\x14", "U", "Q", kLeftKey}, " XX X", 2},
+  };
+  fs::create_directory(c64() / "GAMES");
+  for (std::string_view name : {"A.OVX", "B.OVX", "Z.OVX"}) addContainer(c64() / name, name);
+  startMonitor();
+  ASSERT_EQ(dosNames(), (std::vector<std::string>{"..", "A.OVX", "B.OVX", "GAMES", "Z.OVX"}));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    diskmon::untagAll(monitor_);
+    selectEntry(c.startIndex, static_cast<std::int16_t>(c.startIndex));
+    ASSERT_FALSE(runKeys(c.keys));
+    EXPECT_EQ(tags(), c.tags);
+    EXPECT_EQ(monitor_.view.currentIndex, c.index);
+    // The tag column of the list shows the tags.
+    for (std::size_t k = 0; k < c.tags.size(); ++k)
+      EXPECT_EQ(console::readCell(lastScreen(), static_cast<int>(k) + 2, 3), static_cast<unsigned char>(c.tags[k]));
+  }
+}
+
+// ------------------------------------------------------------- deletion ---
+
+TEST_F(CommandsOnDrive, DeleteCurrentKeepsTheCursorOnAnEntry) {
+  const struct {
+    std::string_view name;
+    bool inRoot;  // in "\", which has no ".."
+    int containers;
+    std::int32_t index;
+    std::int16_t line;
+    std::vector<std::string> remaining;
+    std::int32_t indexAfter;
+    std::int16_t lineAfter;
+  } cases[] = {
+      {"3 entries, the second deleted: cursor to entry 1", false, 2, 2, 2, {"..", "F02.OVX"}, 1, 1},
+      {"3 entries, the last deleted", false, 2, 3, 3, {"..", "F01.OVX"}, 2, 2},
+      {"3 entries, the first deleted: cursor stays", true, 3, 1, 1, {"F02.OVX", "F03.OVX"}, 1, 1},
+      {"1 entry deleted: the list is empty", true, 1, 1, 1, {}, 0, 0},
+      {"D on \"..\" does nothing", false, 2, 1, 1, {"..", "F01.OVX", "F02.OVX"}, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    if (c.inRoot) fs::remove(c64());
+    const fs::path dir = c.inRoot ? root_ : c64();
+    for (int k = 1; k <= c.containers; ++k) {
+      const std::string name = "F0" + std::to_string(k) + ".OVX";
+      addContainer(dir / name, name);
+    }
+    startMonitor();
+    selectEntry(c.index, c.line);
+    ASSERT_FALSE(runKeys({"D"}));
+    EXPECT_EQ(dosNames(), c.remaining);
+    EXPECT_EQ(monitor_.view.currentIndex, c.indexAfter);
+    EXPECT_EQ(monitor_.view.cursorLine, c.lineAfter);
+    int files = 0;
+    for (const auto& item : fs::directory_iterator(dir)) files += item.is_regular_file();
+    EXPECT_EQ(files, static_cast<int>(c.remaining.size()) - (c.inRoot ? 0 : 1));
+    // Rows below the shortened list are blank.
+    for (int row = static_cast<int>(c.remaining.size()) + 2; row <= 21; ++row)
+      EXPECT_EQ(console::rowText(lastScreen(), row, 2, 33), std::string(32, ' ')) << "row " << row;
+  }
+}
+
+TEST_F(CommandsOnDrive, DeleteOnADirectoryDoesNothing) {
+  fs::create_directory(c64() / "SUB");
+  addContainer(c64() / "A.OVX", "A");
+  startMonitor();
+  selectEntry(3, 3);
+  const auto before = snapshot();
+  ASSERT_FALSE(runKeys({"D"}));
+  EXPECT_EQ(dosNames(), (std::vector<std::string>{"..", "A.OVX", "SUB"}));
+  EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(CommandsOnDrive, DeletingTaggedAtTheEndOfAFullPageKeepsTheFrame) {
+  for (int k = 1; k <= 25; ++k) addContainer(c64() / ("F" + std::to_string(100 + k) + ".OVX"), "X");
+  startMonitor();
+  // The last entry, 26, on the last line of a full page.
+  selectEntry(26, 20);
+  ASSERT_FALSE(runKeys({"T", "\x04"}));
+  EXPECT_EQ(monitor_.table.entries.size(), 25u);
+  EXPECT_EQ(monitor_.view.currentIndex, 25);
+  EXPECT_EQ(monitor_.view.cursorLine, 20);
+  EXPECT_EQ(console::readCell(lastScreen(), 22, 2), 0xC4) << "the frame stays";
+}
+
+TEST_F(CommandsOnDrive, TagAllThenDeleteTaggedLeavesOnlyTheParent) {
+  for (std::string_view name : {"A.OVX", "B.OVX", "C.OVX"}) addContainer(c64() / name, name);
+  startMonitor();
+  ASSERT_FALSE(runKeys({"\x14", "\x04"}));
+  EXPECT_EQ(dosNames(), std::vector<std::string>{".."});
+  EXPECT_TRUE(fs::is_empty(c64()));
+  // The list shrank on the screen one file at a time.
+  std::vector<int> shownLengths;
+  terminal_.screens.pop_back();  // the cleared screen of the end
+  for (const console::Screen& screen : terminal_.screens) {
+    int length = 0;
+    while (length < 20 && console::rowText(screen, length + 2, 12, 27) != std::string(16, ' ')) ++length;
+    if (shownLengths.empty() || shownLengths.back() != length) shownLengths.push_back(length);
+  }
+  EXPECT_EQ(shownLengths, (std::vector<int>{4, 3, 2, 1}));
+}
+
+TEST_F(CommandsOnDrive, DeleteTaggedKeepsUntaggedEntriesAndTheirTags) {
+  for (std::string_view name : {"A.OVX", "B.OVX", "C.OVX", "D.OVX"}) addContainer(c64() / name, name);
+  startMonitor();
+  // Tag A and B, untag B again.
+  selectEntry(2, 2);
+  ASSERT_FALSE(runKeys({"T", "T", kUpKey, "U", "\x04"}));
+  EXPECT_EQ(dosNames(), (std::vector<std::string>{"..", "B.OVX", "C.OVX", "D.OVX"}));
+  EXPECT_EQ(tags(), "    ");
+  EXPECT_FALSE(fs::exists(c64() / "A.OVX"));
+  EXPECT_TRUE(fs::exists(c64() / "B.OVX"));
+}
+
+TEST_F(CommandsOnDrive, RefusedDeletionIsAFailureReportAndEarlierOnesStay) {
+  for (std::string_view name : {"A.OVX", "B.OVX", "C.OVX"}) addContainer(c64() / name, name);
+  fs::permissions(c64() / "B.OVX", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  startMonitor();
+  const auto exit = runKeys({"\x14", "\x04"});
+  ASSERT_TRUE(exit);
+  EXPECT_EQ(exit->status, 1);
+  EXPECT_NE(exit->report.find(dos::errorText(dos::accessDenied)), std::string::npos) << exit->report;
+  EXPECT_NE(exit->report.find("B.OVX"), std::string::npos) << exit->report;
+  EXPECT_FALSE(fs::exists(c64() / "A.OVX"));
+  EXPECT_TRUE(fs::exists(c64() / "B.OVX"));
+  EXPECT_TRUE(fs::exists(c64() / "C.OVX"));
+}
+
+// --------------------------------------------------- entering directories ---
+
+TEST_F(CommandsOnDrive, EnterAndLeaveDirectories) {
+  fs::create_directories(c64() / "GAMES");
+  addContainer(c64() / "GAMES" / "G.OVX", "G");
+  addContainer(c64() / "A.OVX", "A");
+  startMonitor();
+  ASSERT_EQ(dosNames(), (std::vector<std::string>{"..", "A.OVX", "GAMES"}));
+  const struct {
+    std::string_view step;
+    std::vector<std::string> keys;
+    std::string_view directory;
+    std::vector<std::string> names;
+  } steps[] = {
+      {"CR on a container does nothing", {"\x14", kDownKey, kEnter}, "\\C64", {"..", "A.OVX", "GAMES"}},
+      {"into GAMES", {kDownKey, kEnter}, "\\C64\\GAMES", {"..", "G.OVX"}},
+      {"back up", {kPageUp, kEnter}, "\\C64", {"..", "A.OVX", "GAMES"}},
+      {"up to the root", {kPageUp, kEnter}, "\\", {"C64"}},
+      {"from the root into C64", {kEnter}, "\\C64", {"..", "A.OVX", "GAMES"}},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.step);
+    ASSERT_FALSE(runKeys(s.keys));
+    EXPECT_EQ(monitor_.currentDirectory, s.directory);
+    EXPECT_EQ(dosNames(), s.names);
+    std::string dosCurrent;
+    ASSERT_EQ(dos::currentDirectory(0, dosCurrent), dos::ok);
+    EXPECT_EQ("\\" + dosCurrent, s.directory);
+    // The directory line of the main screen.
+    EXPECT_EQ(console::rowText(lastScreen(), 7, 40, 39 + static_cast<int>(s.directory.size())), s.directory);
+  }
+  // A new scan starts every entry untagged.
+  EXPECT_EQ(tags(), "   ");
+}
+
+TEST_F(CommandsOnDrive, EntersADirectoryByItsAlias) {
+  fs::create_directory(c64() / "My Games");
+  addContainer(c64() / "My Games" / "inside.ovx", "INSIDE");
+  startMonitor();
+  ASSERT_EQ(dosNames(), (std::vector<std::string>{"..", "MYGAME~1"}));
+  selectEntry(2, 2);
+  diskmon::enterDirectory(monitor_);
+  EXPECT_EQ(monitor_.currentDirectory, "\\C64\\MYGAME~1");
+  EXPECT_EQ(dosNames(), (std::vector<std::string>{"..", "INSIDE.OVX"}));
+  selectEntry(1, 1);
+  diskmon::enterDirectory(monitor_);
+  EXPECT_EQ(monitor_.currentDirectory, "\\C64");
+}
+
+TEST_F(CommandsOnDrive, EnteringFitsTheCursorIntoTheNewDirectory) {
+  const struct {
+    std::string_view name;
+    std::int16_t line;
+    int containersInside;  // besides ".."
+    std::int32_t index;
+    std::int16_t lineAfter;
+  } cases[] = {
+      {"entry 15 on line 15 into 5 entries", 15, 4, 5, 5},
+      {"entry 15 on line 3 into 10 entries", 3, 9, 3, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    // Entry 15 is the directory SUB: "..", 13 containers before it, more after.
+    for (int k = 1; k <= 13; ++k) addContainer(c64() / ("A" + std::to_string(10 + k) + ".OVX"), "A");
+    for (int k = 1; k <= 20; ++k) addContainer(c64() / ("Z" + std::to_string(10 + k) + ".OVX"), "Z");
+    fs::create_directory(c64() / "SUB");
+    for (int k = 1; k <= c.containersInside; ++k) addContainer(c64() / "SUB" / ("S" + std::to_string(k) + ".OVX"), "S");
+    startMonitor();
+    ASSERT_EQ(dosNames()[14], "SUB");
+    selectEntry(15, c.line);
+    diskmon::enterDirectory(monitor_);
+    diskmon::paintFileList(monitor_);
+    EXPECT_EQ(monitor_.currentDirectory, "\\C64\\SUB");
+    EXPECT_EQ(monitor_.view.currentIndex, c.index);
+    EXPECT_EQ(monitor_.view.cursorLine, c.lineAfter);
+  }
+}
+
+// --------------------------------------------------------------- dialogs ---
+
+// One window: its boxes (column, row, width, height), title and label.
+struct WindowLayout {
+  std::string_view name;
+  int outer[4];
+  int inner[4];
+  int titleColumn;
+  std::string_view title;
+  int labelColumn;
+  std::string_view label;
+};
+
+void expectBox(const console::Screen& screen, const int (&box)[4], bool shadow) {
+  const int x = box[0], y = box[1], w = box[2], h = box[3];
+  EXPECT_EQ(console::readCell(screen, y, x), 0xDA);
+  EXPECT_EQ(console::readCell(screen, y, x + w - 1), 0xBF);
+  EXPECT_EQ(console::readCell(screen, y + h - 1, x), 0xC0);
+  EXPECT_EQ(console::readCell(screen, y + h - 1, x + w - 1), 0xD9);
+  EXPECT_EQ(console::readCell(screen, y + 1, x), 0xB3);
+  EXPECT_EQ(console::readCell(screen, y + h - 1, x + 1), 0xC4);
+  const console::Cell corner = console::cellAt(screen, y + h - 1, x);
+  EXPECT_EQ(corner.foreground, 0);
+  EXPECT_EQ(corner.background, 7);
+  if (!shadow) return;
+  for (const auto& [row, column] : {std::pair{y + 1, x + w}, std::pair{y + h, x + w + 1}, std::pair{y + h, x + 2}}) {
+    const console::Cell cell = console::cellAt(screen, row, column);
+    EXPECT_EQ(cell.foreground, 7) << row << "," << column;
+    EXPECT_EQ(cell.background, 0) << row << "," << column;
+  }
+}
+
+void expectWindow(const console::Screen& screen, const WindowLayout& layout) {
+  SCOPED_TRACE(layout.name);
+  expectBox(screen, layout.outer, true);
+  expectBox(screen, layout.inner, false);
+  const int titleEnd = layout.titleColumn + static_cast<int>(layout.title.size()) - 1;
+  EXPECT_EQ(console::rowText(screen, 9, layout.titleColumn, titleEnd), layout.title);
+  const int labelEnd = layout.labelColumn + static_cast<int>(layout.label.size()) - 1;
+  EXPECT_EQ(console::rowText(screen, 12, layout.labelColumn, labelEnd), layout.label);
+  for (const console::Cell& cell : {console::cellAt(screen, 9, layout.titleColumn), console::cellAt(screen, 12, labelEnd)}) {
+    EXPECT_EQ(cell.foreground, 0);
+    EXPECT_EQ(cell.background, 7);
+  }
+}
+
+// The first shown screen that holds a text at a place.
+const console::Screen* findScreen(const std::vector<console::Screen>& screens, int row, int column, std::string_view text) {
+  for (const console::Screen& screen : screens)
+    if (console::rowText(screen, row, column, column + static_cast<int>(text.size()) - 1) == text) return &screen;
+  return nullptr;
+}
+
+TEST_F(CommandsOnDrive, EveryWindowHasItsFrameTitleAndLabel) {
+  namespace t = diskmon::text;
+  const struct {
+    WindowLayout layout;
+    std::vector<std::string> keys;
+  } windows[] = {
+      {{"rename", {24, 9, 32, 7}, {36, 11, 18, 3}, 37, t::kRenameTitle, 26, t::kRenameLabel}, {"R", kEscape}},
+      {{"file type", {24, 9, 32, 7}, {42, 11, 5, 3}, 36, t::kFileTypeTitle, 31, t::kFileTypeLabel}, {"F", kEscape}},
+      {{"DOS name", {24, 9, 34, 8}, {41, 11, 15, 3}, 34, t::kDosNameTitle, 26, t::kDosNameLabel}, {"N", "x"}},
+      {{"export name", {21, 9, 38, 7}, {38, 11, 18, 3}, 33, t::kExportTitle, 24, t::kExportLabel}, {"E", kEscape}},
+      {{"export progress", {25, 9, 30, 7}, {41, 11, 7, 3}, 31, t::kProgressTitle, 27, t::kProgressLabel},
+       {"E", "L", kEnter}},
+  };
+  addContainer(c64() / "GAME.OVX", "GAME");
+  startMonitor();
+  selectEntry(2, 2);
+  for (const auto& w : windows) {
+    terminal_.screens.clear();
+    ASSERT_FALSE(runKeys(w.keys));
+    const console::Screen* shown = findScreen(terminal_.screens, 9, w.layout.titleColumn, w.layout.title);
+    ASSERT_NE(shown, nullptr) << w.layout.name;
+    expectWindow(*shown, w.layout);
+  }
+  // The DOS name dialog's Ok button, between angle brackets in white.
+  terminal_.screens.clear();
+  ASSERT_FALSE(runKeys({"N", "x"}));
+  const console::Screen* dosName = findScreen(terminal_.screens, 9, 34, t::kDosNameTitle);
+  ASSERT_NE(dosName, nullptr);
+  EXPECT_EQ(console::rowText(*dosName, 15, 37, 42), "< Ok >");
+  EXPECT_EQ(console::cellAt(*dosName, 15, 37).foreground, 15);
+  EXPECT_EQ(console::cellAt(*dosName, 15, 39).foreground, 0);
+  EXPECT_EQ(console::cellAt(*dosName, 15, 42).foreground, 15);
+  EXPECT_EQ(console::cellAt(*dosName, 15, 42).background, 7);
+  EXPECT_EQ(console::rowText(*dosName, 12, 42, 53), "GAME.OVX    ");
+}
+
+TEST_F(CommandsOnDrive, RenameRewritesOnlyTheExtendedName) {
+  const struct {
+    std::string_view name;
+    std::vector<std::string> keys;
+    std::optional<std::string_view> field;  // the 16 name bytes, none when unchanged
+  } cases[] = {
+      {"ESC changes nothing", {"R", "g", "a", kEscape}, std::nullopt},
+      {"lower case typed, capitals stored", {"R", "g", "a", "m", "e", kEnter}, std::string_view("GAME\0\0\0\0\0\0\0\0\0\0\0\0", 16)},
+      {"CR at once gives an empty name", {"R", kEnter}, std::string_view("\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 16)},
+      {"blanks at both ends go, inner ones stay", {"R", " ", " ", "A", " ", "B", " ", kEnter},
+       std::string_view("A B\0\0\0\0\0\0\0\0\0\0\0\0\0", 16)},
+      {"twenty letters keep sixteen", {"R", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O",
+                                       "P", "Q", "R", "S", "T", kEnter},
+       std::string_view("ABCDEFGHIJKLMNOT", 16)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes original = containerBytes("OLD NAME", 0xC2);
+    writeFile(c64() / "GAME.OVX", original);
+    addContainer(c64() / "OTHER.OVX", "OTHER");
+    startMonitor();
+    selectEntry(2, 2);
+    const auto others = readFile(c64() / "OTHER.OVX");
+    ASSERT_FALSE(runKeys(c.keys));
+    Bytes expected = original;
+    if (c.field) expected.replace(container::kNameOffset, 16, *c.field);
+    EXPECT_EQ(readFile(c64() / "GAME.OVX"), expected);
+    EXPECT_EQ(readFile(c64() / "OTHER.OVX"), others);
+    const auto& entry = monitor_.table.entries[1];
+    const std::string shownName(c.field ? *c.field : std::string_view("OLD NAME        "));
+    EXPECT_EQ(std::string(entry.name.begin(), entry.name.end()), shownName);
+    EXPECT_EQ(trimmed(entry.dosName), "GAME.OVX");
+    EXPECT_EQ(entry.flags, 0xC2);
+    // The list line of the entry shows the new name; 0x00 cells are blanks.
+    EXPECT_EQ(console::rowText(lastScreen(), 3, 12, 27), shownName);
+  }
+}
+
+TEST_F(CommandsOnDrive, FileTypeStepsRoundTheRing) {
+  const struct {
+    std::string_view name;
+    unsigned char typeByte;
+    std::vector<std::string> keys;  // after "F"
+    std::vector<std::string_view> shown;
+    std::optional<unsigned char> written;
+    std::string_view listed;  // type name and lock mark in the list
+  } cases[] = {
+      {"PRG, four steps to SEQ", 0x82, {" ", "x", kUpKey, "5", kEnter}, {"PRG", "USR", "REL", "DEL", "SEQ"}, 0x81, "SEQ"},
+      {"locked PRG taken as it is", 0xC2, {kEnter}, {"PRG"}, 0x82, "PRG"},
+      {"unclosed SEQ", 0x01, {kEnter}, {"SEQ"}, 0x81, "SEQ"},
+      {"REL steps to DEL, which stays listed", 0x84, {"A", kEnter}, {"REL", "DEL"}, 0x80, "DEL"},
+      {"ESC changes nothing", 0xC3, {"A", kEscape}, {"USR", "REL"}, std::nullopt, "USR<"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes original = containerBytes("GAME", c.typeByte);
+    writeFile(c64() / "GAME.OVX", original);
+    startMonitor();
+    selectEntry(2, 2);
+    terminal_.screens.clear();
+    std::vector<std::string> keys = {"F"};
+    keys.insert(keys.end(), c.keys.begin(), c.keys.end());
+    ASSERT_FALSE(runKeys(keys));
+    std::vector<std::string> shown;
+    for (const console::Screen& screen : terminal_.screens)
+      if (console::rowText(screen, 9, 36, 43) == diskmon::text::kFileTypeTitle)
+        shown.push_back(console::rowText(screen, 12, 43, 45));
+    EXPECT_EQ(shown, std::vector<std::string>(c.shown.begin(), c.shown.end()));
+    Bytes expected = original;
+    if (c.written) expected[container::kTypeOffset] = static_cast<char>(*c.written);
+    EXPECT_EQ(readFile(c64() / "GAME.OVX"), expected);
+    EXPECT_EQ(monitor_.table.entries[1].flags, c.written ? *c.written : c.typeByte);
+    std::string listed = console::rowText(lastScreen(), 3, 30, 33);
+    if (listed.back() == '\0' || listed.back() == ' ') listed.pop_back();
+    EXPECT_EQ(listed, c.listed);
+  }
+}
+
+TEST_F(CommandsOnDrive, DosNameShowsTheAliasAndTakesTheWholeKey) {
+  writeFile(c64() / "Great Game.ovx", containerBytes("GREAT GAME"));
+  startMonitor();
+  selectEntry(2, 2);
+  // An arrow key closes the dialog; "DOWN" would move the cursor if half of it were left.
+  ASSERT_FALSE(runKeys({"N", kUpKey}));
+  const console::Screen* dialog = findScreen(terminal_.screens, 9, 34, diskmon::text::kDosNameTitle);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(console::rowText(*dialog, 12, 42, 53), "GREATG~1.OVX");
+  EXPECT_EQ(monitor_.view.currentIndex, 2);
+  EXPECT_EQ(console::readCell(lastScreen(), 9, 34), ' ');
+}
+
+TEST_F(CommandsOnDrive, DialogsOnTheParentDoNothing) {
+  addContainer(c64() / "GAME.OVX", "GAME");
+  startMonitor();
+  selectEntry(1, 1);
+  const auto before = snapshot();
+  for (auto command : {diskmon::renameEntry, diskmon::changeFileType, diskmon::showDosName, diskmon::exportListing}) {
+    const console::Screen screen = monitor_.console.screen;
+    terminal_.keys = {"X", kEnter};
+    command(monitor_);
+    EXPECT_EQ(terminal_.keys.size(), 2u);
+    EXPECT_EQ(monitor_.console.screen.cells, screen.cells);
+  }
+  EXPECT_EQ(snapshot(), before);
+  EXPECT_EQ(dosNames(), (std::vector<std::string>{"..", "GAME.OVX"}));
+}
+
+TEST_F(CommandsOnDrive, VanishedContainerIsReportedNeverCreated) {
+  const struct {
+    std::string_view name;
+    std::vector<std::string> keys;
+  } cases[] = {
+      {"rename", {"R", "N", kEnter}},
+      {"file type", {"F", kEnter}},
+      {"export", {"E", "L", kEnter}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    addContainer(c64() / "GAME.OVX", "GAME");
+    addContainer(c64() / "KEEP.OVX", "KEEP");
+    startMonitor();
+    selectEntry(2, 2);
+    fs::remove(c64() / "GAME.OVX");
+    const auto before = snapshot();
+    const auto exit = runKeys(c.keys);
+    ASSERT_TRUE(exit);
+    EXPECT_EQ(exit->status, 1);
+    EXPECT_NE(exit->report.find(dos::errorText(dos::fileNotFound)), std::string::npos) << exit->report;
+    EXPECT_NE(exit->report.find("C:\\C64\\GAME.OVX"), std::string::npos) << exit->report;
+    EXPECT_EQ(snapshot(), before);
+    fs::remove(c64() / "KEEP.OVX");
+  }
+}
+
+TEST_F(CommandsOnDrive, ReadOnlyContainerKeepsItsFieldAndIsReported) {
+  const struct {
+    std::string_view name;
+    std::vector<std::string> keys;
+  } cases[] = {
+      {"rename", {"R", "N", kEnter}},
+      {"file type", {"F", " ", kEnter}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes original = containerBytes("GAME");
+    fs::remove(c64() / "GAME.OVX");
+    writeFile(c64() / "GAME.OVX", original);
+    fs::permissions(c64() / "GAME.OVX", fs::perms::owner_read | fs::perms::group_read, fs::perm_options::replace);
+    startMonitor();
+    selectEntry(2, 2);
+    const auto exit = runKeys(c.keys);
+    ASSERT_TRUE(exit);
+    EXPECT_EQ(exit->status, 1);
+    EXPECT_NE(exit->report.find(dos::errorText(dos::accessDenied)), std::string::npos) << exit->report;
+    EXPECT_EQ(readFile(c64() / "GAME.OVX"), original);
+    fs::permissions(c64() / "GAME.OVX", fs::perms::owner_write, fs::perm_options::add);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,1 @@
+orvex_test(export_tests orvex_diskmon)

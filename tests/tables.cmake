@@ -1,0 +1,1 @@
+orvex_test(tables_tests orvex_diskmon)
