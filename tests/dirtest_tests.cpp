@@ -1,53 +1,38 @@
 // isDirectoryPath on a scratch drive C: and a second drive D: whose roots
 // hold files before any directory.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "common/dirtest.h"
 #include "platform/dos.h"
+#include "tests/scratch_drive.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path makeTemporaryDirectory() {
-  std::string pattern = (fs::temp_directory_path() / "dirtest-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) return {};
-  return pattern;
-}
+void touch(const fs::path& path) { orvex::test::writeHostFile(path, "x"); }
 
-void touch(const fs::path& path) { std::ofstream(path) << "x"; }
-
-class DirectoryTest : public ::testing::Test {
+// C: and D: on a scratch directory, C:\C64 current.
+class DirectoryTest : public orvex::test::ScratchDrive {
  protected:
+  DirectoryTest()
+      : ScratchDrive({.prefix = "dirtest", .drives = {{'C', "c"}, {'D', "d"}}, .workingDirectory = "c/C64"}) {}
   void SetUp() override {
-    previous_ = fs::current_path();
-    c_ = makeTemporaryDirectory();
-    d_ = makeTemporaryDirectory();
-    ASSERT_FALSE(c_.empty());
-    ASSERT_FALSE(d_.empty());
+    ScratchDrive::SetUp();
+    if (HasFatalFailure()) return;
+    const fs::path c = driveRoot('C'), d = driveRoot('D');
     // Files sort before the directories in both roots: "0..." < "C64" < "GAMES".
-    touch(c_ / "0FIRST.TXT");
-    fs::create_directories(c_ / "C64" / "GAMES");
-    touch(c_ / "C64" / "GAME.OVX");
-    fs::create_directory_symlink(c_ / "C64", c_ / "LINK");
-    touch(d_ / "0FIRST.TXT");
-    touch(d_ / "ONLY.TXT");
-    fs::current_path(c_ / "C64");
-    dos::mountDrives({{'C', c_.string()}, {'D', d_.string()}});
+    touch(c / "0FIRST.TXT");
+    fs::create_directories(c / "C64" / "GAMES");
+    touch(c / "C64" / "GAME.OVX");
+    fs::create_directory_symlink(c / "C64", c / "LINK");
+    touch(d / "0FIRST.TXT");
+    touch(d / "ONLY.TXT");
   }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(c_);
-    fs::remove_all(d_);
-  }
-  fs::path previous_, c_, d_;
 };
 
 struct PathCase {
@@ -105,7 +90,7 @@ TEST_F(DirectoryTest, ChangesNeitherDirectoryNorDrive) {
   ASSERT_EQ(dos::currentDirectory(0, after), dos::ok);
   EXPECT_EQ(after, before);
   EXPECT_EQ(dos::currentDrive(), drive);
-  EXPECT_EQ(fs::current_path(), fs::canonical(c_ / "C64"));
+  EXPECT_EQ(fs::current_path(), fs::canonical(driveRoot('C') / "C64"));
 }
 
 }  // namespace

@@ -2,10 +2,8 @@
 // DOS name, delete, tag all and delete tagged, entering and leaving a
 // directory, and the listing export, each checked on the screen and on disk.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,6 +11,7 @@
 
 #include "common/container.h"
 #include "diskmon/texts.h"
+#include "tests/scratch_drive.h"
 #include "tests/tmux_harness.h"
 
 namespace {
@@ -21,25 +20,17 @@ namespace fs = std::filesystem;
 using orvex::test::TmuxOptions;
 using orvex::test::TmuxSession;
 using Bytes = std::string;
+using orvex::test::readHostFile;
+using orvex::test::writeHostFile;
 
 const std::string kDiskmon = std::string(ORVEX_BINARY_DIR) + "/diskmon/diskmon";
-
-Bytes readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
 
 // A container of the given type holding `program` after the load address;
 // the reserved header bytes are set so that a wider rewrite would show.
 Bytes containerBytes(std::string_view name, unsigned char type, const Bytes& program = Bytes(300, 'D')) {
-  auto header = container::buildHeader(0x0801, static_cast<std::int32_t>(program.size()), name);
-  header[container::kTypeOffset] = type;
-  for (int k = 100; k < container::kHeaderSize; ++k) header[k] = static_cast<unsigned char>(k);
-  return Bytes(header.begin(), header.end()) + "\x01\x08" + program;
-}
-
-void writeFile(const fs::path& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  Bytes bytes = orvex::test::containerBytes(name, type, static_cast<std::int32_t>(program.size()), program);
+  for (int k = 100; k < container::kHeaderSize; ++k) bytes[k] = static_cast<char>(k);
+  return bytes;
 }
 
 // The characters of a terminal row, one per column (UTF-8 sequences kept whole).
@@ -76,15 +67,13 @@ class DiskmonCommandsTerminal : public ::testing::Test {
   void SetUp() override {
     if (!TmuxSession::available()) GTEST_SKIP() << "tmux not installed";
     ASSERT_TRUE(fs::exists(kDiskmon)) << kDiskmon;
-    std::string pattern = (fs::temp_directory_path() / "diskmon-commands-e2e-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    home_ = pattern;
+    home_ = orvex::test::makeScratchDirectory("diskmon-commands-e2e");
+    ASSERT_FALSE(home_.empty());
     fs::create_directory(c64());
   }
   void TearDown() override {
     session_.reset();
-    std::error_code ignored;
-    if (!home_.empty()) fs::remove_all(home_, ignored);
+    orvex::test::removeScratchDirectory(home_);
   }
 
   fs::path c64() const { return home_ / "C64"; }
@@ -117,7 +106,7 @@ class DiskmonCommandsTerminal : public ::testing::Test {
 
 TEST_F(DiskmonCommandsTerminal, RenameRewritesTheExtendedName) {
   const Bytes original = containerBytes("OLD NAME", 0x82);
-  writeFile(c64() / "GAME.OVX", original);
+  writeHostFile(c64() / "GAME.OVX", original);
   TmuxSession& s = start();
   ASSERT_EQ(listName(s.row(3)), "OLD NAME");
   s.sendKeys({"Down"});
@@ -131,13 +120,13 @@ TEST_F(DiskmonCommandsTerminal, RenameRewritesTheExtendedName) {
   ASSERT_TRUE(waitForRow(3, [](const std::string& row) { return listName(row) == "NEW NAME"; })) << s.screenText();
   Bytes expected = original;
   expected.replace(container::kNameOffset, 16, Bytes("NEW NAME\0\0\0\0\0\0\0\0", 16));
-  EXPECT_EQ(readFile(c64() / "GAME.OVX"), expected);
+  EXPECT_EQ(readHostFile(c64() / "GAME.OVX"), expected);
   quit();
 }
 
 TEST_F(DiskmonCommandsTerminal, FileTypeStepsAndWritesOneByte) {
   const Bytes original = containerBytes("GAME", 0xC2);
-  writeFile(c64() / "GAME.OVX", original);
+  writeHostFile(c64() / "GAME.OVX", original);
   TmuxSession& s = start();
   ASSERT_EQ(listType(s.row(3)), "PRG<");
   s.sendKeys({"Down"});
@@ -152,12 +141,12 @@ TEST_F(DiskmonCommandsTerminal, FileTypeStepsAndWritesOneByte) {
   ASSERT_TRUE(waitForRow(3, [](const std::string& row) { return listType(row) == "REL"; })) << s.screenText();
   Bytes expected = original;
   expected[container::kTypeOffset] = static_cast<char>(0x84);
-  EXPECT_EQ(readFile(c64() / "GAME.OVX"), expected);
+  EXPECT_EQ(readHostFile(c64() / "GAME.OVX"), expected);
   quit();
 }
 
 TEST_F(DiskmonCommandsTerminal, DosNameShowsTheAliasUntilAnyKey) {
-  writeFile(c64() / "A Long Name.ovx", containerBytes("LONG", 0x82));
+  writeHostFile(c64() / "A Long Name.ovx", containerBytes("LONG", 0x82));
   TmuxSession& s = start();
   s.sendKeys({"Down"});
   s.sendText("n");
@@ -176,8 +165,8 @@ TEST_F(DiskmonCommandsTerminal, DosNameShowsTheAliasUntilAnyKey) {
 }
 
 TEST_F(DiskmonCommandsTerminal, DeleteRemovesTheFileAndItsLine) {
-  writeFile(c64() / "A.OVX", containerBytes("FIRST", 0x82));
-  writeFile(c64() / "B.OVX", containerBytes("SECOND", 0x82));
+  writeHostFile(c64() / "A.OVX", containerBytes("FIRST", 0x82));
+  writeHostFile(c64() / "B.OVX", containerBytes("SECOND", 0x82));
   TmuxSession& s = start();
   s.sendKeys({"Down"});
   s.sendText("d");
@@ -191,7 +180,7 @@ TEST_F(DiskmonCommandsTerminal, DeleteRemovesTheFileAndItsLine) {
 
 TEST_F(DiskmonCommandsTerminal, TagAllThenDeleteTaggedLeavesTheParent) {
   fs::create_directory(c64() / "SUB");
-  for (const char* name : {"A.OVX", "B.OVX", "C.OVX"}) writeFile(c64() / name, containerBytes(name, 0x81));
+  for (const char* name : {"A.OVX", "B.OVX", "C.OVX"}) writeHostFile(c64() / name, containerBytes(name, 0x81));
   TmuxSession& s = start();
   s.sendKeys({"C-t"});
   ASSERT_TRUE(waitForRow(3, [](const std::string& row) { return listTag(row) == "X"; })) << s.screenText();
@@ -212,7 +201,7 @@ TEST_F(DiskmonCommandsTerminal, TagAllThenDeleteTaggedLeavesTheParent) {
 
 TEST_F(DiskmonCommandsTerminal, EntersAndLeavesADirectory) {
   fs::create_directory(c64() / "GAMES");
-  writeFile(c64() / "GAMES" / "G.OVX", containerBytes("INSIDE", 0x82));
+  writeHostFile(c64() / "GAMES" / "G.OVX", containerBytes("INSIDE", 0x82));
   TmuxSession& s = start();
   ASSERT_EQ(listName(s.row(3)), "GAMES");
   s.sendKeys({"Down", "Enter"});
@@ -232,8 +221,8 @@ TEST_F(DiskmonCommandsTerminal, ExportWritesTheListing) {
                       "\x20\x08\x1E\x00\x41\xB2\x31\x00\x00\x00",
                       32);
   const Bytes game = containerBytes("GAME", 0x82, program);
-  writeFile(c64() / "GAME.OVX", game);
-  writeFile(c64() / "OUT.LST", Bytes(5000, 'x'));  // replaced
+  writeHostFile(c64() / "GAME.OVX", game);
+  writeHostFile(c64() / "OUT.LST", Bytes(5000, 'x'));  // replaced
   TmuxSession& s = start();
   s.sendKeys({"Down"});
   s.sendText("e");
@@ -245,16 +234,16 @@ TEST_F(DiskmonCommandsTerminal, ExportWritesTheListing) {
   ASSERT_TRUE(s.waitForNoText(diskmon::text::kExportLabel)) << s.screenText();
   ASSERT_TRUE(s.waitStable());
   EXPECT_EQ(s.screenText().find(diskmon::text::kProgressTitle), std::string::npos);
-  EXPECT_EQ(readFile(c64() / "OUT.LST"),
+  EXPECT_EQ(readHostFile(c64() / "OUT.LST"),
             " 10  PRINT  \"HI\"\r\n"
             " 20  PRINT  \"\";:COLOR 4:fore=4:PRINT \"A\"\r\n"
             " 30 a = 1\r\n");
-  EXPECT_EQ(readFile(c64() / "GAME.OVX"), game);
+  EXPECT_EQ(readHostFile(c64() / "GAME.OVX"), game);
   quit();
 }
 
 TEST_F(DiskmonCommandsTerminal, ControlBytesInNamesShowAsGlyphs) {
-  writeFile(c64() / "CTRL.OVX", containerBytes(Bytes("A\x01\x1B[2J\x07Z", 8), 0x82));
+  writeHostFile(c64() / "CTRL.OVX", containerBytes(Bytes("A\x01\x1B[2J\x07Z", 8), 0x82));
   TmuxSession& s = start();
   // Smiley, left arrow, "[2J", bullet: glyphs, never a terminal control.
   EXPECT_EQ(listName(s.row(3)), "A\xE2\x98\xBA\xE2\x86\x90[2J\xE2\x80\xA2Z") << s.screenText();
@@ -263,7 +252,7 @@ TEST_F(DiskmonCommandsTerminal, ControlBytesInNamesShowAsGlyphs) {
 }
 
 TEST_F(DiskmonCommandsTerminal, VanishedContainerEndsWithFileNotFound) {
-  writeFile(c64() / "GAME.OVX", containerBytes("GAME", 0x82));
+  writeHostFile(c64() / "GAME.OVX", containerBytes("GAME", 0x82));
   TmuxSession& s = start();
   fs::remove(c64() / "GAME.OVX");
   s.sendKeys({"Down"});

@@ -3,10 +3,8 @@
 // loop with scripted keys on a scratch drive C:.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -24,11 +22,14 @@
 #include "diskmon/texts.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "tests/scratch_drive.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::string;
+using orvex::test::readHostFile;
+using orvex::test::writeHostFile;
 
 const std::string kUpKey("\0H", 2);
 const std::string kDownKey("\0P", 2);
@@ -38,27 +39,15 @@ const std::string kPageDown("\0Q", 2);
 const std::string kEnter = "\r";
 const std::string kEscape = "\x1b";
 
-Bytes readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const fs::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 // A container whose every header byte is set, so that a rewrite of more than
 // its one field shows in a whole-file compare.
 Bytes containerBytes(std::string_view name, unsigned char type = 0x82, std::size_t dataLength = 600) {
-  auto header = container::buildHeader(0x0801, static_cast<std::int32_t>(dataLength), name);
-  for (int k = 12; k < container::kNameOffset; ++k) header[k] = static_cast<unsigned char>(0xA0 + k);
+  Bytes data;
+  for (std::size_t k = 0; k < dataLength; ++k) data += static_cast<char>(k * 7 + 3);
+  Bytes bytes = orvex::test::containerBytes(name, type, static_cast<std::int32_t>(dataLength), data);
+  for (int k = 12; k < container::kNameOffset; ++k) bytes[k] = static_cast<char>(0xA0 + k);
   for (int k = container::kNameOffset + container::kNameSize; k < container::kHeaderSize; ++k)
-    header[k] = static_cast<unsigned char>(k);
-  header[container::kTypeOffset] = type;
-  Bytes bytes(header.begin(), header.end());
-  bytes += "\x01\x08";
-  for (std::size_t k = 0; k < dataLength; ++k) bytes += static_cast<char>(k * 7 + 3);
+    bytes[k] = static_cast<char>(k);
   return bytes;
 }
 
@@ -79,30 +68,16 @@ class RecordingTerminal : public console::HeadlessTerminal {
 };
 
 // A scratch drive C: with a directory C64, in which the monitor starts.
-class CommandsOnDrive : public ::testing::Test {
+class CommandsOnDrive : public orvex::test::ScratchDrive {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/orvex-commands-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    fs::create_directory(root_ / "C64");
-    previous_ = fs::current_path();
-    fs::current_path(root_);
-    dos::mountDrives({{'C', root_.string()}});
+  CommandsOnDrive() : ScratchDrive({.prefix = "orvex-commands", .directories = {"C64"}}) {
     monitor_.console.terminal = &terminal_;
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    std::error_code ignored;
-    for (const auto& item : fs::recursive_directory_iterator(root_, ignored))
-      fs::permissions(item.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(root_, ignored);
   }
 
   fs::path c64() const { return root_ / "C64"; }
 
   void addContainer(const fs::path& path, std::string_view name, unsigned char type = 0x82) {
-    writeFile(path, containerBytes(name, type));
+    writeHostFile(path, containerBytes(name, type));
   }
 
   // The start state and the scan of the start directory, as main does them.
@@ -149,14 +124,8 @@ class CommandsOnDrive : public ::testing::Test {
   // The screen as shown just before the final "ESC" was read.
   const console::Screen& lastScreen() const { return terminal_.screens.at(terminal_.screens.size() - 2); }
 
-  std::map<std::string, Bytes> snapshot() const {
-    std::map<std::string, Bytes> files;
-    for (const auto& item : fs::recursive_directory_iterator(root_))
-      files[fs::relative(item.path(), root_).string()] = item.is_regular_file() ? readFile(item.path()) : "<dir>";
-    return files;
-  }
+  std::map<std::string, Bytes> snapshot() const { return orvex::test::treeSnapshot(root_); }
 
-  fs::path root_, previous_;
   RecordingTerminal terminal_;
   diskmon::Monitor monitor_;
 };
@@ -495,16 +464,16 @@ TEST_F(CommandsOnDrive, RenameRewritesOnlyTheExtendedName) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const Bytes original = containerBytes("OLD NAME", 0xC2);
-    writeFile(c64() / "GAME.OVX", original);
+    writeHostFile(c64() / "GAME.OVX", original);
     addContainer(c64() / "OTHER.OVX", "OTHER");
     startMonitor();
     selectEntry(2, 2);
-    const auto others = readFile(c64() / "OTHER.OVX");
+    const auto others = readHostFile(c64() / "OTHER.OVX");
     ASSERT_FALSE(runKeys(c.keys));
     Bytes expected = original;
     if (c.field) expected.replace(container::kNameOffset, 16, *c.field);
-    EXPECT_EQ(readFile(c64() / "GAME.OVX"), expected);
-    EXPECT_EQ(readFile(c64() / "OTHER.OVX"), others);
+    EXPECT_EQ(readHostFile(c64() / "GAME.OVX"), expected);
+    EXPECT_EQ(readHostFile(c64() / "OTHER.OVX"), others);
     const auto& entry = monitor_.table.entries[1];
     const std::string shownName(c.field ? *c.field : std::string_view("OLD NAME        "));
     EXPECT_EQ(std::string(entry.name.begin(), entry.name.end()), shownName);
@@ -533,7 +502,7 @@ TEST_F(CommandsOnDrive, FileTypeStepsRoundTheRing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const Bytes original = containerBytes("GAME", c.typeByte);
-    writeFile(c64() / "GAME.OVX", original);
+    writeHostFile(c64() / "GAME.OVX", original);
     startMonitor();
     selectEntry(2, 2);
     terminal_.screens.clear();
@@ -547,7 +516,7 @@ TEST_F(CommandsOnDrive, FileTypeStepsRoundTheRing) {
     EXPECT_EQ(shown, std::vector<std::string>(c.shown.begin(), c.shown.end()));
     Bytes expected = original;
     if (c.written) expected[container::kTypeOffset] = static_cast<char>(*c.written);
-    EXPECT_EQ(readFile(c64() / "GAME.OVX"), expected);
+    EXPECT_EQ(readHostFile(c64() / "GAME.OVX"), expected);
     EXPECT_EQ(monitor_.table.entries[1].flags, c.written ? *c.written : c.typeByte);
     std::string listed = console::rowText(lastScreen(), 3, 30, 33);
     if (listed.back() == '\0' || listed.back() == ' ') listed.pop_back();
@@ -556,7 +525,7 @@ TEST_F(CommandsOnDrive, FileTypeStepsRoundTheRing) {
 }
 
 TEST_F(CommandsOnDrive, DosNameShowsTheAliasAndTakesTheWholeKey) {
-  writeFile(c64() / "Great Game.ovx", containerBytes("GREAT GAME"));
+  writeHostFile(c64() / "Great Game.ovx", containerBytes("GREAT GAME"));
   startMonitor();
   selectEntry(2, 2);
   // An arrow key closes the dialog; "DOWN" would move the cursor if half of it were left.
@@ -623,7 +592,7 @@ TEST_F(CommandsOnDrive, ReadOnlyContainerKeepsItsFieldAndIsReported) {
     SCOPED_TRACE(c.name);
     const Bytes original = containerBytes("GAME");
     fs::remove(c64() / "GAME.OVX");
-    writeFile(c64() / "GAME.OVX", original);
+    writeHostFile(c64() / "GAME.OVX", original);
     fs::permissions(c64() / "GAME.OVX", fs::perms::owner_read | fs::perms::group_read, fs::perm_options::replace);
     startMonitor();
     selectEntry(2, 2);
@@ -631,7 +600,7 @@ TEST_F(CommandsOnDrive, ReadOnlyContainerKeepsItsFieldAndIsReported) {
     ASSERT_TRUE(exit);
     EXPECT_EQ(exit->status, 1);
     EXPECT_NE(exit->report.find(dos::errorText(dos::accessDenied)), std::string::npos) << exit->report;
-    EXPECT_EQ(readFile(c64() / "GAME.OVX"), original);
+    EXPECT_EQ(readHostFile(c64() / "GAME.OVX"), original);
     fs::permissions(c64() / "GAME.OVX", fs::perms::owner_write, fs::perm_options::add);
   }
 }

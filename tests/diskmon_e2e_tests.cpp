@@ -3,11 +3,9 @@
 // --help/--version, which never touch the terminal.
 #include <gtest/gtest.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +14,7 @@
 
 #include "common/container.h"
 #include "diskmon/texts.h"
+#include "tests/scratch_drive.h"
 #include "tests/tmux_harness.h"
 
 namespace {
@@ -27,17 +26,9 @@ using orvex::test::TmuxSession;
 const std::string kDiskmon = std::string(ORVEX_BINARY_DIR) + "/diskmon/diskmon";
 const std::string kVerticalEdge = "\xE2\x94\x82";  // the frame's left edge, U+2502
 
+// A container header with load address 0 and two zero data bytes, whatever the length claims.
 void writeContainer(const fs::path& path, unsigned char type, std::int32_t length, const std::string& name) {
-  std::array<unsigned char, container::kDataOffset + 2> bytes{};
-  bytes[0] = 'C';
-  bytes[1] = '6';
-  bytes[2] = '4';
-  bytes[container::kMarkerOffset] = container::kMarker;
-  bytes[container::kTypeOffset] = type;
-  container::putLong(&bytes[container::kLengthOffset], length);
-  for (std::size_t i = 0; i < name.size() && i < 16; ++i)
-    bytes[container::kNameOffset + i] = static_cast<unsigned char>(name[i]);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  orvex::test::writeHostFile(path, orvex::test::containerBytes(name, type, length, std::string(2, '\0'), 0));
 }
 
 // The 16-character name column of a list row as the terminal shows it, or ""
@@ -56,14 +47,10 @@ class DiskmonTerminal : public ::testing::Test {
   void SetUp() override {
     if (!TmuxSession::available()) GTEST_SKIP() << "tmux not installed";
     ASSERT_TRUE(fs::exists(kDiskmon)) << kDiskmon;
-    std::string pattern = (fs::temp_directory_path() / "diskmon-e2e-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    home_ = pattern;
+    home_ = orvex::test::makeScratchDirectory("diskmon-e2e");
+    ASSERT_FALSE(home_.empty());
   }
-  void TearDown() override {
-    std::error_code ignored;
-    if (!home_.empty()) fs::remove_all(home_, ignored);
-  }
+  void TearDown() override { orvex::test::removeScratchDirectory(home_); }
 
   // Started from "/" so that only the choice of drive C: can bring it home.
   TmuxOptions options(int rows) const {

@@ -23,6 +23,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
+#include "tests/scratch_drive.h"
 
 namespace {
 
@@ -32,18 +33,13 @@ using Bytes = std::vector<unsigned char>;
 // ------------------------------------------------------------ fixtures ---
 
 // A container header with the given type byte, data length and 16 name bytes.
+// Load address 0 and two zero data bytes, whatever the length claims.
 Bytes containerBytes(unsigned char type, std::int32_t length, const std::string& name16 = "GAME",
                      unsigned char marker = container::kMarker) {
-  Bytes bytes(container::kDataOffset + 2, 0);
-  bytes[0] = 'C';
-  bytes[1] = '6';
-  bytes[2] = '4';
-  bytes[container::kMarkerOffset] = marker;
-  bytes[container::kTypeOffset] = type;
-  container::putLong(&bytes[container::kLengthOffset], length);
-  for (std::size_t i = 0; i < name16.size() && i < 16; ++i)
-    bytes[container::kNameOffset + i] = static_cast<unsigned char>(name16[i]);
-  return bytes;
+  const std::string bytes = orvex::test::containerBytes(name16, type, length, std::string(2, '\0'), 0);
+  Bytes result(bytes.begin(), bytes.end());
+  result[container::kMarkerOffset] = marker;
+  return result;
 }
 
 Bytes textBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
@@ -66,30 +62,15 @@ const std::string kDelete = extendedKey('S');
 const std::string kEscape = "\x1b";
 
 // A temporary directory mounted as drive C: and made the working directory.
-class ScratchDrive : public ::testing::Test {
+class ScratchDrive : public orvex::test::ScratchDrive {
  protected:
-  void SetUp() override {
-    previous_ = fs::current_path();
-    std::string pattern = (fs::temp_directory_path() / "diskmon-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    fs::current_path(root_);
-    dos::mountDrives({{'C', root_.string()}});
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    std::error_code ignored;
-    for (const auto& entry : fs::recursive_directory_iterator(root_, ignored))
-      fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(root_, ignored);
-  }
+  ScratchDrive() : orvex::test::ScratchDrive({.prefix = "diskmon"}) {}
 
   fs::path host(const std::string& relative) const { return root_ / relative; }
   void makeDirectory(const std::string& relative) { fs::create_directories(host(relative)); }
   void writeFile(const std::string& relative, const Bytes& bytes) {
     fs::create_directories(host(relative).parent_path());
-    std::ofstream out(host(relative), std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    orvex::test::writeHostFile(host(relative), bytes);
   }
 
   // A fresh program state with a headless terminal.
@@ -129,8 +110,6 @@ class ScratchDrive : public ::testing::Test {
   }
 
   console::HeadlessTerminal terminal_;
-  fs::path root_;
-  fs::path previous_;
 };
 
 // ------------------------------------------------------ screen goldens ---
@@ -690,7 +669,7 @@ TEST_F(WholeProgram, StartsInC64OnlyWhenItIsADirectory) {
     fs::remove_all(root_);
     fs::create_directory(root_);
     fs::current_path(root_);
-    dos::mountDrives({{'C', root_.string()}});
+    mountScratchDrives();
     c.prepare();
     auto monitor = newMonitor();
     ASSERT_FALSE(runProgram(*monitor, {}).ended);
@@ -855,7 +834,7 @@ TEST_F(WholeProgram, EveryKeyOfTheTableReachesItsCommand) {
     writeFile("C64/C.OVX", containerBytes(0x82, 1, "GAMMA"));
     makeDirectory("C64/SUB");
     fs::current_path(root_);
-    dos::mountDrives({{'C', root_.string()}});
+    mountScratchDrives();
     auto monitor = newMonitor();
     ASSERT_FALSE(runProgram(*monitor, c.keys).ended);
     c.check(*monitor, terminal_.shown);

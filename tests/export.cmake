@@ -1,1 +1,1 @@
-orvex_test(export_tests orvex_diskmon)
+orvex_test(export_tests orvex_diskmon orvex_scratch_drive)

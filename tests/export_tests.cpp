@@ -2,11 +2,9 @@
 // a real program tokenised here from its text (golden listing), and the
 // export command on a scratch drive.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -22,11 +20,14 @@
 #include "diskmon/texts.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "tests/scratch_drive.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::string;
+using orvex::test::readHostFile;
+using orvex::test::writeHostFile;
 
 // "20 31 0D" -> the three bytes.
 Bytes hexBytes(std::string_view hex) {
@@ -59,10 +60,7 @@ const diskmon::ListingTables& tables() {
 
 // A container holding `program` (the bytes after the load address).
 Bytes containerWith(const Bytes& program, std::string_view name = "TEST") {
-  const auto header = container::buildHeader(0x0801, static_cast<std::int32_t>(program.size()), name);
-  Bytes bytes(header.begin(), header.end());
-  bytes += hexBytes("01 08");
-  return bytes + program;
+  return orvex::test::containerBytes(name, 0x82, static_cast<std::int32_t>(program.size()), program);
 }
 
 std::string exportOf(const Bytes& containerBytes) {
@@ -243,16 +241,6 @@ const std::vector<std::string_view> kProgramSource = {
     "100 A$=CHR$(65)+LEFT$(\"AB\",1):RETURN",
 };
 
-Bytes readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const fs::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 Bytes realProgramContainer() {
   std::vector<StoredLine> lines;
   for (std::string_view source : kProgramSource) lines.push_back(tokenise(source));
@@ -273,32 +261,19 @@ TEST(ExportRealProgram, MatchesTheGoldenListing) {
 
   const fs::path golden = fs::path(ORVEX_SOURCE_DIR) / "tests/golden/export/basic_program.lst";
   if (std::getenv("ORVEX_UPDATE_GOLDEN") != nullptr) {
-    writeFile(golden, listing);
-    writeFile(fs::path(ORVEX_SOURCE_DIR) / "fuzz/seeds/fuzz_export/basic_program", realProgramContainer());
+    writeHostFile(golden, listing);
+    writeHostFile(fs::path(ORVEX_SOURCE_DIR) / "fuzz/seeds/fuzz_export/basic_program", realProgramContainer());
   }
-  EXPECT_EQ(hexOf(listing), hexOf(readFile(golden)));
+  EXPECT_EQ(hexOf(listing), hexOf(readHostFile(golden)));
 }
 
 // ---------------------------------------------------- on a scratch drive ---
 
 // A temporary directory mounted as drive C:, with a C64 directory in it.
-class ExportOnDrive : public ::testing::Test {
+class ExportOnDrive : public orvex::test::ScratchDrive {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/orvex-export-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    fs::create_directory(root_ / "C64");
-    previous_ = fs::current_path();
-    fs::current_path(root_);
-    dos::mountDrives({{'C', root_.string()}});
+  ExportOnDrive() : ScratchDrive({.prefix = "orvex-export", .directories = {"C64"}}) {
     monitor_.console.terminal = &terminal_;
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    std::error_code ignored;
-    fs::permissions(root_ / "C64", fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(root_, ignored);
   }
 
   fs::path c64() const { return root_ / "C64"; }
@@ -332,16 +307,7 @@ class ExportOnDrive : public ::testing::Test {
   }
 
   // Every file under the drive with its bytes (links as their targets).
-  std::map<std::string, Bytes> snapshot() const {
-    std::map<std::string, Bytes> files;
-    for (const auto& item : fs::recursive_directory_iterator(root_)) {
-      const std::string name = fs::relative(item.path(), root_).string();
-      if (item.is_symlink()) files[name] = "-> " + fs::read_symlink(item.path()).string();
-      else if (item.is_regular_file()) files[name] = readFile(item.path());
-      else files[name] = "<dir>";
-    }
-    return files;
-  }
+  std::map<std::string, Bytes> snapshot() const { return orvex::test::treeSnapshot(root_); }
 
   // Runs the export and gives the program's ending, when it ended.
   std::optional<dos::ProgramExit> runExport() {
@@ -353,15 +319,14 @@ class ExportOnDrive : public ::testing::Test {
     return std::nullopt;
   }
 
-  fs::path root_, previous_;
   console::HeadlessTerminal terminal_;
   diskmon::Monitor monitor_;
 };
 
 TEST_F(ExportOnDrive, WritesTheListingNamedInTheDialog) {
   const Bytes game = realProgramContainer();
-  writeFile(c64() / "GAME.OVX", game);
-  writeFile(c64() / "OTHER.OVX", containerWith(storedProgram({{1, "A"}})));
+  writeHostFile(c64() / "GAME.OVX", game);
+  writeHostFile(c64() / "OTHER.OVX", containerWith(storedProgram({{1, "A"}})));
   startMonitor();
   selectEntry("GAME.OVX");
   const diskmon::ViewState view = monitor_.view;
@@ -369,8 +334,8 @@ TEST_F(ExportOnDrive, WritesTheListingNamedInTheDialog) {
   typeKeys("out.lst\r");
 
   ASSERT_FALSE(runExport());
-  EXPECT_EQ(readFile(c64() / "OUT.LST"), exportOf(game));
-  EXPECT_EQ(readFile(c64() / "GAME.OVX"), game);
+  EXPECT_EQ(readHostFile(c64() / "OUT.LST"), exportOf(game));
+  EXPECT_EQ(readHostFile(c64() / "GAME.OVX"), game);
   EXPECT_TRUE(terminal_.keys.empty());
   EXPECT_EQ(monitor_.view.currentIndex, view.currentIndex);
   EXPECT_EQ(monitor_.view.cursorLine, view.cursorLine);
@@ -386,13 +351,13 @@ TEST_F(ExportOnDrive, WritesTheListingNamedInTheDialog) {
 
 TEST_F(ExportOnDrive, ExistingListingIsReplacedAndLongLinesStayWhole) {
   const Bytes game = containerWith(storedProgram({{10, Bytes(40000, 'A')}, {65535, "\x99"}}));
-  writeFile(c64() / "GAME.OVX", game);
-  writeFile(c64() / "OUT.LST", Bytes(100000, 'x'));
+  writeHostFile(c64() / "GAME.OVX", game);
+  writeHostFile(c64() / "OUT.LST", Bytes(100000, 'x'));
   startMonitor();
   selectEntry("GAME.OVX");
   typeKeys("OUT.LST\r");
   ASSERT_FALSE(runExport());
-  EXPECT_EQ(readFile(c64() / "OUT.LST"), " 10 " + std::string(40000, 'a') + "\r\n 65535  PRINT \r\n");
+  EXPECT_EQ(readHostFile(c64() / "OUT.LST"), " 10 " + std::string(40000, 'a') + "\r\n 65535  PRINT \r\n");
   EXPECT_EQ(console::rowText(terminal_.shown, 12, 42, 46), "65535");
 }
 
@@ -411,25 +376,25 @@ TEST_F(ExportOnDrive, LinesAcrossReadWindowsGiveTheSameListingAsInMemory) {
   for (std::size_t cut : {game.size(), game.size() - 1000, std::size_t{65536 + 3}}) {
     SCOPED_TRACE(cut);
     const Bytes stored = game.substr(0, cut);
-    writeFile(c64() / "GAME.OVX", stored);
+    writeHostFile(c64() / "GAME.OVX", stored);
     diskmon::writeListingFile(tables(), "\\C64\\GAME.OVX", "\\C64\\OUT.LST", nullptr);
-    EXPECT_EQ(readFile(c64() / "OUT.LST"), exportOf(stored));
+    EXPECT_EQ(readHostFile(c64() / "OUT.LST"), exportOf(stored));
   }
 }
 
 TEST_F(ExportOnDrive, TruncatedContainerEndsAtItsEnd) {
   Bytes game = realProgramContainer();
   game.resize(game.size() - 30);
-  writeFile(c64() / "GAME.OVX", game);
+  writeHostFile(c64() / "GAME.OVX", game);
   startMonitor();
   selectEntry("GAME.OVX");
   typeKeys("T.LST\r");
   ASSERT_FALSE(runExport());
-  EXPECT_EQ(readFile(c64() / "T.LST"), exportOf(game));
+  EXPECT_EQ(readHostFile(c64() / "T.LST"), exportOf(game));
 }
 
 TEST_F(ExportOnDrive, EscapeInTheNameFieldWritesNothing) {
-  writeFile(c64() / "GAME.OVX", realProgramContainer());
+  writeHostFile(c64() / "GAME.OVX", realProgramContainer());
   startMonitor();
   selectEntry("GAME.OVX");
   typeKeys("AB\x1b");
@@ -459,7 +424,7 @@ TEST_F(ExportOnDrive, DirectoryEntryOrEmptyTableDoesNothing) {
 }
 
 TEST_F(ExportOnDrive, VanishedContainerIsReportedAndNothingCreated) {
-  writeFile(c64() / "GAME.OVX", realProgramContainer());
+  writeHostFile(c64() / "GAME.OVX", realProgramContainer());
   startMonitor();
   selectEntry("GAME.OVX");
   fs::remove(c64() / "GAME.OVX");
@@ -490,7 +455,7 @@ TEST_F(ExportOnDrive, ListingThatIsTheContainerIsRefusedInEverySpelling) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     for (const auto& item : fs::directory_iterator(c64())) fs::remove(item.path());
-    writeFile(c64() / c.hostName, game);
+    writeHostFile(c64() / c.hostName, game);
     if (c.listingPath.ends_with("LINK.LST")) fs::create_symlink(c.hostName, c64() / "LINK.LST");
     if (c.listingPath.ends_with("HARD.LST")) fs::create_hard_link(c64() / c.hostName, c64() / "HARD.LST");
     std::string containerPath;
@@ -504,13 +469,13 @@ TEST_F(ExportOnDrive, ListingThatIsTheContainerIsRefusedInEverySpelling) {
       EXPECT_FALSE(exit.report.empty());
     }
     EXPECT_EQ(snapshot(), before);
-    EXPECT_EQ(readFile(c64() / c.hostName), game);
+    EXPECT_EQ(readHostFile(c64() / c.hostName), game);
   }
 }
 
 TEST_F(ExportOnDrive, ListingNamedLikeTheContainerInTheDialogIsRefused) {
   const Bytes game = realProgramContainer();
-  writeFile(c64() / "GAME.OVX", game);
+  writeHostFile(c64() / "GAME.OVX", game);
   startMonitor();
   selectEntry("GAME.OVX");
   typeKeys("game.ovx\r");
@@ -518,11 +483,11 @@ TEST_F(ExportOnDrive, ListingNamedLikeTheContainerInTheDialogIsRefused) {
   ASSERT_TRUE(exit);
   EXPECT_EQ(exit->status, 1);
   EXPECT_NE(exit->report.find("GAME.OVX"), std::string::npos) << exit->report;
-  EXPECT_EQ(readFile(c64() / "GAME.OVX"), game);
+  EXPECT_EQ(readHostFile(c64() / "GAME.OVX"), game);
 }
 
 TEST_F(ExportOnDrive, UnwritableListingIsAFailureReport) {
-  writeFile(c64() / "GAME.OVX", realProgramContainer());
+  writeHostFile(c64() / "GAME.OVX", realProgramContainer());
   startMonitor();
   selectEntry("GAME.OVX");
   typeKeys("\r");  // an empty name names no file

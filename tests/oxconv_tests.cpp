@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <optional>
 #include <set>
@@ -25,6 +23,7 @@
 #include "oxconv/texts.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "tests/scratch_drive.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -33,15 +32,8 @@ namespace {
 
 // ------------------------------------------------------------- helpers ---
 
-std::string readHostFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeHostFile(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using orvex::test::readHostFile;
+using orvex::test::writeHostFile;
 
 std::string word16(unsigned value) { return {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)}; }
 
@@ -298,30 +290,26 @@ TEST(KindName, NamesKindThreeUnknown) {
 // ------------------------------------------------ the scratch drive ---
 
 // A temporary directory mounted as drive C: and made current, with standard
-// output captured; the converter runs in-process against it.
-class ScratchDrive : public ::testing::Test {
+// output captured; the converter runs in-process against it. The built
+// program's standard streams go to files beside the drive, in `io`.
+class ScratchDrive : public orvex::test::ScratchDrive {
  protected:
+  ScratchDrive()
+      : orvex::test::ScratchDrive({.prefix = "oxconv-test", .drives = {{'C', "drive"}}, .directories = {"io"},
+                                   .workingDirectory = "drive"}) {}
+
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "oxconv-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    base = pattern;
-    drive = base / "drive";
-    io = base / "io";
-    fs::create_directories(drive);
-    fs::create_directories(io);
-    previousDirectory = fs::current_path();
-    fs::current_path(drive);
-    dos::mountDrives({{'C', drive.string()}});
+    orvex::test::ScratchDrive::SetUp();
+    if (HasFatalFailure()) return;
+    drive = driveRoot('C');
+    io = root_ / "io";
     console::captureStandardOutput(&captured);
   }
 
   void TearDown() override {
     console::captureStandardOutput(nullptr);
     console::scriptLineInput(nullptr);
-    fs::current_path(previousDirectory);
-    for (const auto& entry : fs::recursive_directory_iterator(base))
-      if (!entry.is_symlink()) fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(base);
+    orvex::test::ScratchDrive::TearDown();
   }
 
   fs::path file(std::string_view name) const { return drive / name; }
@@ -374,7 +362,7 @@ class ScratchDrive : public ::testing::Test {
     return outcome;
   }
 
-  fs::path base, drive, io, previousDirectory;
+  fs::path drive, io;
   std::string captured;
 };
 

@@ -9,12 +9,9 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <ctime>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,50 +24,21 @@
 #include "oxlist/texts.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "tests/scratch_drive.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-struct Moment {
-  int year, month, day, hour, minute;
-};
-
-// Sets a file's or directory's modification time (UTC, which is local time here).
-void setTime(const fs::path& path, Moment m) {
-  std::tm tm{};
-  tm.tm_year = m.year - 1900;
-  tm.tm_mon = m.month - 1;
-  tm.tm_mday = m.day;
-  tm.tm_hour = m.hour;
-  tm.tm_min = m.minute;
-  const timespec when{timegm(&tm), 0};
-  const timespec times[2] = {when, when};
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
-}
-
-void writeBytes(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string readBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using orvex::test::readHostFile;
+using orvex::test::setModificationTime;
+using orvex::test::writeHostFile;
 
 // A container as the converter writes it, with another type byte and
 // `dataBytes` bytes after the header (fewer than the length claims, if asked).
 std::string containerBytes(std::string_view name, unsigned char type, std::int32_t length, std::size_t dataBytes) {
-  container::Header header = container::buildHeader(0x0801, length, name);
-  header[container::kTypeOffset] = type;
-  std::string bytes(header.begin(), header.end());
-  bytes += "\x01\x08"s;
-  bytes += std::string(dataBytes, 'D');
-  return bytes;
+  return orvex::test::containerBytes(name, type, length, std::string(dataBytes, 'D'));
 }
 
 // Masks what depends on the host file system: the serial digits and the free-space line.
@@ -105,28 +73,21 @@ struct Outcome {
 
 // Drives C: (with the working directory C:\WORK) and D: on a scratch directory,
 // TZ=UTC so that dates are stable.
-class OxlistListing : public ::testing::Test {
+class OxlistListing : public orvex::test::ScratchDrive {
  protected:
+  OxlistListing()
+      : ScratchDrive({.prefix = "oxlist-test", .drives = {{'C', "c"}, {'D', "d"}}, .workingDirectory = "c/WORK",
+                      .utc = true}) {}
+
   void SetUp() override {
-    setenv("TZ", "UTC", 1);
-    tzset();
-    previous = fs::current_path();
-    char pattern[] = "/tmp/oxlist-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
-    fs::create_directories(root / "c" / "WORK");
-    fs::create_directories(root / "d");
-    fs::current_path(root / "c" / "WORK");
-    dos::mountDrives({{'C', (root / "c").string()}, {'D', (root / "d").string()}});
+    ScratchDrive::SetUp();
+    if (HasFatalFailure()) return;
     console::captureStandardOutput(&captured);
   }
 
   void TearDown() override {
     console::captureStandardOutput(nullptr);
-    fs::current_path(previous);
-    std::error_code ignored;
-    for (auto& entry : fs::recursive_directory_iterator(root, ignored)) fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(root, ignored);
+    ScratchDrive::TearDown();
   }
 
   // Runs the main flow on a command tail, as the program would after start-up.
@@ -156,34 +117,34 @@ class OxlistListing : public ::testing::Test {
 
   // D:\GAMES with every kind of entry the listing tells apart.
   void makeGames() {
-    const fs::path games = root / "d" / "GAMES";
+    const fs::path games = root_ / "d" / "GAMES";
     fs::create_directories(games / "SUBDIR");
-    writeBytes(games / "SUBDIR" / "INNER.TXT", "not listed");
-    writeBytes(games / "A$B.DAT", "hello");
-    writeBytes(games / "DOLLAR.OVX", containerBytes("$CASH$", 0xC3, 100, 100));
-    writeBytes(games / "FULLNAME.OVX", containerBytes("ABCDEFGHIJKLMNOP", 0x81, 300, 300));
-    writeBytes(games / "GAME1.DAT", containerBytes("ELITE", 0x82, 10240, 10240));
-    writeBytes(games / "LOCKED.OVX", containerBytes("LOCKED", 0x42, 254, 254));
-    writeBytes(games / "NEG.OVX", containerBytes("MINUS", 0x82, -1, 0));
-    writeBytes(games / "NOTC64.BIN", "C64\x02"s + std::string(60, 'x'));
-    writeBytes(games / "ODDTYPE.OVX", containerBytes("ODD", 0x8F, 0, 0));
-    writeBytes(games / "README.TXT", std::string(1234, 'r'));
-    writeBytes(games / "SHORT.OVX", containerBytes("SHORT", 0x82, 2540, 0));
-    writeBytes(games / "TINY.OVX", "C64\x01"s);
-    setTime(games / "A$B.DAT", {2001, 1, 1, 0, 0});
-    setTime(games / "DOLLAR.OVX", {1999, 12, 31, 23, 59});
-    setTime(games / "FULLNAME.OVX", {2000, 2, 29, 12, 30});
-    setTime(games / "GAME1.DAT", {1996, 3, 14, 15, 7});
-    setTime(games / "LOCKED.OVX", {1998, 8, 8, 8, 8});
-    setTime(games / "NEG.OVX", {2010, 6, 15, 10, 0});
-    setTime(games / "NOTC64.BIN", {2005, 5, 5, 5, 5});
-    setTime(games / "ODDTYPE.OVX", {2020, 10, 10, 20, 20});
-    setTime(games / "README.TXT", {2024, 2, 29, 13, 45});
-    setTime(games / "SHORT.OVX", {1997, 7, 7, 7, 7});
-    setTime(games / "TINY.OVX", {1980, 1, 1, 0, 0});
-    setTime(games / "SUBDIR", {1999, 7, 4, 23, 59});
-    setTime(games, {1996, 3, 14, 9, 5});
-    setTime(root / "d", {1995, 1, 2, 8, 0});
+    writeHostFile(games / "SUBDIR" / "INNER.TXT", "not listed");
+    writeHostFile(games / "A$B.DAT", "hello");
+    writeHostFile(games / "DOLLAR.OVX", containerBytes("$CASH$", 0xC3, 100, 100));
+    writeHostFile(games / "FULLNAME.OVX", containerBytes("ABCDEFGHIJKLMNOP", 0x81, 300, 300));
+    writeHostFile(games / "GAME1.DAT", containerBytes("ELITE", 0x82, 10240, 10240));
+    writeHostFile(games / "LOCKED.OVX", containerBytes("LOCKED", 0x42, 254, 254));
+    writeHostFile(games / "NEG.OVX", containerBytes("MINUS", 0x82, -1, 0));
+    writeHostFile(games / "NOTC64.BIN", "C64\x02"s + std::string(60, 'x'));
+    writeHostFile(games / "ODDTYPE.OVX", containerBytes("ODD", 0x8F, 0, 0));
+    writeHostFile(games / "README.TXT", std::string(1234, 'r'));
+    writeHostFile(games / "SHORT.OVX", containerBytes("SHORT", 0x82, 2540, 0));
+    writeHostFile(games / "TINY.OVX", "C64\x01"s);
+    setModificationTime(games / "A$B.DAT", {2001, 1, 1, 0, 0});
+    setModificationTime(games / "DOLLAR.OVX", {1999, 12, 31, 23, 59});
+    setModificationTime(games / "FULLNAME.OVX", {2000, 2, 29, 12, 30});
+    setModificationTime(games / "GAME1.DAT", {1996, 3, 14, 15, 7});
+    setModificationTime(games / "LOCKED.OVX", {1998, 8, 8, 8, 8});
+    setModificationTime(games / "NEG.OVX", {2010, 6, 15, 10, 0});
+    setModificationTime(games / "NOTC64.BIN", {2005, 5, 5, 5, 5});
+    setModificationTime(games / "ODDTYPE.OVX", {2020, 10, 10, 20, 20});
+    setModificationTime(games / "README.TXT", {2024, 2, 29, 13, 45});
+    setModificationTime(games / "SHORT.OVX", {1997, 7, 7, 7, 7});
+    setModificationTime(games / "TINY.OVX", {1980, 1, 1, 0, 0});
+    setModificationTime(games / "SUBDIR", {1999, 7, 4, 23, 59});
+    setModificationTime(games, {1996, 3, 14, 9, 5});
+    setModificationTime(root_ / "d", {1995, 1, 2, 8, 0});
   }
 
   fs::path golden(std::string_view name) const {
@@ -192,19 +153,17 @@ class OxlistListing : public ::testing::Test {
 
   // Compares with a golden file; ORVEX_UPDATE_GOLDEN=1 writes it instead.
   void expectGolden(std::string_view name, const std::string& listing) {
-    if (std::getenv("ORVEX_UPDATE_GOLDEN") != nullptr) writeBytes(golden(name), listing);
-    EXPECT_EQ(listing, readBytes(golden(name))) << "golden " << name;
+    if (std::getenv("ORVEX_UPDATE_GOLDEN") != nullptr) writeHostFile(golden(name), listing);
+    EXPECT_EQ(listing, readHostFile(golden(name))) << "golden " << name;
   }
 
-  fs::path previous;
-  fs::path root;
   std::string captured;
 };
 
 // ------------------------------------------------------------- paths ---
 
 TEST_F(OxlistListing, ResolveListingPath) {
-  fs::create_directories(root / "d" / "GAMES");
+  fs::create_directories(root_ / "d" / "GAMES");
   struct ResolveCase {
     std::string currentDirectory;  // changed to first, on C:
     std::string path;
@@ -256,15 +215,16 @@ TEST_F(OxlistListing, GoldenListing) {
 }
 
 TEST_F(OxlistListing, ContainerOnlyCountsEveryEntry) {
-  const fs::path sub = root / "d" / "SUB";
+  const fs::path sub = root_ / "d" / "SUB";
   fs::create_directories(sub);
-  writeBytes(sub / "ONE.TXT", "1");
-  writeBytes(sub / "TWO.TXT", "22");
-  writeBytes(sub / "THREE.TXT", "333");
-  writeBytes(sub / "GAME.OVX", containerBytes("GAME", 0x82, 600, 600));
-  for (const char* name : {"ONE.TXT", "TWO.TXT", "THREE.TXT", "GAME.OVX"}) setTime(sub / name, {2001, 2, 3, 4, 5});
-  setTime(sub, {2001, 2, 3, 4, 5});
-  setTime(root / "d", {2001, 2, 3, 4, 5});
+  writeHostFile(sub / "ONE.TXT", "1");
+  writeHostFile(sub / "TWO.TXT", "22");
+  writeHostFile(sub / "THREE.TXT", "333");
+  writeHostFile(sub / "GAME.OVX", containerBytes("GAME", 0x82, 600, 600));
+  for (const char* name : {"ONE.TXT", "TWO.TXT", "THREE.TXT", "GAME.OVX"})
+    setModificationTime(sub / name, {2001, 2, 3, 4, 5});
+  setModificationTime(sub, {2001, 2, 3, 4, 5});
+  setModificationTime(root_ / "d", {2001, 2, 3, 4, 5});
 
   for (const std::string tail : {"D:\\SUB /C", "D:\\SUB\\ /c", "D:\\SUB\\*.* /P/C"}) {
     SCOPED_TRACE(tail);
@@ -283,8 +243,8 @@ TEST_F(OxlistListing, ContainerOnlyCountsEveryEntry) {
 
 TEST_F(OxlistListing, BareNamesListTheirDirectory) {
   makeGames();
-  writeBytes(root / "d" / "AAA.TXT", "first entry of the root is a file");
-  fs::create_directories(root / "c" / "WORK" / "GAMES");
+  writeHostFile(root_ / "d" / "AAA.TXT", "first entry of the root is a file");
+  fs::create_directories(root_ / "c" / "WORK" / "GAMES");
   struct BareCase {
     std::string currentDirectory;
     std::string tail;
@@ -351,9 +311,9 @@ TEST_F(OxlistListing, UnmountedDrivesEndAtOnce) {
 }
 
 TEST_F(OxlistListing, PausedListingQuitsWithoutTotals) {
-  const fs::path many = root / "d" / "MANY";
+  const fs::path many = root_ / "d" / "MANY";
   fs::create_directories(many);
-  for (int i = 0; i < 30; ++i) writeBytes(many / ("F" + std::to_string(100 + i) + ".TXT"), "x");
+  for (int i = 0; i < 30; ++i) writeHostFile(many / ("F" + std::to_string(100 + i) + ".TXT"), "x");
 
   const Outcome quit = run("D:\\MANY /P", {'q'}, 0);
   EXPECT_EQ(quit.status, 0);
@@ -373,18 +333,18 @@ TEST_F(OxlistListing, PausedListingQuitsWithoutTotals) {
 
 TEST_F(OxlistListing, ListingReadsButNeverChangesAFile) {
   makeGames();
-  const fs::path games = root / "d" / "GAMES";
+  const fs::path games = root_ / "d" / "GAMES";
   fs::permissions(games / "GAME1.DAT", fs::perms::owner_read | fs::perms::group_read);
   std::map<std::string, std::pair<std::string, fs::file_time_type>> before;
-  for (const auto& entry : fs::recursive_directory_iterator(root))
-    if (entry.is_regular_file()) before[entry.path()] = {readBytes(entry.path()), entry.last_write_time()};
+  for (const auto& entry : fs::recursive_directory_iterator(root_))
+    if (entry.is_regular_file()) before[entry.path()] = {readHostFile(entry.path()), entry.last_write_time()};
 
   EXPECT_EQ(run("D:\\GAMES").status, 0);
   EXPECT_EQ(run("D:\\GAMES /C").status, 0);
 
   std::map<std::string, std::pair<std::string, fs::file_time_type>> after;
-  for (const auto& entry : fs::recursive_directory_iterator(root))
-    if (entry.is_regular_file()) after[entry.path()] = {readBytes(entry.path()), entry.last_write_time()};
+  for (const auto& entry : fs::recursive_directory_iterator(root_))
+    if (entry.is_regular_file()) after[entry.path()] = {readHostFile(entry.path()), entry.last_write_time()};
   EXPECT_TRUE(before == after);
 
   // A file that went away since the search is an ordinary PC file, and stays away.
@@ -396,16 +356,16 @@ TEST_F(OxlistListing, ListingReadsButNeverChangesAFile) {
 
 TEST_F(OxlistListing, UnreadableFileIsAnOrdinaryFile) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
-  const fs::path games = root / "d" / "GAMES";
+  const fs::path games = root_ / "d" / "GAMES";
   fs::create_directories(games);
-  writeBytes(games / "LOCKED.OVX", containerBytes("LOCKED", 0x82, 10, 10));
+  writeHostFile(games / "LOCKED.OVX", containerBytes("LOCKED", 0x82, 10, 10));
   fs::permissions(games / "LOCKED.OVX", fs::perms::none);
   oxlist::ListerState state;
   EXPECT_FALSE(oxlist::readContainerSummary(state, "D:\\GAMES\\LOCKED.OVX").isContainer);
 }
 
 TEST_F(OxlistListing, BytesTotalPastTwoGibibytes) {
-  const fs::path big = root / "d" / "BIG";
+  const fs::path big = root_ / "d" / "BIG";
   fs::create_directories(big);
   for (const char* name : {"HALF1.BIN", "HALF2.BIN"}) {
     const int fd = ::open((big / name).c_str(), O_CREAT | O_WRONLY, 0644);
@@ -479,15 +439,15 @@ Child runProgram(const fs::path& program, const std::vector<std::string>& argume
 
 TEST_F(OxlistListing, BuiltProgramOnAPipe) {
   makeGames();
-  const fs::path many = root / "d" / "MANY";
+  const fs::path many = root_ / "d" / "MANY";
   fs::create_directories(many);
-  for (int i = 0; i < 30; ++i) writeBytes(many / ("F" + std::to_string(100 + i) + ".TXT"), "x");
-  setTime(root / "d", {1995, 1, 2, 8, 0});  // the ".." of D:\GAMES, changed by making MANY
+  for (int i = 0; i < 30; ++i) writeHostFile(many / ("F" + std::to_string(100 + i) + ".TXT"), "x");
+  setModificationTime(root_ / "d", {1995, 1, 2, 8, 0});  // the ".." of D:\GAMES, changed by making MANY
 
   const fs::path bin = fs::path(ORVEX_BINARY_DIR) / "oxlist";
-  const std::vector<std::string> env = {"HOME=" + (root / "c").string(), "ORVEX_DRIVES=D=" + (root / "d").string(),
+  const std::vector<std::string> env = {"HOME=" + (root_ / "c").string(), "ORVEX_DRIVES=D=" + (root_ / "d").string(),
                                         "TZ=UTC", "PATH=/usr/bin:/bin"};
-  const fs::path work = root / "c" / "WORK";
+  const fs::path work = root_ / "c" / "WORK";
 
   std::string help;
   for (std::string_view line : oxlist::text::kHelp) help += std::string(line) + "\n\r";
@@ -502,7 +462,7 @@ TEST_F(OxlistListing, BuiltProgramOnAPipe) {
   const std::vector<ProgramCase> cases = {
       {"oxlist", {"D:\\GAMES"}, 0, "games.txt", ""},
       {"OXLIST", {"d:\\games"}, 0, "games.txt", ""},
-      {"oxlist", {(root / "d" / "GAMES").string()}, 0, "games.txt", ""},  // a host path
+      {"oxlist", {(root_ / "d" / "GAMES").string()}, 0, "games.txt", ""},  // a host path
       {"oxlist", {"/?"}, 0, "", help},
       {"oxlist", {"--help"}, 0, "", help},
       {"OXLIST", {"-h"}, 0, "", help},
@@ -515,7 +475,7 @@ TEST_F(OxlistListing, BuiltProgramOnAPipe) {
     const Child child = runProgram(bin / c.program, c.arguments, env, work);
     EXPECT_EQ(child.status, c.status);
     if (!c.golden.empty()) {
-      EXPECT_EQ(maskVolumeFacts(child.output), readBytes(golden(c.golden)));
+      EXPECT_EQ(maskVolumeFacts(child.output), readHostFile(golden(c.golden)));
     } else if (!c.expected.empty()) {
       EXPECT_EQ(child.output, c.expected);
     }

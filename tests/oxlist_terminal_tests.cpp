@@ -2,14 +2,13 @@
 // terminal without echo, and no byte of a listed name reaches the terminal as
 // a control sequence.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "common/container.h"
+#include "tests/scratch_drive.h"
 #include "tests/tmux_harness.h"
 
 namespace {
@@ -21,10 +20,7 @@ using orvex::test::TmuxSession;
 const std::string kOxlist = OXLIST_PROGRAM;
 const std::string kPrompt = "Press any key to continue . . .";
 
-void writeBytes(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using orvex::test::writeHostFile;
 
 // Drive D: with D:\MANY (30 small files) and D:\ODD (a container whose
 // extended name holds escape sequences and code page 437 graphics).
@@ -32,20 +28,16 @@ class OxlistTerminal : public testing::Test {
  protected:
   void SetUp() override {
     if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-    char pattern[] = "/tmp/oxlist-tty-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
+    root = orvex::test::makeScratchDirectory("oxlist-tty");
+    ASSERT_FALSE(root.empty());
     fs::create_directories(root / "home");
     fs::create_directories(root / "d" / "MANY");
     fs::create_directories(root / "d" / "ODD");
-    for (int i = 0; i < 30; ++i) writeBytes(root / "d" / "MANY" / ("F" + std::to_string(100 + i) + ".TXT"), "x");
+    for (int i = 0; i < 30; ++i) writeHostFile(root / "d" / "MANY" / ("F" + std::to_string(100 + i) + ".TXT"), "x");
     const container::Header header = container::buildHeader(0x0801, 10, "\x1b[2J\x1b[31mX\xc9\xcd\xbb");
-    writeBytes(root / "d" / "ODD" / "ODD.OVX", std::string(header.begin(), header.end()) + std::string(12, 'D'));
+    writeHostFile(root / "d" / "ODD" / "ODD.OVX", std::string(header.begin(), header.end()) + std::string(12, 'D'));
   }
-  void TearDown() override {
-    std::error_code ignored;
-    if (!root.empty()) fs::remove_all(root, ignored);
-  }
+  void TearDown() override { orvex::test::removeScratchDirectory(root); }
 
   TmuxOptions options() const {
     return TmuxOptions()

@@ -1,0 +1,149 @@
+#include "tests/scratch_drive.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <utility>
+
+#include "common/container.h"
+
+namespace orvex::test {
+
+std::string readHostFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeHostFile(const fs::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) ADD_FAILURE() << "cannot write " << path;
+}
+
+void writeHostFile(const fs::path& path, std::span<const unsigned char> bytes) {
+  writeHostFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+void setModificationTime(const fs::path& path, UtcTime when) {
+  std::tm tm{};
+  tm.tm_year = when.year - 1900;
+  tm.tm_mon = when.month - 1;
+  tm.tm_mday = when.day;
+  tm.tm_hour = when.hour;
+  tm.tm_min = when.minute;
+  tm.tm_sec = when.second;
+  const timespec moment{timegm(&tm), 0};
+  const timespec times[2] = {moment, moment};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+std::string containerBytes(std::string_view name, unsigned char type, std::int32_t length, std::string_view data,
+                           std::uint16_t loadAddress) {
+  container::Header header = container::buildHeader(loadAddress, length, name);
+  header[container::kTypeOffset] = type;
+  std::string bytes(header.begin(), header.end());
+  bytes += static_cast<char>(loadAddress & 0xFF);
+  bytes += static_cast<char>(loadAddress >> 8);
+  bytes += data;
+  return bytes;
+}
+
+std::map<std::string, std::string> treeSnapshot(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& item : fs::recursive_directory_iterator(root)) {
+    const std::string name = fs::relative(item.path(), root).string();
+    if (item.is_symlink()) files[name] = "-> " + fs::read_symlink(item.path()).string();
+    else if (item.is_regular_file()) files[name] = readHostFile(item.path());
+    else files[name] = "<dir>";
+  }
+  return files;
+}
+
+fs::path makeScratchDirectory(std::string_view prefix) {
+  std::error_code error;
+  const fs::path temporary = fs::temp_directory_path(error);
+  if (error) return {};
+  std::string pattern = (temporary / (std::string(prefix) + "-XXXXXX")).string();
+  if (::mkdtemp(pattern.data()) == nullptr) return {};
+  return pattern;
+}
+
+void removeScratchDirectory(const fs::path& path) {
+  if (path.empty()) return;
+  std::error_code ignored;
+  // Each directory gets its permissions back before the walk goes into it; links
+  // are never followed, so nothing outside is changed.
+  fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ignored);
+  fs::recursive_directory_iterator walk(path, ignored), end;
+  for (; walk != end; walk.increment(ignored)) {
+    if (!walk->is_symlink(ignored))
+      fs::permissions(walk->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+  }
+  fs::remove_all(path, ignored);
+}
+
+// ------------------------------------------------------------ fixture ---
+
+namespace {
+
+// `relative` below `root`; "" is the root itself, without a trailing "/".
+fs::path below(const fs::path& root, const std::string& relative) { return relative.empty() ? root : root / relative; }
+
+}  // namespace
+
+ScratchDrive::ScratchDrive(ScratchLayout layout) : layout_(std::move(layout)) {}
+
+void ScratchDrive::SetUp() {
+  previous_ = fs::current_path();
+  previousMounts_ = dos::mounts();
+  if (layout_.utc) {
+    if (const char* tz = std::getenv("TZ")) previousTz_ = tz;
+    else previousTz_.reset();
+    tzChanged_ = true;
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+  }
+  root_ = makeScratchDirectory(layout_.prefix);
+  ASSERT_FALSE(root_.empty()) << "cannot make a scratch directory for " << layout_.prefix;
+  for (const ScratchMount& drive : layout_.drives) fs::create_directories(below(root_, drive.directory));
+  for (const std::string& directory : layout_.directories) fs::create_directories(below(root_, directory));
+  fs::create_directories(below(root_, layout_.workingDirectory));
+  fs::current_path(below(root_, layout_.workingDirectory));
+  mountScratchDrives();
+}
+
+void ScratchDrive::TearDown() {
+  std::error_code ignored;
+  fs::current_path(previous_, ignored);
+  dos::mountDrives(previousMounts_);
+  if (tzChanged_) {
+    if (previousTz_) ::setenv("TZ", previousTz_->c_str(), 1);
+    else ::unsetenv("TZ");
+    ::tzset();
+    tzChanged_ = false;
+  }
+  removeScratchDirectory(root_);
+  root_.clear();
+}
+
+fs::path ScratchDrive::driveRoot(char letter) const {
+  for (const ScratchMount& drive : layout_.drives)
+    if (drive.letter == letter) return below(root_, drive.directory);
+  ADD_FAILURE() << "no scratch drive " << letter;
+  return {};
+}
+
+void ScratchDrive::mountScratchDrives() const {
+  std::vector<dos::Mount> mounts;
+  for (const ScratchMount& drive : layout_.drives) mounts.push_back({drive.letter, driveRoot(drive.letter).string()});
+  dos::mountDrives(mounts);
+}
+
+}  // namespace orvex::test
