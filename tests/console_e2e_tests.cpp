@@ -323,8 +323,9 @@ bool processEnded(pid_t pid) {
   return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
 }
 
+// Generous, since a loaded machine running the sanitizer build is slow to end it.
 bool waitProcessEnded(pid_t pid) {
-  for (int i = 0; i < 500; ++i) {
+  for (int i = 0; i < 2000; ++i) {
     if (processEnded(pid)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
