@@ -66,6 +66,14 @@ void checkNames(const std::string& input) {
     require(dos::matchesWildcard("*.*", dosNames[i]), "*.* matches every name");
     require(dos::matchesWildcard(dosNames[i], dosNames[i]), "a name matches itself");
   }
+  // The index of the DOS names finds each of them where it is, and nothing else.
+  dos::detail::NameIndex index;
+  index.reserve(dosNames.size());
+  for (std::size_t i = 0; i < dosNames.size(); ++i)
+    require(index.insert(dosNames, i) == dos::detail::NameIndex::none, "index: no duplicate");
+  for (std::size_t i = 0; i < dosNames.size(); ++i) require(index.find(dosNames, dosNames[i]) == i, "index finds");
+  for (const auto& n : names)
+    if (!unique.contains(n)) require(index.find(dosNames, n) == dos::detail::NameIndex::none, "index: no stranger");
   if (!names.empty()) {
     // The first line as a pattern against every name: must not crash.
     for (const auto& n : dosNames) (void)dos::matchesWildcard(names.front(), n);

@@ -155,18 +155,26 @@ FreeSpace clusterArithmetic(std::uint64_t freeBytes, std::uint64_t blockSize) {
   if (sector == 0) sector = 512;
   sector = std::max(sector, (freeBytes + limit * limit - 1) / (limit * limit));
   sector = std::min(sector, limit);
-  const std::uint64_t sectors = freeBytes / sector;  // at most 0xFFFF * 0xFFFF
+  // At most 0xFFFF * 0xFFFF, so the search divides in 32 bits.
+  const auto sectors = static_cast<std::uint32_t>(freeBytes / sector);
   std::uint64_t bestProduct = 0, bestSpc = 1, bestClusters = 0;
-  const std::uint64_t lowest = std::max<std::uint64_t>(1, (sectors + limit - 1) / limit);
-  for (std::uint64_t spc = lowest; spc <= limit; ++spc) {
-    const std::uint64_t clusters = std::min(limit, sectors / spc);
-    if (clusters * spc > bestProduct) {
-      bestProduct = clusters * spc;
-      bestSpc = spc;
+  // From the fewest sectors per cluster that fit the free space in 0xFFFF
+  // clusters up to a cluster as large as the free space. Over a run of
+  // sectors per cluster that give the same number of clusters the product
+  // grows with them: only the last of each run can be the closest (the first
+  // of equal products is taken), so the search goes from run to run.
+  const std::uint32_t lowest = std::max<std::uint32_t>(1, static_cast<std::uint32_t>((sectors + limit - 1) / limit));
+  const auto highest = static_cast<std::uint32_t>(std::min<std::uint64_t>(limit, sectors));
+  for (std::uint32_t spc = lowest; spc <= highest;) {
+    const std::uint32_t clusters = sectors / spc;  // at most 0xFFFF from `lowest` on
+    const std::uint32_t runEnd = std::min(highest, sectors / clusters);
+    if (std::uint64_t{clusters} * runEnd > bestProduct) {
+      bestProduct = std::uint64_t{clusters} * runEnd;
+      bestSpc = runEnd;
       bestClusters = clusters;
       if (bestProduct == sectors) break;
     }
-    if (sectors / spc == 0) break;
+    spc = runEnd + 1;
   }
   result.sectorsPerCluster = static_cast<std::uint16_t>(bestSpc);
   result.freeClusters = static_cast<std::uint16_t>(bestClusters);

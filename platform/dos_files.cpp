@@ -1,5 +1,6 @@
 // Open files: positioned, buffered reads and writes; text files; temporary
 // files renamed over their destination; deleting.
+#include <dirent.h>
 #include <fcntl.h>
 #include <setjmp.h>
 #include <signal.h>
@@ -13,6 +14,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "platform/dos_internal.h"
 
@@ -103,7 +106,11 @@ std::vector<FileBuffer*>& openBuffers() {
 int readError(int e) { return e == EBADF ? accessDenied : detail::errorFromErrno(e, false); }
 int writeError(int e) { return e == EBADF ? accessDenied : detail::errorFromErrno(e, true); }
 
-int readFully(int fd, unsigned char* data, std::size_t n, std::int64_t offset, std::size_t& got) {
+// Reads n bytes, fewer at the end of the file. A short read that reaches
+// `knownEnd` (the size the file was last seen with) is taken as the end
+// without asking again.
+int readFully(int fd, unsigned char* data, std::size_t n, std::int64_t offset, std::size_t& got,
+              std::int64_t knownEnd = INT64_MAX) {
   got = 0;
   while (got < n) {
     const ssize_t r = pread(fd, data + got, n - got, static_cast<off_t>(offset + static_cast<std::int64_t>(got)));
@@ -113,9 +120,13 @@ int readFully(int fd, unsigned char* data, std::size_t n, std::int64_t offset, s
     }
     if (r == 0) break;
     got += static_cast<std::size_t>(r);
+    if (offset + static_cast<std::int64_t>(got) >= knownEnd) break;
   }
   return ok;
 }
+
+// The end a regular file was last seen with, for reads that stop there; none for other files.
+std::int64_t knownEndOf(const FileBuffer& b) { return b.regular ? b.diskSize : INT64_MAX; }
 
 int writeFully(int fd, const unsigned char* data, std::size_t n, std::int64_t offset) {
   std::size_t done = 0;
@@ -179,6 +190,36 @@ void registerBuffer(FileBuffer& b) {
 
 void unregisterBuffer(FileBuffer& b) { std::erase(openBuffers(), &b); }
 
+// One buffer, and its read room, kept back from the last close: a program
+// that opens file after file (a lister reading headers) does not allocate
+// them each time. Never freed, so that a close during exit finds it intact.
+FileBuffer*& spareBuffer() {
+  static FileBuffer* spare = nullptr;
+  return spare;
+}
+
+std::unique_ptr<FileBuffer> takeBuffer() {
+  FileBuffer*& spare = spareBuffer();
+  if (spare == nullptr) return std::make_unique<FileBuffer>();
+  return std::unique_ptr<FileBuffer>(std::exchange(spare, nullptr));
+}
+
+void releaseBuffer(std::unique_ptr<FileBuffer>& buffer) {
+  if (buffer == nullptr) return;
+  if (spareBuffer() != nullptr || buffer->readCapacity > readWindowFirst) {
+    buffer.reset();
+    return;
+  }
+  FileBuffer* b = buffer.release();
+  std::unique_ptr<unsigned char[]> room = std::move(b->readData);
+  const std::size_t capacity = b->readCapacity;
+  std::destroy_at(b);
+  std::construct_at(b);
+  b->readData = std::move(room);
+  b->readCapacity = capacity;
+  spareBuffer() = b;
+}
+
 std::string parentOf(const std::string& hostPath) {
   const std::size_t slash = hostPath.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -195,9 +236,13 @@ std::string fullPathFor(const detail::Resolved& r) {
 }
 
 bool lastHasWildcard(std::string_view dosPath) {
-  std::string directory, last;
-  detail::splitLast(dosPath, directory, last);
-  return last.find_first_of("*?") != std::string::npos;
+  bool wildcard = false;  // in the component so far
+  for (std::size_t i = 0; i < dosPath.size() && dosPath[i] != '\0'; ++i) {
+    const char c = dosPath[i];
+    if (c == '\\' || c == '/' || (i == 1 && c == ':')) wildcard = false;
+    if (c == '*' || c == '?') wildcard = true;
+  }
+  return wildcard;
 }
 
 // Flushes silently, closes, and removes a temporary file that was not committed.
@@ -210,7 +255,7 @@ void closeQuietly(File& f) {
     ::close(f.fd);
     f.fd = -1;
   }
-  f.buffer.reset();
+  releaseBuffer(f.buffer);
   if (!f.temporaryFor.empty()) {
     unlink(f.hostPath.c_str());
     detail::forgetDirectory(parentOf(f.hostPath));
@@ -219,26 +264,26 @@ void closeQuietly(File& f) {
   f.writable = false;
 }
 
-// Takes over a freshly opened descriptor: checks what it is and sets up the buffer.
-int adopt(File& f, int fd, bool writable, const detail::Resolved& r, const std::string& hostPath) {
-  struct stat st {};
-  if (fstat(fd, &st) != 0) {
-    const int e = detail::errorFromErrno(errno);
-    ::close(fd);
-    return e;
-  }
+// Takes over a freshly opened descriptor of what `st` describes: checks what
+// it is and sets up the buffer.
+int adoptAs(File& f, int fd, const struct stat& st, bool writable, const detail::Resolved& r,
+            const std::string& hostPath) {
   if (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
     ::close(fd);
     return accessDenied;
   }
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  // Opened without blocking, so that a device cannot hold up the open; its
+  // reads and writes block as usual. Regular files ignore the flag.
+  if (!S_ISREG(st.st_mode)) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  }
   f.fd = fd;
   f.writable = writable;
   f.dosPath = fullPathFor(r);
   f.hostPath = hostPath;
   f.size = st.st_size;
-  f.buffer = std::make_unique<FileBuffer>();
+  f.buffer = takeBuffer();
   f.buffer->fd = fd;
   f.buffer->device = st.st_dev;
   f.buffer->inode = st.st_ino;
@@ -246,6 +291,17 @@ int adopt(File& f, int fd, bool writable, const detail::Resolved& r, const std::
   f.buffer->regular = S_ISREG(st.st_mode);
   registerBuffer(*f.buffer);
   return ok;
+}
+
+// Takes over a freshly opened descriptor: looks at what it is and sets up the buffer.
+int adopt(File& f, int fd, bool writable, const detail::Resolved& r, const std::string& hostPath) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    const int e = detail::errorFromErrno(errno);
+    ::close(fd);
+    return e;
+  }
+  return adoptAs(f, fd, st, writable, r, hostPath);
 }
 
 bool isDosReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
@@ -281,11 +337,13 @@ int readWindow(FileBuffer& b, std::int64_t start, std::size_t length) {
   if (b.regular && length >= mapWindowFirst && mapWindow(b, start, length)) return ok;
   dropReadView(b);
   if (b.readCapacity < length) {
-    b.readData = std::make_unique_for_overwrite<unsigned char[]>(length);
-    b.readCapacity = length;
+    const std::size_t capacity = std::max(length, static_cast<std::size_t>(pageSize));
+    b.readData = std::make_unique_for_overwrite<unsigned char[]>(capacity);
+    b.readCapacity = capacity;
   }
   std::size_t got = 0;
-  if (const int e = readFully(b.fd, b.readData.get(), length, start, got); e != ok) return e;
+  if (const int e = readFully(b.fd, b.readData.get(), length, start, got, knownEndOf(b)); e != ok) return e;
+  if (b.regular) b.diskSize = std::max(b.diskSize, start + static_cast<std::int64_t>(got));
   b.readView = b.readData.get();
   b.readStart = start;
   b.readLength = got;
@@ -298,16 +356,24 @@ int readSlow(File& f, std::int64_t offset, unsigned char* data, std::size_t n) {
     if (overlaps(b.writeStart, b.writeLength, offset, n))
       if (const int e = flushWrite(b, false); e != ok) return e;
     std::size_t got = 0;
-    if (const int e = readFully(f.fd, data, n, offset, got); e != ok) return e;
+    if (const int e = readFully(f.fd, data, n, offset, got, knownEndOf(b)); e != ok) return e;
+    if (b.regular) b.diskSize = std::max(b.diskSize, offset + static_cast<std::int64_t>(got));
     std::memset(data + got, 0, n - got);
     return ok;
   }
   const bool inOrder = b.readLength != 0 && offset >= b.readStart &&
                        offset <= b.readStart + static_cast<std::int64_t>(b.readLength);
+  // The first read takes just what is asked: many files are opened for their
+  // header alone. Reads that go on in order then get a growing read-ahead.
+  const bool firstRead = b.readWindow == 0;
   b.readWindow = inOrder ? std::min(b.readWindow * 2, readWindowLast) : readWindowFirst;
   const std::int64_t start = offset & ~(pageSize - 1);
-  const std::int64_t needed = ((offset + static_cast<std::int64_t>(n) + pageSize - 1) & ~(pageSize - 1)) - start;
-  const std::size_t length = std::max(b.readWindow, static_cast<std::size_t>(needed));
+  const std::int64_t requestEnd = offset + static_cast<std::int64_t>(n);
+  const std::int64_t needed = ((requestEnd + pageSize - 1) & ~(pageSize - 1)) - start;
+  std::size_t length = firstRead ? static_cast<std::size_t>(requestEnd - start)
+                                 : std::max(b.readWindow, static_cast<std::size_t>(needed));
+  // Read-ahead stops at the size the file was last seen with, but the request is always read.
+  if (b.regular) length = std::min(length, static_cast<std::size_t>(std::max(b.diskSize, requestEnd) - start));
   if (overlaps(b.writeStart, b.writeLength, start, length))
     if (const int e = flushWrite(b, false); e != ok) return e;
   if (const int e = readWindow(b, start, length); e != ok) return e;
@@ -383,18 +449,32 @@ File& File::operator=(File&& other) noexcept {
 
 File::~File() { closeQuietly(*this); }
 
-int open(File& file, std::string_view path, OpenMode mode) {
-  closeQuietly(file);
-  detail::Resolved r;
+namespace {
+
+int openResolved(File& file, std::string_view path, OpenMode mode, detail::Resolved& r) {
   if (const int e = detail::resolve(path, r); e != ok) return e;
   if (lastHasWildcard(path)) return fileNotFound;
   if (!r.exists && mode != OpenMode::binaryAccess) return fileNotFound;
+  constexpr int common = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  // A file the directory lists as regular is opened for reading without a
+  // look first: what was opened is checked on the descriptor. Anything else
+  // is looked at first: a FIFO must not be opened at all (that would release
+  // a writer waiting for a reader).
+  if (mode == OpenMode::readOnly && r.type == DT_REG) {
+    // Within a search walk over its directory, only the last name is looked
+    // up, and the file the search has just handed out is not looked at again.
+    const struct stat* seen = nullptr;
+    const int directoryFd = r.parent != nullptr ? detail::walkDirectoryFd(*r.parent, r.components.back(), &seen) : -1;
+    const int fd = directoryFd >= 0 ? ::openat(directoryFd, r.components.back().c_str(), O_RDONLY | common)
+                                    : ::open(r.hostPath.c_str(), O_RDONLY | common);
+    if (fd < 0) return detail::errorFromErrno(errno);
+    return seen != nullptr ? adoptAs(file, fd, *seen, false, r, r.hostPath) : adopt(file, fd, false, r, r.hostPath);
+  }
   struct stat st {};
   const bool present = stat(r.hostPath.c_str(), &st) == 0;
   if (!present && mode != OpenMode::binaryAccess) return errno == ENOENT ? fileNotFound : detail::errorFromErrno(errno);
   if (present && (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) return accessDenied;
 
-  constexpr int common = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   int fd = -1;
   bool writable = false;
   if (mode == OpenMode::readOnly || (present && isDosReadOnly(st))) {
@@ -415,6 +495,17 @@ int open(File& file, std::string_view path, OpenMode mode) {
   if (fd < 0) return detail::errorFromErrno(errno);
   if (!present) detail::forgetDirectory(parentOf(r.hostPath));
   return adopt(file, fd, writable, r, r.hostPath);
+}
+
+}  // namespace
+
+int open(File& file, std::string_view path, OpenMode mode) {
+  closeQuietly(file);
+  // One record for every open: a program that opens file after file keeps its room.
+  static detail::Resolved r;
+  const int e = openResolved(file, path, mode, r);
+  r.parent.reset();
+  return e;
 }
 
 int readAt(File& file, std::int64_t position, unsigned char* data, std::size_t n) {
@@ -452,7 +543,7 @@ int close(File& file) {
     e = flushWrite(*file.buffer, false);
     if (e == ok) e = file.buffer->error;
     unregisterBuffer(*file.buffer);
-    file.buffer.reset();
+    releaseBuffer(file.buffer);
   }
   if (::close(file.fd) != 0 && e == ok && errno != EINTR) e = detail::errorFromErrno(errno, true);
   file.fd = -1;

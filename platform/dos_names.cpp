@@ -60,46 +60,188 @@ void aliasBasis(std::string_view hostName, std::string& base, std::string& ext) 
   if (base.empty()) base.assign(1, '_');
 }
 
-std::int64_t mtimeNs(const struct stat& st) {
-  return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+std::uint64_t hashOf(std::string_view key) {
+  std::uint64_t h = 14695981039346656037ull;  // FNV-1a: the keys are short
+  for (const char c : key) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  return h ^ (h >> 29);
+}
+
+// The DOS names of a sorted directory, which of them are aliases, and the index of them.
+void assignInto(const std::vector<std::string>& names, std::vector<std::string>& result,
+                std::vector<unsigned char>& aliased, NameIndex& index) {
+  const std::size_t count = names.size();
+  result.assign(count, std::string());
+  aliased.assign(count, 1);
+
+  // A valid 8.3 name is its own DOS name unless another name shares it
+  // case-insensitively. Only valid names can (case keeps length and
+  // characters), and only where one of the two has lower-case letters.
+  std::vector<unsigned char> lower(count, 0);
+  std::size_t lowered = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!isValidShortName(names[i])) continue;
+    result[i] = asciiUpper(names[i]);
+    aliased[i] = 0;
+    if (result[i] != names[i]) {
+      lower[i] = 1;
+      ++lowered;
+    }
+  }
+  if (lowered != 0) {
+    NameIndex sameUpper;
+    sameUpper.reserve(lowered);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (lower[i] == 0) continue;
+      if (const std::size_t other = sameUpper.insert(result, i); other != NameIndex::none)
+        aliased[other] = aliased[i] = 1;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      if (lower[i] != 0 || result[i].empty()) continue;
+      if (const std::size_t other = sameUpper.find(result, result[i]); other != NameIndex::none)
+        aliased[other] = aliased[i] = 1;
+    }
+  }
+  index.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (aliased[i] != 0)
+      result[i].clear();
+    else
+      index.insert(result, i);
+  }
+
+  // Numbers go on per prefix, so a tenth alias gets ~10 with a shorter prefix.
+  std::unordered_map<std::string, unsigned long> nextNumber;
+  std::string base, ext;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (aliased[i] == 0) continue;
+    aliasBasis(names[i], base, ext);
+    const std::string key = base.substr(0, 6) + "." + ext;
+    unsigned long& number = nextNumber[key];
+    if (number == 0) number = 1;
+    std::string candidate;
+    for (;; ++number) {
+      const std::string digits = std::to_string(number);
+      const std::size_t room = digits.size() < 7 ? 7 - digits.size() : 0;
+      candidate = base.substr(0, std::min(room, base.size())) + "~" + digits;
+      if (!ext.empty()) candidate += "." + ext;
+      if (index.find(result, candidate) == NameIndex::none) break;
+    }
+    ++number;
+    result[i] = std::move(candidate);
+    index.insert(result, i);
+  }
+}
+
+std::int64_t nanoseconds(const timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+std::int64_t now() {
+  timespec t {};
+  clock_gettime(CLOCK_REALTIME, &t);
+  return nanoseconds(t);
+}
+
+// A change within the file system's timestamp granularity of a read can
+// leave the directory's times as they were. Whole seconds hint at a coarse
+// file system (FAT keeps 2 s).
+std::int64_t granularityOf(std::int64_t timeNs) {
+  return timeNs % 1'000'000'000 == 0 ? 2'000'000'000 : 20'000'000;
+}
+
+bool sameDirectoryAsRead(const DirectoryNames& names, const struct stat& st) {
+  return names.modifiedNs == nanoseconds(st.st_mtim) && names.changedNs == nanoseconds(st.st_ctim) &&
+         names.device == st.st_dev && names.inode == st.st_ino;
 }
 
 std::shared_ptr<DirectoryNames> readDirectory(const std::string& hostDir, const struct stat& st) {
   DIR* dir = opendir(hostDir.c_str());
   if (dir == nullptr) return nullptr;
-  auto names = std::make_shared<DirectoryNames>();
+  // The names go into one buffer first and are sorted as views of it: cheaper
+  // to move than strings.
+  struct Read {
+    std::size_t offset;
+    std::size_t length;
+    unsigned char type;
+  };
+  std::string buffer;
+  std::vector<Read> read;
   while (const dirent* e = readdir(dir)) {
     const std::string_view name(e->d_name);
     if (name == "." || name == "..") continue;
-    names->hostNames.emplace_back(name);
+    read.push_back({buffer.size(), name.size(), e->d_type});
+    buffer += name;
   }
   closedir(dir);
-  std::sort(names->hostNames.begin(), names->hostNames.end());
-  names->dosNames = assignShortNames(names->hostNames);
-  names->byDosName.reserve(names->hostNames.size());
-  names->byLongName.reserve(names->hostNames.size());
-  for (std::size_t i = 0; i < names->hostNames.size(); ++i) {
-    names->byDosName.emplace(names->dosNames[i], i);
-    names->byLongName.emplace(upperDos(hostNameToCp437(names->hostNames[i])), i);
+  struct View {
+    std::string_view name;
+    unsigned char type;
+  };
+  std::vector<View> sorted;
+  sorted.reserve(read.size());
+  for (const Read& r : read) sorted.push_back({std::string_view(buffer).substr(r.offset, r.length), r.type});
+  std::sort(sorted.begin(), sorted.end(), [](const View& a, const View& b) { return a.name < b.name; });
+
+  auto names = std::make_shared<DirectoryNames>();
+  names->hostNames.reserve(sorted.size());
+  names->types.reserve(sorted.size());
+  for (const View& v : sorted) {
+    names->hostNames.emplace_back(v.name);
+    names->types.push_back(v.type);
   }
-  names->modifiedNs = mtimeNs(st);
-  timespec now {};
-  clock_gettime(CLOCK_REALTIME, &now);
-  names->readNs = static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+  assignInto(names->hostNames, names->dosNames, names->aliased, names->byDosName);
+  for (std::size_t i = 0; i < names->hostNames.size(); ++i) {
+    if (names->aliased[i] == 0) continue;
+    names->longNames.push_back(upperDos(hostNameToCp437(names->hostNames[i])));
+    names->longNameEntries.push_back(i);
+  }
+  names->byLongName.reserve(names->longNames.size());
+  for (std::size_t k = 0; k < names->longNames.size(); ++k) names->byLongName.insert(names->longNames, k);
+  names->modifiedNs = nanoseconds(st.st_mtim);
+  names->changedNs = nanoseconds(st.st_ctim);
+  names->readNs = now();
+  const std::int64_t lastChange = std::max(names->modifiedNs, names->changedNs);
+  names->settledNs = lastChange + granularityOf(lastChange);
   names->device = st.st_dev;
   names->inode = st.st_ino;
   return names;
 }
 
+// One cached directory and when its names were last confirmed against the disk.
+struct CachedDirectory {
+  std::string hostDir;
+  std::shared_ptr<const DirectoryNames> names;
+  std::uint64_t walk = 0;       // the search walk in which they were confirmed
+  std::int64_t trustedNs = 0;   // until when that walk may use them unconfirmed
+};
+
 // A small cache: the programs work in a handful of directories at a time.
 struct NameCache {
   static constexpr std::size_t capacity = 16;
-  std::list<std::pair<std::string, std::shared_ptr<const DirectoryNames>>> entries;  // most recent first
+  std::list<CachedDirectory> entries;  // most recent first
+  std::uint64_t walk = 0;              // the latest search walk
+  std::uint64_t reads = 0;             // directory reads made
+  std::weak_ptr<const SearchState> walkSearch;  // its search, while it goes on
 };
 
 NameCache& nameCache() {
   static NameCache cache;
   return cache;
+}
+
+// How long a search walk uses the names it confirmed without looking again:
+// short, so that a walk held up (a paused listing) soon sees changes made meanwhile.
+constexpr std::int64_t walkTrustNs = 100'000'000;
+
+bool trustedInWalk(const NameCache& cache, const CachedDirectory& entry, std::int64_t at) {
+  return entry.walk == cache.walk && at < entry.trustedNs && !cache.walkSearch.expired();
+}
+
+bool isYoung(const DirectoryNames& names) { return names.readNs <= names.settledNs; }
+
+void confirm(const NameCache& cache, CachedDirectory& entry, std::int64_t at) {
+  entry.walk = cache.walk;
+  // Young names are used only until their window has passed; then they are read once more.
+  entry.trustedNs = at + walkTrustNs;
+  if (isYoung(*entry.names)) entry.trustedNs = std::min(entry.trustedNs, entry.names->settledNs);
 }
 
 }  // namespace
@@ -143,73 +285,138 @@ bool isValidShortName(std::string_view name) {
 
 std::string hostNameToCp437(std::string_view hostName) { return cp437::fromUtf8(hostName, '_'); }
 
-std::vector<std::string> assignShortNames(const std::vector<std::string>& names) {
-  std::vector<std::string> result(names.size());
-  std::unordered_map<std::string, int> sameUpper;
-  for (const auto& n : names) ++sameUpper[asciiUpper(n)];
+void NameIndex::reserve(std::size_t keys) {
+  std::size_t size = 16;
+  while (size < keys * 2) size *= 2;
+  slots.assign(size, 0);
+  count = 0;
+}
 
-  std::unordered_set<std::string> taken;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (!isValidShortName(names[i])) continue;
-    std::string upper = asciiUpper(names[i]);
-    if (sameUpper[upper] != 1) continue;
-    taken.insert(upper);
-    result[i] = std::move(upper);
+std::size_t NameIndex::find(const std::vector<std::string>& keys, std::string_view key) const {
+  if (slots.empty()) return none;
+  const std::size_t mask = slots.size() - 1;
+  for (std::size_t slot = hashOf(key) & mask;; slot = (slot + 1) & mask) {
+    const std::uint32_t entry = slots[slot];
+    if (entry == 0) return none;
+    if (keys[entry - 1] == key) return entry - 1;
   }
+}
 
-  // Numbers go on per prefix, so a tenth alias gets ~10 with a shorter prefix.
-  std::unordered_map<std::string, unsigned long> nextNumber;
-  std::string base, ext;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (!result[i].empty()) continue;
-    aliasBasis(names[i], base, ext);
-    const std::string key = base.substr(0, 6) + "." + ext;
-    unsigned long& number = nextNumber[key];
-    if (number == 0) number = 1;
-    std::string candidate;
-    for (;; ++number) {
-      const std::string digits = std::to_string(number);
-      const std::size_t room = digits.size() < 7 ? 7 - digits.size() : 0;
-      candidate = base.substr(0, std::min(room, base.size())) + "~" + digits;
-      if (!ext.empty()) candidate += "." + ext;
-      if (!taken.contains(candidate)) break;
+std::size_t NameIndex::insert(const std::vector<std::string>& keys, std::size_t position) {
+  if ((count + 1) * 2 > slots.size()) {
+    // Kept at most half full, so that probes stay short and always end.
+    std::vector<std::uint32_t> held;
+    held.reserve(count);
+    for (const std::uint32_t entry : slots)
+      if (entry != 0) held.push_back(entry);
+    reserve(count + 1);
+    for (const std::uint32_t entry : held) insert(keys, entry - 1);
+  }
+  const std::size_t mask = slots.size() - 1;
+  const std::string& key = keys[position];
+  for (std::size_t slot = hashOf(key) & mask;; slot = (slot + 1) & mask) {
+    const std::uint32_t entry = slots[slot];
+    if (entry == 0) {
+      slots[slot] = static_cast<std::uint32_t>(position + 1);
+      ++count;
+      return none;
     }
-    ++number;
-    taken.insert(candidate);
-    result[i] = std::move(candidate);
+    if (keys[entry - 1] == key) return entry - 1;
   }
+}
+
+std::vector<std::string> assignShortNames(const std::vector<std::string>& names) {
+  std::vector<std::string> result;
+  std::vector<unsigned char> aliased;
+  NameIndex index;
+  assignInto(names, result, aliased, index);
   return result;
 }
 
-std::shared_ptr<const DirectoryNames> directoryNames(const std::string& hostDir, bool fresh) {
+std::size_t dosNameIndex(const DirectoryNames& names, std::string_view dosName) {
+  // Names are mostly asked for in the order of the directory (a lister opening
+  // what a search hands out): the entries after the last one found come first.
+  const std::size_t count = names.dosNames.size();
+  for (std::size_t i = names.lastFound, end = std::min(count, names.lastFound + 3); i < end; ++i)
+    if (names.dosNames[i] == dosName) return names.lastFound = i;
+  const std::size_t i = names.byDosName.find(names.dosNames, dosName);
+  if (i != NameIndex::none) names.lastFound = i;
+  return i;
+}
+
+std::size_t longNameIndex(const DirectoryNames& names, std::string_view upperLongName) {
+  const std::size_t k = names.byLongName.find(names.longNames, upperLongName);
+  std::size_t first = k == NameIndex::none ? NameIndex::none : names.longNameEntries[k];
+  // Own names are not in the long-name index: an own name is its long name upper-cased.
+  const std::size_t own = names.byDosName.find(names.dosNames, upperLongName);
+  if (own != NameIndex::none && names.aliased[own] == 0) first = std::min(first, own);
+  return first;
+}
+
+std::shared_ptr<const DirectoryNames> directoryNames(const std::string& hostDir, NameCheck check) {
+  NameCache& cache = nameCache();
+  auto it = cache.entries.begin();
+  while (it != cache.entries.end() && it->hostDir != hostDir) ++it;
+  if (it != cache.entries.end() && check == NameCheck::usual && trustedInWalk(cache, *it, coarseNow())) {
+    if (it != cache.entries.begin()) cache.entries.splice(cache.entries.begin(), cache.entries, it);
+    return cache.entries.front().names;
+  }
+  const std::int64_t at = now();
   struct stat st {};
   if (stat(hostDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
-  NameCache& cache = nameCache();
-  for (auto it = cache.entries.begin(); it != cache.entries.end(); ++it) {
-    if (it->first != hostDir) continue;
-    const auto& names = *it->second;
-    // A change within the file system's timestamp granularity of the read
-    // would leave the mtime as it was: such a read is not trusted. Whole
-    // seconds hint at a coarse file system (FAT keeps 2 s).
-    const std::int64_t granularity = names.modifiedNs % 1'000'000'000 == 0 ? 2'000'000'000 : 20'000'000;
-    const bool settled = names.readNs - names.modifiedNs > granularity;
-    if (!fresh && settled && names.modifiedNs == mtimeNs(st) && names.device == st.st_dev &&
-        names.inode == st.st_ino) {
+  if (it != cache.entries.end()) {
+    const DirectoryNames& names = *it->names;
+    // Young names are kept while their window lasts, but they cannot explain a
+    // miss: the name may have been made within the tick of the read.
+    const bool usable = sameDirectoryAsRead(names, st) &&
+                        (!isYoung(names) || (check == NameCheck::usual && at <= names.settledNs));
+    if (usable) {
       cache.entries.splice(cache.entries.begin(), cache.entries, it);
-      return cache.entries.front().second;
+      confirm(cache, cache.entries.front(), at);
+      return cache.entries.front().names;
     }
     cache.entries.erase(it);
-    break;
   }
   auto names = readDirectory(hostDir, st);
+  ++cache.reads;
   if (names == nullptr) return nullptr;
-  cache.entries.emplace_front(hostDir, names);
+  cache.entries.push_front(CachedDirectory{hostDir, std::move(names)});
+  confirm(cache, cache.entries.front(), at);
   if (cache.entries.size() > NameCache::capacity) cache.entries.pop_back();
-  return names;
+  return cache.entries.front().names;
+}
+
+std::uint64_t directoryReads() { return nameCache().reads; }
+
+std::int64_t coarseNow() {
+  timespec t {};
+  clock_gettime(CLOCK_REALTIME_COARSE, &t);
+  return nanoseconds(t);
+}
+
+void beginSearchWalk() {
+  NameCache& cache = nameCache();
+  ++cache.walk;
+  cache.walkSearch.reset();
+}
+
+void keepSearchWalk(const std::shared_ptr<const SearchState>& search) { nameCache().walkSearch = search; }
+
+int walkDirectoryFd(const DirectoryNames& names, std::string_view hostName, const struct stat** seen) {
+  // Long enough for the caller's own work between the search step and the open; short against change.
+  constexpr std::int64_t freshNs = 10'000'000;
+  *seen = nullptr;
+  const auto search = nameCache().walkSearch.lock();
+  // The same directory, though its names may have been read again since the search began.
+  if (search == nullptr || search->names->device != names.device || search->names->inode != names.inode) return -1;
+  if (search->directoryFd >= 0 && search->shownIndex != SearchState::noEntry &&
+      search->names->hostNames[search->shownIndex] == hostName && coarseNow() - search->shownNs <= freshNs)
+    *seen = &search->shownStat;
+  return search->directoryFd;
 }
 
 void forgetDirectory(const std::string& hostDir) {
-  std::erase_if(nameCache().entries, [&](const auto& e) { return e.first == hostDir; });
+  std::erase_if(nameCache().entries, [&](const CachedDirectory& e) { return e.hostDir == hostDir; });
 }
 
 void forgetAllDirectories() { nameCache().entries.clear(); }
@@ -233,16 +440,14 @@ std::size_t lookup(const DirectoryNames& names, std::string_view dosComponent) {
   std::string key = upperDos(dosComponent);
   // "NAME." is DOS for a name without extension.
   if (key.size() > 1 && key.back() == '.' && key != "..") key.pop_back();
-  if (const auto it = names.byDosName.find(key); it != names.byDosName.end()) return it->second;
+  if (const std::size_t i = dosNameIndex(names, key); i != none) return i;
   // The spelling the user typed, where it exists.
   for (const auto& [spelling, typedKey] : state().typedNames) {
     if (typedKey != key) continue;
     if (const std::size_t i = findHostName(names, spelling); i != none) return i;
   }
   // A long host name written out in full.
-  if (const auto it = names.byLongName.find(upperDos(dosComponent)); it != names.byLongName.end())
-    return it->second;
-  return none;
+  return longNameIndex(names, upperDos(dosComponent));
 }
 
 std::string newHostName(std::string_view dosComponent) {

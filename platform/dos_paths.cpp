@@ -18,18 +18,6 @@ constexpr auto none = static_cast<std::size_t>(-1);
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
-std::vector<std::string> splitDosComponents(std::string_view s) {
-  std::vector<std::string> parts;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    while (i < s.size() && isSeparator(s[i])) ++i;
-    const std::size_t start = i;
-    while (i < s.size() && !isSeparator(s[i])) ++i;
-    if (i > start) parts.emplace_back(s.substr(start, i - start));
-  }
-  return parts;
-}
-
 std::vector<std::string> splitHostComponents(std::string_view s) {
   std::vector<std::string> parts;
   std::size_t i = 0;
@@ -150,46 +138,70 @@ int resolve(std::string_view dosPath, Resolved& out, bool lenient) {
   if (drive < 0 || drive >= 26 || !s.drives[static_cast<std::size_t>(drive)].mounted) return invalidDrive;
   const Drive& d = s.drives[static_cast<std::size_t>(drive)];
 
-  out = Resolved{};
+  // Cleared in place: a caller that resolves path after path keeps the room.
   out.drive = drive;
+  out.components.clear();
+  out.dosNames.clear();
+  out.exists = false;
+  out.type = 0;
+  out.parent.reset();
   if (dosPath.empty() || !isSeparator(dosPath[0])) {
     out.components = d.current;
     for (std::size_t i = 0; i < d.current.size(); ++i)
       out.dosNames.push_back(dosNameOrSpelling(joinHost(d.root, d.current, i), d.current[i]));
   }
 
-  const auto parts = splitDosComponents(dosPath);
+  // The host directory the next component is looked up in; the host path in the end.
+  std::string& dir = out.hostPath;
+  dir = d.root;
+  for (const std::string& component : out.components) {
+    if (dir.back() != '/') dir += '/';
+    dir += component;
+  }
+  auto enter = [&](std::string_view hostName, std::string_view dosName) {
+    if (dir.back() != '/') dir += '/';
+    dir += hostName;
+    out.components.emplace_back(hostName);
+    out.dosNames.emplace_back(dosName);
+  };
   bool exists = true;
-  for (std::size_t k = 0; k < parts.size(); ++k) {
-    const std::string& part = parts[k];
-    const bool isLast = k + 1 == parts.size();
+  std::size_t i = 0;
+  while (i < dosPath.size() && isSeparator(dosPath[i])) ++i;
+  while (i < dosPath.size()) {
+    const std::size_t start = i;
+    while (i < dosPath.size() && !isSeparator(dosPath[i])) ++i;
+    const std::string_view part = dosPath.substr(start, i - start);
+    while (i < dosPath.size() && isSeparator(dosPath[i])) ++i;
+    const bool isLast = i == dosPath.size();
+    out.type = 0;
+    out.parent.reset();
     if (part == ".") continue;
     if (part == "..") {
       if (!out.components.empty()) {
         out.components.pop_back();
         out.dosNames.pop_back();
+        dir = joinHost(d.root, out.components);
       }
       continue;
     }
     if (!exists) {
-      out.components.push_back(newHostName(part));
-      out.dosNames.push_back(upperDos(part));
+      enter(newHostName(part), upperDos(part));
       continue;
     }
-    const std::string dir = joinHost(d.root, out.components);
     auto names = directoryNames(dir);
     std::size_t found = none;
     if (names != nullptr) {
       found = lookup(*names, part);
       if (found == none) {
-        // A name made by someone else within the directory's timestamp tick.
-        names = directoryNames(dir, true);
+        // A name made by someone else since the names were confirmed, or within their timestamp tick.
+        names = directoryNames(dir, NameCheck::complete);
         if (names != nullptr) found = lookup(*names, part);
       }
     }
     if (found != none) {
-      out.components.push_back(names->hostNames[found]);
-      out.dosNames.push_back(names->dosNames[found]);
+      enter(names->hostNames[found], names->dosNames[found]);
+      out.type = names->types[found];
+      out.parent = std::move(names);
       continue;
     }
     if (names == nullptr && !isDirectory(dir)) {
@@ -199,18 +211,15 @@ int resolve(std::string_view dosPath, Resolved& out, bool lenient) {
       // A directory that can be entered but not listed: only the exact spelling can be found.
       const std::string spelling = newHostName(part);
       if (existsOnHost(joinHost(dir, {spelling}))) {
-        out.components.push_back(spelling);
-        out.dosNames.push_back(upperDos(part));
+        enter(spelling, upperDos(part));
         continue;
       }
     }
     if (!isLast && !lenient) return pathNotFound;
     exists = false;
-    out.components.push_back(newHostName(part));
-    out.dosNames.push_back(upperDos(part));
+    enter(newHostName(part), upperDos(part));
   }
   out.exists = exists;
-  out.hostPath = joinHost(d.root, out.components);
   return ok;
 }
 

@@ -1,8 +1,11 @@
 // Find first / find next over one directory read, DOS wildcards and masks,
 // and the volume label.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/cp437.h"
@@ -44,6 +47,12 @@ std::array<unsigned char, 11> fields(std::string_view s) {
   return f;
 }
 
+bool fieldsMatch(const std::array<unsigned char, 11>& pattern, const std::array<unsigned char, 11>& name) {
+  for (std::size_t i = 0; i < 11; ++i)
+    if (pattern[i] != '?' && pattern[i] != name[i]) return false;
+  return true;
+}
+
 bool hasWildcard(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
 
 void putWord(TransferArea& area, std::size_t at, std::uint16_t v) {
@@ -66,18 +75,24 @@ void fillArea(TransferArea& area, unsigned char attribute, std::int64_t mtime, s
   std::memcpy(area.bytes.data() + 30, name.data(), n);
 }
 
+// The host facts of one candidate; false when it is gone.
+bool statCandidate(const SearchState& s, const SearchState::Candidate& c, struct stat& st) {
+  if (c.kind == SearchState::Kind::dot) return stat(s.hostDir.c_str(), &st) == 0;
+  if (c.kind == SearchState::Kind::dotDot) return stat(s.parentDir.c_str(), &st) == 0;
+  const std::string& hostName = s.names->hostNames[c.index];
+  if (s.directoryFd >= 0) return fstatat(s.directoryFd, hostName.c_str(), &st, 0) == 0;
+  return stat(detail::joinHost(s.hostDir, {hostName}).c_str(), &st) == 0;
+}
+
 // Fills the area from one candidate; false when the host object is not listed
 // or the mask leaves it out.
-bool present(TransferArea& area, const SearchState& s, const SearchState::Candidate& c) {
+bool present(TransferArea& area, SearchState& s, const SearchState::Candidate& c) {
   if (c.kind == SearchState::Kind::label) {
-    fillArea(area, attrVolumeLabel, static_cast<std::int64_t>(s.labelTime), 0, c.dosName);
+    fillArea(area, attrVolumeLabel, static_cast<std::int64_t>(s.labelTime), 0, s.label);
     return true;
   }
-  const std::string path = c.kind == SearchState::Kind::entry    ? detail::joinHost(s.hostDir, {c.hostName})
-                           : c.kind == SearchState::Kind::dot    ? s.hostDir
-                                                                 : s.parentDir;
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return false;
+  if (!statCandidate(s, c, st)) return false;
   unsigned char attribute = 0;
   if (S_ISDIR(st.st_mode))
     attribute = attrDirectory;
@@ -86,12 +101,35 @@ bool present(TransferArea& area, const SearchState& s, const SearchState::Candid
   else
     return false;  // sockets, devices, fifos
   if ((st.st_mode & S_IWUSR) == 0) attribute |= attrReadOnly;
-  if (c.kind == SearchState::Kind::entry && !c.hostName.empty() && c.hostName[0] == '.') attribute |= attrHidden;
+  const bool entry = c.kind == SearchState::Kind::entry;
+  if (entry && s.names->hostNames[c.index].starts_with('.')) attribute |= attrHidden;
   const unsigned char special = attribute & (attrHidden | attrSystem | attrDirectory);
   if ((special & ~s.mask) != 0) return false;
+  if (entry && s.directoryFd >= 0 && S_ISREG(st.st_mode)) {
+    s.shownIndex = c.index;
+    s.shownStat = st;
+    s.shownNs = detail::coarseNow();
+  }
+  const std::string_view name = entry ? std::string_view(s.names->dosNames[c.index])
+                                : c.kind == SearchState::Kind::dot ? std::string_view(".")
+                                                                   : std::string_view("..");
   fillArea(area, attribute, st.st_mtim.tv_sec, S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint64_t>(st.st_size),
-           c.dosName);
+           name);
   return true;
+}
+
+// Opens the searched directory for the rest of the search, if it is still the
+// directory that was read.
+void openSearchedDirectory(SearchState& s) {
+  s.directoryOpened = true;
+  const int fd = ::open(s.hostDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || st.st_dev != s.names->device || st.st_ino != s.names->inode) {
+    ::close(fd);
+    return;
+  }
+  s.directoryFd = fd;
 }
 
 }  // namespace
@@ -104,27 +142,25 @@ std::uint32_t TransferArea::size() const {
          (static_cast<std::uint32_t>(bytes[28]) << 16) | (static_cast<std::uint32_t>(bytes[29]) << 24);
 }
 std::string TransferArea::name() const {
-  std::string n;
-  for (std::size_t i = 30; i < bytes.size() && bytes[i] != 0; ++i) n += static_cast<char>(bytes[i]);
-  return n;
+  std::size_t end = 30;
+  while (end < bytes.size() && bytes[end] != 0) ++end;
+  return std::string(reinterpret_cast<const char*>(bytes.data() + 30), end - 30);
 }
 
 bool matchesWildcard(std::string_view pattern, std::string_view name) {
-  const auto p = fields(pattern);
-  const auto n = fields(name);
-  for (std::size_t i = 0; i < 11; ++i)
-    if (p[i] != '?' && p[i] != n[i]) return false;
-  return true;
+  return fieldsMatch(fields(pattern), fields(name));
 }
 
 int findFirst(TransferArea& area, std::string_view pattern, int attributeMask) {
   area.search.reset();
+  detail::beginSearchWalk();
   std::string directory, last;
   detail::splitLast(pattern, directory, last);
   detail::Resolved r;
   if (const int e = detail::resolve(directory, r); e != ok) return e;
   if (!r.exists) return pathNotFound;
-  const auto names = detail::directoryNames(r.hostPath);
+  // A search lists every name there is: young names are read again, once per search.
+  auto names = detail::directoryNames(r.hostPath, detail::NameCheck::complete);
   if (names == nullptr) {
     struct stat st {};
     return stat(r.hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? accessDenied : pathNotFound;
@@ -141,26 +177,30 @@ int findFirst(TransferArea& area, std::string_view pattern, int attributeMask) {
   if ((attributeMask & 0x1E) == attrVolumeLabel) {
     struct stat st {};
     if (stat(drive.root.c_str(), &st) == 0) {
-      const std::string label = detail::labelAsName(detail::volumeLabelOf(st.st_dev));
+      s->label = detail::labelAsName(detail::volumeLabelOf(st.st_dev));
       s->labelTime = static_cast<std::uint64_t>(st.st_mtim.tv_sec);
-      if (!label.empty() && matchesWildcard(last, label)) s->candidates.push_back({Kind::label, "", label});
+      if (!s->label.empty() && matchesWildcard(last, s->label)) s->candidates.push_back({Kind::label, 0});
     }
   } else {
     if (!atRoot && (attributeMask & attrDirectory) != 0) {
-      if (matchesWildcard(last, ".")) s->candidates.push_back({Kind::dot, "", "."});
-      if (matchesWildcard(last, "..")) s->candidates.push_back({Kind::dotDot, "", ".."});
+      if (matchesWildcard(last, ".")) s->candidates.push_back({Kind::dot, 0});
+      if (matchesWildcard(last, "..")) s->candidates.push_back({Kind::dotDot, 0});
     }
     // A name without wildcards also finds a long host name written out in full.
     std::size_t longMatch = static_cast<std::size_t>(-1);
     if (!hasWildcard(last)) {
-      const auto it = names->byLongName.find(detail::upperDos(last));
-      if (it != names->byLongName.end()) longMatch = it->second;
+      longMatch = detail::longNameIndex(*names, detail::upperDos(last));
     }
+    const auto wanted = fields(last);
+    const bool everything = std::all_of(wanted.begin(), wanted.end(), [](unsigned char c) { return c == '?'; });
+    s->candidates.reserve(s->candidates.size() + (everything ? names->hostNames.size() : 0));
     for (std::size_t i = 0; i < names->hostNames.size(); ++i) {
-      if (i == longMatch || matchesWildcard(last, names->dosNames[i]))
-        s->candidates.push_back({Kind::entry, names->hostNames[i], names->dosNames[i]});
+      if (everything || i == longMatch || fieldsMatch(wanted, fields(names->dosNames[i])))
+        s->candidates.push_back({Kind::entry, i});
     }
   }
+  s->names = std::move(names);
+  detail::keepSearchWalk(s);
   area.search = std::move(s);
   return findNext(area);
 }
@@ -168,12 +208,19 @@ int findFirst(TransferArea& area, std::string_view pattern, int attributeMask) {
 int findNext(TransferArea& area) {
   if (area.search == nullptr) return noMoreFiles;
   SearchState& s = *area.search;
+  // Worth its open and look only when a few entries are still to come.
+  if (s.next != 0 && !s.directoryOpened && s.candidates.size() - s.next >= 4) openSearchedDirectory(s);
+  s.shownIndex = SearchState::noEntry;
   while (s.next < s.candidates.size()) {
     const SearchState::Candidate& c = s.candidates[s.next++];
     if (present(area, s, c)) return ok;
   }
   area.search.reset();
   return noMoreFiles;
+}
+
+SearchState::~SearchState() {
+  if (directoryFd >= 0) ::close(directoryFd);
 }
 
 namespace detail {

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <new>
 #include <optional>
 #include <random>
@@ -207,6 +209,102 @@ TEST_F(DosTest, NamesInADirectoryAreReadAgainAfterChanges) {
   EXPECT_EQ(search("C:\\*.*", 0x17), (std::vector<std::string>{"GREATGAM.PRG", "GREATG~1.PRG"}));
   ASSERT_EQ(dos::dosToHostPath("C:\\GREATG~1.PRG", host), dos::ok);
   EXPECT_EQ(host, c() + "/greatgame.prg");
+}
+
+TEST_F(DosTest, NamesMadeElsewhereRightAfterALookupAreFound) {
+  // Names read within the directory's timestamp tick: a name made now may
+  // leave the directory's times as they were.
+  put(c() + "/young/greatgame.prg", "x");
+  std::string host;
+  ASSERT_EQ(dos::dosToHostPath("C:\\YOUNG\\GREATG~1.PRG", host), dos::ok);
+  EXPECT_EQ(host, c() + "/young/greatgame.prg");
+
+  put(c() + "/young/new.prg", "new");  // by someone else
+  dos::File f;
+  ASSERT_EQ(dos::open(f, "C:\\YOUNG\\NEW.PRG", dos::OpenMode::readOnly), dos::ok);
+  EXPECT_EQ(f.size, 3);
+  EXPECT_EQ(dos::close(f), dos::ok);
+
+  // A search sees every name at once, with the aliases of the new contents.
+  put(c() + "/young/greatgamb.prg", "y");
+  EXPECT_EQ(search("C:\\YOUNG\\*.*", 0), (std::vector<std::string>{"GREATG~1.PRG", "GREATG~2.PRG", "NEW.PRG"}));
+  ASSERT_EQ(dos::dosToHostPath("C:\\YOUNG\\GREATG~1.PRG", host), dos::ok);
+  EXPECT_EQ(host, c() + "/young/greatgamb.prg");
+}
+
+// The host path a DOS path stands for once the layer has had the time to see
+// a change made elsewhere: names read before it are used only while the
+// directory's times cannot tell (a tick of the file system's clock, 2 s at
+// most on FAT) or a search goes on.
+std::string hostPathSoonAfter(const std::string& dosPath, const std::string& expected) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  std::string host;
+  do {
+    usleep(2000);
+    if (dos::dosToHostPath(dosPath, host) != dos::ok) return "(failed)";
+  } while (host != expected && std::chrono::steady_clock::now() < deadline);
+  return host;
+}
+
+TEST_F(DosTest, AliasesAreRightSoonAfterAnOutsideChange) {
+  put(c() + "/young/greatgame.prg", "x");
+  std::string host;
+  ASSERT_EQ(dos::dosToHostPath("C:\\YOUNG\\GREATG~1.PRG", host), dos::ok);
+  put(c() + "/young/greatgamb.prg", "y");  // by someone else: now ~1, and the old ~1 is ~2
+  EXPECT_EQ(hostPathSoonAfter("C:\\YOUNG\\GREATG~1.PRG", c() + "/young/greatgamb.prg"), c() + "/young/greatgamb.prg");
+  ASSERT_EQ(dos::dosToHostPath("C:\\YOUNG\\GREATG~2.PRG", host), dos::ok);
+  EXPECT_EQ(host, c() + "/young/greatgame.prg");
+
+  // A change made while a search goes on.
+  dos::TransferArea area;
+  ASSERT_EQ(dos::findFirst(area, "C:\\YOUNG\\*.*", 0), dos::ok);
+  put(c() + "/young/greatgama.prg", "z");  // now ~1
+  dos::File f;
+  ASSERT_EQ(dos::open(f, "C:\\YOUNG\\GREATG~1.PRG", dos::OpenMode::readOnly), dos::ok);
+  EXPECT_EQ(dos::close(f), dos::ok);
+  while (dos::findNext(area) == dos::ok) {
+  }
+  EXPECT_EQ(hostPathSoonAfter("C:\\YOUNG\\GREATG~1.PRG", c() + "/young/greatgama.prg"), c() + "/young/greatgama.prg");
+  ASSERT_EQ(dos::dosToHostPath("C:\\YOUNG\\GREATG~3.PRG", host), dos::ok);
+  EXPECT_EQ(host, c() + "/young/greatgame.prg");
+}
+
+TEST_F(DosTest, AListingOfAYoungDirectoryReadsItAFewTimesNotOncePerFile) {
+  for (int i = 0; i < 300; ++i) put(c() + "/many/file" + std::to_string(i) + ".prg", std::string(i % 7, 'x'));
+  const std::uint64_t before = dos::detail::directoryReads();
+  dos::TransferArea area;
+  int listed = 0;
+  for (int e = dos::findFirst(area, "C:\\MANY\\*.*", 0); e == dos::ok; e = dos::findNext(area), ++listed) {
+    dos::File f;
+    ASSERT_EQ(dos::open(f, "C:\\MANY\\" + area.name(), dos::OpenMode::readOnly), dos::ok) << area.name();
+    EXPECT_EQ(f.size, area.size());
+    EXPECT_EQ(dos::close(f), dos::ok);
+  }
+  EXPECT_EQ(listed, 300);
+  EXPECT_LE(dos::detail::directoryReads() - before, 4u);
+}
+
+TEST_F(DosTest, LongNamesWrittenOut) {
+  for (const char* name : {"GAME_.PRG", "GAME\xFF.PRG", "Great Game.prg", "greatgame.prg"}) put(c() + "/" + name, "x");
+  struct Case {
+    const char* path;
+    std::vector<std::string> found;  // by a search for the path
+    const char* host;                // what the path stands for
+  };
+  const std::vector<Case> cases = {
+      {"C:\\GREATGAME.PRG", {"GREATG~2.PRG"}, "greatgame.prg"},
+      {"C:\\great game.prg", {"GREATG~1.PRG"}, "Great Game.prg"},
+      // An own name, though another long name reads the same once made CP437.
+      {"C:\\GAME_.PRG", {"GAME_.PRG"}, "GAME_.PRG"},
+      {"C:\\GAME_~1.PRG", {"GAME_~1.PRG"}, "GAME\xFF.PRG"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.path);
+    EXPECT_EQ(search(k.path, 0), k.found);
+    std::string host;
+    ASSERT_EQ(dos::dosToHostPath(k.path, host), dos::ok);
+    EXPECT_EQ(host, c() + "/" + k.host);
+  }
 }
 
 TEST_F(DosTest, AliasesDoNotDependOnTheOrderNamesWereMade) {
@@ -546,6 +644,7 @@ TEST_F(DosTest, OpenOutcomes) {
       {"C:\\DIR", dos::OpenMode::binaryAccess, dos::accessDenied, false},
       {"C:\\DIR", dos::OpenMode::readOnly, dos::accessDenied, false},
       {"C:\\FIFO", dos::OpenMode::binaryAccess, dos::accessDenied, false},
+      {"C:\\FIFO", dos::OpenMode::readOnly, dos::accessDenied, false},
       {"C:\\*.TXT", dos::OpenMode::binaryAccess, dos::fileNotFound, false},
       {"Q:\\FILE.TXT", dos::OpenMode::binaryAccess, dos::invalidDrive, false},
   };
@@ -563,6 +662,14 @@ TEST_F(DosTest, OpenOutcomes) {
   EXPECT_FALSE(fs::exists(c() + "/NEW.BIN"));
   EXPECT_FALSE(fs::exists(c() + "/*.TXT"));
 
+  // A device opens without blocking, then reads and writes block as usual.
+  {
+    dos::File device;
+    ASSERT_EQ(dos::open(device, "Z:\\DEV\\NULL", dos::OpenMode::readOnly), dos::ok);
+    EXPECT_EQ(fcntl(device.fd, F_GETFL) & O_NONBLOCK, 0);
+    EXPECT_EQ(dos::close(device), dos::ok);
+  }
+
   // A missing file is created empty, under the name asked for.
   dos::File f;
   ASSERT_EQ(dos::open(f, "c:\\new.bin", dos::OpenMode::binaryAccess), dos::ok);
@@ -571,6 +678,65 @@ TEST_F(DosTest, OpenOutcomes) {
   EXPECT_EQ(dos::close(f), dos::invalidHandle);
   unsigned char byte = 0;
   EXPECT_EQ(dos::readAt(f, 1, &byte, 1), dos::invalidHandle);
+}
+
+TEST_F(DosTest, OpeningWhatASearchHandsOut) {
+  std::mt19937 random(5);
+  auto bytes = [&](std::size_t n) {
+    std::string b(n, '\0');
+    for (char& ch : b) ch = static_cast<char>(random());
+    return b;
+  };
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"empty.bin", ""},      {"one.bin", "1"},           {"header.ovx", bytes(300)},
+      {"page.bin", bytes(4096)}, {"big.bin", bytes(70000)}, {"ro.bin", bytes(17)},
+  };
+  for (const auto& [name, contents] : files) put(c() + "/walk/" + name, contents);
+  chmod((c() + "/walk/ro.bin").c_str(), 0444);
+  fs::create_directories(c() + "/walk/sub");
+  fs::create_symlink(c() + "/walk/big.bin", c() + "/walk/link.bin");
+  std::map<std::string, std::string> expected;  // DOS name -> contents
+  for (const auto& [name, contents] : files) expected[dos::detail::upperDos(name)] = contents;
+  expected["LINK.BIN"] = expected["BIG.BIN"];
+
+  dos::TransferArea area;
+  std::set<std::string> opened;
+  for (int e = dos::findFirst(area, "C:\\WALK\\*.*", 0x10); e == dos::ok; e = dos::findNext(area)) {
+    const std::string name = area.name();
+    SCOPED_TRACE(name);
+    dos::File f;
+    const int result = dos::open(f, "C:\\WALK\\" + name, dos::OpenMode::readOnly);
+    if ((area.attribute() & dos::attrDirectory) != 0) {
+      EXPECT_EQ(result, dos::accessDenied);
+      continue;
+    }
+    ASSERT_EQ(result, dos::ok);
+    const std::string& want = expected.at(name);
+    EXPECT_EQ(f.size, static_cast<std::int64_t>(want.size()));
+    // A header first, then the rest in order, then past the end.
+    std::string got;
+    std::vector<unsigned char> chunk(48);
+    while (static_cast<std::int64_t>(got.size()) < f.size + 300) {
+      ASSERT_EQ(dos::readAt(f, static_cast<std::int64_t>(got.size()) + 1, chunk.data(), chunk.size()), dos::ok);
+      got.append(chunk.begin(), chunk.end());
+      chunk.resize(254);
+    }
+    const auto differ = std::mismatch(want.begin(), want.end(), got.begin());
+    EXPECT_EQ(differ.first - want.begin(), static_cast<std::ptrdiff_t>(want.size())) << "first differing byte";
+    EXPECT_EQ(got.find_first_not_of('\0', want.size()), std::string::npos);
+    EXPECT_EQ(dos::close(f), dos::ok);
+    opened.insert(name);
+  }
+  EXPECT_EQ(opened.size(), expected.size());
+
+  // A file gone between the search step and the open is not found.
+  ASSERT_EQ(dos::findFirst(area, "C:\\WALK\\*.BIN", 0), dos::ok);
+  ASSERT_EQ(dos::findNext(area), dos::ok);
+  std::string host;
+  ASSERT_EQ(dos::dosToHostPath("C:\\WALK\\" + area.name(), host), dos::ok);
+  fs::remove(host);
+  dos::File f;
+  EXPECT_EQ(dos::open(f, "C:\\WALK\\" + area.name(), dos::OpenMode::readOnly), dos::fileNotFound);
 }
 
 TEST_F(DosTest, ReadOnlyIsHonouredEvenForRoot) {
