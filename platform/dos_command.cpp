@@ -1,6 +1,4 @@
 // The command tail built from the program's arguments.
-#include <sys/stat.h>
-
 #include "platform/cp437.h"
 #include "platform/dos_internal.h"
 
@@ -8,23 +6,13 @@ namespace dos {
 
 namespace {
 
-bool isHostDirectory(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool existsOnHost(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0;
-}
-
 // The DOS form of a word that names a host path; false to keep the word as typed.
 bool pathWord(const std::string& word, std::string& dosPath) {
-  if (existsOnHost(word)) return hostToDosPath(word, dosPath);
+  if (detail::existsOnHost(word)) return hostToDosPath(word, dosPath);
   const std::size_t slash = word.find_last_of('/');
   if (slash == std::string::npos || slash + 1 == word.size()) return false;
   const std::string parent = slash == 0 ? "/" : word.substr(0, slash);
-  if (!isHostDirectory(parent) || !hostToDosPath(parent, dosPath)) return false;
+  if (!detail::isDirectory(parent) || !hostToDosPath(parent, dosPath)) return false;
   if (dosPath.back() != '\\') dosPath += '\\';
   dosPath += cp437::fromUtf8(word.substr(slash + 1), '_');
   return true;
@@ -49,7 +37,7 @@ std::string commandTail(int argc, char** argv, bool (*isSwitch)(std::string_view
     std::string dosPath;
     // A name with a space would fall apart into two words: it goes in as its DOS name.
     const bool convert = word.find('/') != std::string::npos ||
-                         (word.find(' ') != std::string::npos && existsOnHost(word));
+                         (word.find(' ') != std::string::npos && detail::existsOnHost(word));
     if (convert && pathWord(word, dosPath)) {
       tail += dosPath;
       continue;

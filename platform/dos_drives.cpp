@@ -61,16 +61,7 @@ bool inside(const std::string& path, const std::string& root) {
 }
 
 std::vector<std::string> componentsBelow(const std::string& path, const std::string& root) {
-  std::vector<std::string> parts;
-  const std::string_view rest = std::string_view(path).substr(root == "/" ? 0 : root.size());
-  std::size_t i = 0;
-  while (i < rest.size()) {
-    while (i < rest.size() && rest[i] == '/') ++i;
-    const std::size_t start = i;
-    while (i < rest.size() && rest[i] != '/') ++i;
-    if (i > start) parts.emplace_back(rest.substr(start, i - start));
-  }
-  return parts;
+  return splitHostComponents(std::string_view(path).substr(root == "/" ? 0 : root.size()));
 }
 
 // Places the current drive and each drive's current directory from the working directory.

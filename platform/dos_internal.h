@@ -191,6 +191,13 @@ void dosTimeDate(std::int64_t seconds, std::uint16_t& time, std::uint16_t& date)
 // The 16-bit cluster arithmetic closest to (not above) a number of free bytes.
 FreeSpace clusterArithmetic(std::uint64_t freeBytes, std::uint64_t blockSize);
 
+// ------------------------------------------------------- host paths ---
+
+// The non-empty components of a host path ("/a//b/" gives a, b).
+std::vector<std::string> splitHostComponents(std::string_view hostPath);
+bool isDirectory(const std::string& hostPath);
+bool existsOnHost(const std::string& hostPath);
+
 }  // namespace detail
 
 // The rest of a search: the entries that match, taken from one directory read.

@@ -18,33 +18,12 @@ constexpr auto none = static_cast<std::size_t>(-1);
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
-std::vector<std::string> splitHostComponents(std::string_view s) {
-  std::vector<std::string> parts;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    while (i < s.size() && s[i] == '/') ++i;
-    const std::size_t start = i;
-    while (i < s.size() && s[i] != '/') ++i;
-    if (i > start) parts.emplace_back(s.substr(start, i - start));
-  }
-  return parts;
-}
-
 // A DOS path stops at its first 0x00 byte, as the DOS calls read it.
 std::string_view cutAtNul(std::string_view s) {
   const std::size_t nul = s.find('\0');
   return nul == std::string_view::npos ? s : s.substr(0, nul);
 }
 
-bool isDirectory(const std::string& hostPath) {
-  struct stat st {};
-  return stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool existsOnHost(const std::string& hostPath) {
-  struct stat st {};
-  return stat(hostPath.c_str(), &st) == 0;
-}
 
 std::string dosNameOrSpelling(const std::string& hostDir, const std::string& hostName) {
   std::string name = dosNameIn(hostDir, hostName);
@@ -103,6 +82,28 @@ std::string hostAbsolute(std::string_view hostPath) {
 }
 
 }  // namespace
+
+std::vector<std::string> splitHostComponents(std::string_view s) {
+  std::vector<std::string> parts;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && s[i] == '/') ++i;
+    const std::size_t start = i;
+    while (i < s.size() && s[i] != '/') ++i;
+    if (i > start) parts.emplace_back(s.substr(start, i - start));
+  }
+  return parts;
+}
+
+bool isDirectory(const std::string& hostPath) {
+  struct stat st {};
+  return stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool existsOnHost(const std::string& hostPath) {
+  struct stat st {};
+  return stat(hostPath.c_str(), &st) == 0;
+}
 
 std::string joinHost(const std::string& root, const std::vector<std::string>& components, std::size_t count) {
   std::string path = root;
