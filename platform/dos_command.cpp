@@ -34,15 +34,14 @@ std::string commandTail(int argc, char** argv, bool (*isSwitch)(std::string_view
     const std::size_t cut = word.find_last_of("/\\");
     const std::string last = cut == std::string::npos ? word : word.substr(cut + 1);
     if (!last.empty()) typed.emplace_back(last, detail::upperDos(cp437::fromUtf8(last, '_')));
-    std::string dosPath;
+    std::string piece;
     // A name with a space would fall apart into two words: it goes in as its DOS name.
     const bool convert = word.find('/') != std::string::npos ||
                          (word.find(' ') != std::string::npos && detail::existsOnHost(word));
-    if (convert && pathWord(word, dosPath)) {
-      tail += dosPath;
-      continue;
-    }
-    tail += cp437::fromUtf8(word, '_');
+    if (!convert || !pathWord(word, piece)) piece = cp437::fromUtf8(word, '_');
+    // Still holding a space (a name still to be created): quoted, so it stays one word.
+    if (piece.find(' ') != std::string::npos && piece.find('"') == std::string::npos) piece = '"' + piece + '"';
+    tail += piece;
   }
   return tail;
 }

@@ -18,10 +18,14 @@ constexpr auto none = static_cast<std::size_t>(-1);
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
-// A DOS path stops at its first 0x00 byte, as the DOS calls read it.
+// A DOS path stops at its first 0x00 byte, as the DOS calls read it. A path
+// in double quotes (a name with a space, as the command tail passes it) is
+// the path inside them.
 std::string_view cutAtNul(std::string_view s) {
   const std::size_t nul = s.find('\0');
-  return nul == std::string_view::npos ? s : s.substr(0, nul);
+  if (nul != std::string_view::npos) s = s.substr(0, nul);
+  if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
+  return s;
 }
 
 

@@ -1083,7 +1083,9 @@ TEST_F(DosTest, CommandTail) {
       {{"/P", "/n:My Name", "/x"}, "/P /n:My Name Z:\\x"},
       {{"\xC3\x84.prg", "\xE2\x82\xAC"}, "\x8E.prg _"},
       {{"my game.prg"}, "C:\\MYGAME~1.PRG"},
-      {{"not here.prg"}, "not here.prg"},
+      // Still to be created: quoted, so the program's word split keeps it whole.
+      {{"not here.prg"}, "\"not here.prg\""},
+      {{c() + "/dl/new game.ovx"}, "\"C:\\DL\\new game.ovx\""},
   };
   for (const Case& k : cases) {
     std::vector<char*> argv{const_cast<char*>("prog")};
@@ -1116,6 +1118,19 @@ TEST_F(DosTest, TypedSpellingIsKeptOnCreate) {
   EXPECT_EQ(host, c() + "/game.prg");
   ASSERT_EQ(dos::dosToHostPath("OTHER.PRG", host), dos::ok);
   EXPECT_EQ(host, c() + "/OTHER.PRG");
+}
+
+TEST_F(DosTest, QuotedNameWithASpaceIsCreatedAsTyped) {
+  char* argv[] = {const_cast<char*>("oxconv"), const_cast<char*>("my game.ovx")};
+  ASSERT_EQ(dos::commandTail(2, argv, testSwitch), "\"my game.ovx\"");
+  // The converter upper-cases its command text and keeps the quotes in the name.
+  dos::File f;
+  ASSERT_EQ(dos::createTemporary(f, "\"MY GAME.OVX\"", ""), dos::ok);
+  ASSERT_EQ(dos::commitTemporary(f), dos::ok);
+  EXPECT_TRUE(fs::exists(c() + "/my game.ovx"));
+  std::string host;
+  ASSERT_EQ(dos::dosToHostPath("\"MY GAME.OVX\"", host), dos::ok);
+  EXPECT_EQ(host, c() + "/my game.ovx");
 }
 
 // ----------------------------------------------------------------- drives ---
