@@ -55,7 +55,9 @@ class DosTest : public ::testing::Test {
  protected:
   void SetUp() override {
     savedCwd = workingDirectory();
-    char pattern[] = "/tmp/orvex-dos-XXXXXX";
+    // A valid 8.3 name, so its DOS name is itself: an alias would depend on
+    // what other tests create in /tmp at the same moment.
+    char pattern[] = "/tmp/DXXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     char* real = realpath(pattern, nullptr);
     scratch = real;
