@@ -32,17 +32,9 @@ FileEntry* currentEntry(Monitor& monitor) {
 // Directories are never tagged.
 unsigned char tagFor(const FileEntry& entry) { return isDirectory(entry) ? kUntagged : kTagged; }
 
-// Ends the program with the failure report of a failed operation on a file,
-// naming the file by its full DOS path.
-void checkFile(int error, std::string_view path) {
-  if (error == dos::ok) return;
-  std::string full;
-  dos::failureReport(error, dos::fullDosPath(path, full) == dos::ok ? std::string_view(full) : path);
-}
-
 void deleteEntryFile(const Monitor& monitor, const FileEntry& entry) {
   const std::string path = entryPath(monitor, entry);
-  checkFile(dos::deleteFile(path), path);
+  dos::checkPath(dos::deleteFile(path), path);
 }
 
 // Takes entry `index` (from 1) out of the table and keeps the cursor on an

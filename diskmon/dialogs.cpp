@@ -50,14 +50,6 @@ std::string_view trimSpaces(std::string_view text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-// Ends the program with the failure report of a failed operation on a file,
-// naming the file by its full DOS path.
-void checkFile(int error, std::string_view path) {
-  if (error == dos::ok) return;
-  std::string full;
-  dos::failureReport(error, dos::fullDosPath(path, full) == dos::ok ? std::string_view(full) : path);
-}
-
 // Writes bytes at an offset of the entry's file. The file must still be
 // there: a container removed since the scan is reported, never created anew.
 // A read-only file opens for reading only, so the write fails and the file
@@ -66,9 +58,9 @@ void rewriteField(const Monitor& monitor, const FileEntry& entry, int offset, co
                   std::size_t count) {
   const std::string path = entryPath(monitor, entry);
   dos::File file;
-  checkFile(dos::open(file, path, dos::OpenMode::existing), path);
-  checkFile(dos::writeAt(file, offset + 1, bytes, count), path);
-  checkFile(dos::close(file), path);
+  dos::checkPath(dos::open(file, path, dos::OpenMode::existing), path);
+  dos::checkPath(dos::writeAt(file, offset + 1, bytes, count), path);
+  dos::checkPath(dos::close(file), path);
 }
 
 }  // namespace

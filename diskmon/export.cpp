@@ -249,14 +249,6 @@ struct FileSink {
   void finish() { writePart(); }
 };
 
-// Ends the program with the failure report of a failed operation on a file,
-// naming the file by its full DOS path.
-void checkFile(int error, std::string_view path) {
-  if (error == dos::ok) return;
-  std::string full;
-  dos::failureReport(error, dos::fullDosPath(path, full) == dos::ok ? std::string_view(full) : path);
-}
-
 const FileEntry* currentEntry(const Monitor& monitor) {
   const std::int32_t index = monitor.view.currentIndex;
   if (index < 1 || index > entryCount(monitor.table)) return nullptr;
@@ -296,17 +288,17 @@ void writeListingFile(const ListingTables& tables, std::string_view containerPat
                       console::Console* progress) {
   // The container must exist: opening it must never create it.
   dos::File container;
-  checkFile(dos::open(container, containerPath, dos::OpenMode::readOnly), containerPath);
+  dos::checkPath(dos::open(container, containerPath, dos::OpenMode::readOnly), containerPath);
   // Creating the listing empties its file, so a listing that is the
   // container itself would destroy what is about to be read.
-  if (dos::isSameFile(containerPath, listingPath)) checkFile(dos::sameFile, listingPath);
+  if (dos::isSameFile(containerPath, listingPath)) dos::checkPath(dos::sameFile, listingPath);
   dos::File listing;
-  checkFile(dos::createText(listing, listingPath), listingPath);
+  dos::checkPath(dos::createText(listing, listingPath), listingPath);
   FileSource source{container};
   FileSink sink(listing, progress);
   walkProgram(tables, source, sink);
-  checkFile(dos::close(container), containerPath);
-  checkFile(dos::close(listing), listingPath);
+  dos::checkPath(dos::close(container), containerPath);
+  dos::checkPath(dos::close(listing), listingPath);
 }
 
 void exportListing(Monitor& monitor) {

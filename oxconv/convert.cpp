@@ -25,7 +25,7 @@ struct PendingDestination {
   std::string reportName;  // the destination as the user named it, in full DOS form
   bool open = false;       // the temporary exists and is ours to remove
 
-  PendingDestination(std::string_view destination, std::string_view source) : reportName(reportPath(destination)) {
+  PendingDestination(std::string_view destination, std::string_view source) : reportName(dos::reportPath(destination)) {
     dos::check(dos::createTemporary(file, destination, source), reportName);
     open = true;
   }
@@ -49,7 +49,7 @@ struct OpenSource {
   dos::File file;
   std::string reportName;  // full DOS form, for failure reports
 
-  explicit OpenSource(std::string_view source) : reportName(reportPath(source)) {
+  explicit OpenSource(std::string_view source) : reportName(dos::reportPath(source)) {
     dos::check(dos::open(file, source, dos::OpenMode::existing), reportName);
   }
   void close() { dos::check(dos::close(file), reportName); }
@@ -104,7 +104,7 @@ void convertToContainer(ConversionSettings& settings, const SourceAnalysis& anal
   // Such a source would become a header without data and still look converted.
   if ((analysis.kind == kindPcDos || analysis.kind == kindBasicStart) &&
       sourceTooLargeForContainer(settings.sourceName))
-    throw dos::ProgramExit{1, std::string(text::kTooLarge) + ": " + reportPath(settings.sourceName)};
+    throw dos::ProgramExit{1, std::string(text::kTooLarge) + ": " + dos::reportPath(settings.sourceName)};
   if (settings.promptForName) settings.extendedName = console::lineInput(text::kPrompt);
   if (settings.extendedName.empty()) settings.extendedName = analysis.defaultName;
 

@@ -73,16 +73,10 @@ SourceAnalysis analyseWindow(const unsigned char* window, std::int32_t size, std
   return analysis;
 }
 
-std::string reportPath(std::string_view name) {
-  std::string full;
-  if (dos::fullDosPath(name, full) == dos::ok) return full;
-  return std::string(name);
-}
-
 SourceAnalysis analyseSource(std::string_view sourceName) {
   std::array<unsigned char, kWindowSize> window{};
   {
-    const std::string path = reportPath(sourceName);
+    const std::string path = dos::reportPath(sourceName);
     dos::File file;
     dos::check(dos::open(file, sourceName, dos::OpenMode::existing), path);
     dos::check(dos::readAt(file, 1, window.data(), window.size()), path);

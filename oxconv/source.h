@@ -58,8 +58,4 @@ std::int32_t sourceFileSize(std::string_view sourceName);
 // would go negative in the header and no data would be copied.
 bool sourceTooLargeForContainer(std::string_view sourceName);
 
-// The full DOS form of a name for failure reports, or the name itself when it
-// has none (an unmounted drive).
-std::string reportPath(std::string_view name);
-
 }  // namespace oxconv

@@ -234,6 +234,13 @@ struct ProgramExit {
 // failureReport unless error is 0.
 void check(int error, std::string_view what);
 
+// The full DOS form of a path for a failure report ("C:\C64\GAME.OVX"), or
+// the path as given when it has none (an unmounted drive).
+std::string reportPath(std::string_view path);
+
+// check, naming the file by reportPath.
+void checkPath(int error, std::string_view path);
+
 // Runs a program's body: catches ProgramExit, prints "<program>: <report>" on
 // stderr when there is a report, flushes standard output, and returns the
 // status for main to return.

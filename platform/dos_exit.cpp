@@ -74,6 +74,16 @@ void check(int error, std::string_view what) {
   if (error != ok) failureReport(error, what);
 }
 
+std::string reportPath(std::string_view path) {
+  std::string full;
+  if (fullDosPath(path, full) == ok) return full;
+  return std::string(path);
+}
+
+void checkPath(int error, std::string_view path) {
+  if (error != ok) failureReport(error, reportPath(path));
+}
+
 int runProgram(std::string_view programName, int (*body)(int argc, char** argv), int argc, char** argv) {
   int status = 0;
   std::string report;
