@@ -21,14 +21,6 @@ constexpr int kListLastRow = 21;
 constexpr int kListColumn = 2;
 constexpr std::string_view kBlankListLine = "                                ";  // 32 cells
 
-bool isDirectory(const FileEntry& entry) { return (entry.flags & container::kTypeMask) == container::typeDir; }
-
-FileEntry* currentEntry(Monitor& monitor) {
-  const std::int32_t index = monitor.view.currentIndex;
-  if (index < 1 || index > entryCount(monitor.table)) return nullptr;
-  return &monitor.table.entries[static_cast<std::size_t>(index - 1)];
-}
-
 // Directories are never tagged.
 unsigned char tagFor(const FileEntry& entry) { return isDirectory(entry) ? kUntagged : kTagged; }
 

@@ -21,16 +21,10 @@ constexpr DialogFrame kDosNameFrame{{24, 9, 34, 8}, {41, 11, 15, 3}, 34, text::k
 // Types the dialog offers: DEL, SEQ, PRG, USR, REL, and round again.
 constexpr int kChoosableTypes = 5;
 
-FileEntry* currentEntry(Monitor& monitor) {
-  const std::int32_t index = monitor.view.currentIndex;
-  if (index < 1 || index > entryCount(monitor.table)) return nullptr;
-  return &monitor.table.entries[static_cast<std::size_t>(index - 1)];
-}
-
 // The entry a dialog may act on: a container, not a directory.
 FileEntry* dialogEntry(Monitor& monitor) {
   FileEntry* entry = currentEntry(monitor);
-  if (entry == nullptr || (entry->flags & container::kTypeMask) == container::typeDir) return nullptr;
+  if (entry == nullptr || isDirectory(*entry)) return nullptr;
   return entry;
 }
 

@@ -249,14 +249,6 @@ struct FileSink {
   void finish() { writePart(); }
 };
 
-const FileEntry* currentEntry(const Monitor& monitor) {
-  const std::int32_t index = monitor.view.currentIndex;
-  if (index < 1 || index > entryCount(monitor.table)) return nullptr;
-  return &monitor.table.entries[static_cast<std::size_t>(index - 1)];
-}
-
-bool isDirectory(const FileEntry& entry) { return (entry.flags & container::kTypeMask) == container::typeDir; }
-
 std::string pathInDirectory(const std::string& directory, std::string_view name) {
   std::string path = directory;
   if (path.empty() || path.back() != '\\') path += '\\';

@@ -126,4 +126,16 @@ std::string entryPath(const Monitor& monitor, const FileEntry& entry) {
   return joinPath(monitor.currentDirectory, name);
 }
 
+const FileEntry* currentEntry(const Monitor& monitor) {
+  const std::int32_t index = monitor.view.currentIndex;
+  if (index < 1 || index > entryCount(monitor.table)) return nullptr;
+  return &monitor.table.entries[static_cast<std::size_t>(index - 1)];
+}
+
+FileEntry* currentEntry(Monitor& monitor) {
+  return const_cast<FileEntry*>(currentEntry(static_cast<const Monitor&>(monitor)));
+}
+
+bool isDirectory(const FileEntry& entry) { return (entry.flags & container::kTypeMask) == container::typeDir; }
+
 }  // namespace diskmon
