@@ -18,6 +18,7 @@ int answerLinuxOptions(int argc, char** argv) {
     const std::string_view argument = argv[i];
     if (argument == "--help" || argument == "-h") {
       oxconv::printHelp();
+      console::writeStandardOutput(oxconv::text::kManualPointer);
       return 0;
     }
     if (argument == "--version") {

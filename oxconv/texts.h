@@ -44,5 +44,7 @@ constexpr std::string_view kNameSwitch = "/N:";
 // The name the program goes by in failure reports and in --version.
 constexpr std::string_view kProgramName = "oxconv";
 constexpr std::string_view kVersionPrefix = "oxconv (ORVEX) ";
+// The last line of --help.
+constexpr std::string_view kManualPointer = "Manual: man oxconv\n";
 
 }  // namespace oxconv::text

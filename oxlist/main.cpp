@@ -21,6 +21,7 @@ int runOxlist(int argc, char** argv) {
     }
     if (argument == "--help" || argument == "-h") {
       oxlist::writeHelp(state);
+      oxlist::writeLine(state, oxlist::text::kManualPointer);
       return 0;
     }
   }

@@ -50,5 +50,7 @@ constexpr std::array<std::string_view, 9> kHelp = {
 };
 
 constexpr std::string_view kVersion = "oxlist (ORVEX) " ORVEX_VERSION;
+// The last line of --help.
+constexpr std::string_view kManualPointer = "Manual: man oxlist";
 
 }  // namespace oxlist::text
