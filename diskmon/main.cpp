@@ -43,8 +43,10 @@ bool answeredInformationRequest(int argc, char** argv) {
 }
 
 int runDiskmon(int argc, char** argv) {
-  if (answeredInformationRequest(argc, argv)) return 0;
+  // First: a mount table that cannot be right ends every run before anything
+  // else, before the terminal is taken over.
   dos::initialise();
+  if (answeredInformationRequest(argc, argv)) return 0;
   selectHomeDrive();
   // Destroyed while ProgramExit unwinds, so the terminal is given back before
   // any report is printed.
@@ -56,4 +58,6 @@ int runDiskmon(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return dos::runProgram("diskmon", runDiskmon, argc, argv); }
+int main(int argc, char** argv) {
+  return dos::runProgram("diskmon", runDiskmon, argc, argv, console::flushStandardOutput);
+}
