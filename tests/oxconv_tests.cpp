@@ -716,13 +716,14 @@ TEST_F(ScratchDrive, FifosAndReadOnlyDestinationsAreRefusedWithoutHanging) {
   EXPECT_EQ(names(), (std::set<std::string>{"A.PRG", "KEEP.OVX", "PIPE"}));
 }
 
+// As root (CI) the same case runs as nobody in command_line_tests.
 TEST_F(ScratchDrive, UnreadableSourceIsReported) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
   put("SECRET.PRG", "\x00\x10xyz"s);
   fs::permissions(file("SECRET.PRG"), fs::perms::owner_write, fs::perm_options::replace);
   const Outcome o = convert("SECRET.PRG OUT.OVX");
   EXPECT_EQ(o.status, 1);
-  EXPECT_FALSE(o.report.empty());
+  EXPECT_EQ(o.report, "Access denied: C:\\SECRET.PRG");
   EXPECT_EQ(names(), std::set<std::string>{"SECRET.PRG"});
 }
 
