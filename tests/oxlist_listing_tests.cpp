@@ -18,6 +18,7 @@
 #include "common/container.h"
 #include "oxlist/drives.h"
 #include "oxlist/lister.h"
+#include "oxlist/options.h"
 #include "oxlist/listing.h"
 #include "oxlist/numbers.h"
 #include "oxlist/state.h"
@@ -313,6 +314,7 @@ TEST_F(OxlistListing, UnmountedDrivesEndAtOnce) {
     const Outcome result = run(tail);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output, "Invalid Drive Specification\n\r");
+    EXPECT_EQ(result.report, "Invalid drive: " + oxlist::normaliseTail(tail).substr(0, 2));
     EXPECT_EQ(oxlist::currentDriveLetter(), 'C');
   }
 }
