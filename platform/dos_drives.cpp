@@ -35,6 +35,8 @@ std::string workingDirectory() {
 
 namespace {
 
+char upperLetter(char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); }
+
 // An absolute host directory without ".", "..", doubled or trailing "/"; "" when not absolute.
 std::string normaliseRoot(std::string_view path) {
   if (path.empty() || path[0] != '/') return {};
@@ -98,7 +100,7 @@ void setMounts(const std::vector<Mount>& mounts) {
   s.drives = {};
   s.mountList.clear();
   for (const Mount& m : mounts) {
-    const char letter = static_cast<char>(m.letter >= 'a' && m.letter <= 'z' ? m.letter - 'a' + 'A' : m.letter);
+    const char letter = upperLetter(m.letter);
     const std::string root = normaliseRoot(m.root);
     if (letter < 'A' || letter > 'Z' || root.empty()) continue;
     Drive& d = s.drives[static_cast<std::size_t>(letter - 'A')];
@@ -117,11 +119,10 @@ void setMounts(const std::vector<Mount>& mounts) {
 // What is wrong with one ORVEX_DRIVES entry ("" when nothing is): it must be
 // a letter not given before, "=" and the absolute path of an existing directory.
 std::string driveSettingFault(std::string_view entry, std::string_view earlierLetters) {
-  const auto absent = std::string_view::npos;
-  if (entry.size() < 3 || entry[1] != '=' || entry[2] != '/') return "not a drive letter, \"=\" and an absolute path";
-  const char letter = static_cast<char>(entry[0] >= 'a' && entry[0] <= 'z' ? entry[0] - 'a' + 'A' : entry[0]);
-  if (letter < 'A' || letter > 'Z') return "not a drive letter, \"=\" and an absolute path";
-  if (earlierLetters.find(letter) != absent) return "drive given twice";
+  const char letter = entry.empty() ? '\0' : upperLetter(entry[0]);
+  if (letter < 'A' || letter > 'Z' || entry.size() < 3 || entry[1] != '=' || entry[2] != '/')
+    return "not a drive letter, \"=\" and an absolute path";
+  if (earlierLetters.find(letter) != std::string_view::npos) return "drive given twice";
   if (!isDirectory(std::string(entry.substr(2)))) return "not an existing directory";
   return {};
 }
@@ -140,7 +141,7 @@ void addDriveSettings(std::string_view list, std::vector<Mount>& mounts) {
     const std::string fault = driveSettingFault(entry, letters);
     if (!fault.empty())
       throw ProgramExit{1, "Invalid ORVEX_DRIVES entry: " + std::string(entry) + " (" + fault + ")"};
-    const char letter = static_cast<char>(entry[0] >= 'a' && entry[0] <= 'z' ? entry[0] - 'a' + 'A' : entry[0]);
+    const char letter = upperLetter(entry[0]);
     letters += letter;
     std::erase_if(mounts, [&](const Mount& m) { return m.letter == letter; });
     mounts.push_back(Mount{letter, std::string(entry.substr(2))});
