@@ -40,7 +40,8 @@ bool pathWord(const std::string& typed, std::string& dosPath) {
   }
   // Missing, but plainly a host path: its DOS path on the drive that holds
   // it, so that it is reported as missing there.
-  return isSurelyHostPath(typed) && hostToDosPath(word, dosPath);
+  // (A "~/" left as it was had no home to stand for.)
+  return isSurelyHostPath(typed) && !word.starts_with("~/") && hostToDosPath(word, dosPath);
 }
 
 // One argument as one DOS word: a word with a space goes in double quotes

@@ -338,6 +338,10 @@ TEST_F(CommandLine, PathsLongerThanTheHostAllowsAreReportedNeverSwapped) {
   EXPECT_EQ(listed.errors.find("oxlist: Path not found: C:\\DEEP\\"), 0u) << listed.errors;
   EXPECT_EQ(listed.output.find(" Directory of C:\\*.*"), std::string::npos);
   EXPECT_EQ(listed.output.find("DEEP "), std::string::npos);
+  const Outcome named = run({"oxlist", {bottom.string()}});
+  EXPECT_EQ(named.status, 1);
+  EXPECT_EQ(named.errors.find("oxlist: Path not found: C:\\DEEP\\"), 0u) << named.errors;
+  EXPECT_EQ(named.output.find(" Directory of C:\\*.*"), std::string::npos);
   const Outcome converted = run({"oxconv", {"x.ovx", "x.prg"}}, bottom);
   EXPECT_EQ(converted.status, 1);
   EXPECT_EQ(converted.errors.find("oxconv: Path not found: C:\\DEEP\\"), 0u) << converted.errors;
