@@ -24,10 +24,10 @@ constexpr std::array<std::string_view, 11> kHelpLines = {
 // --help: after the help screen, what a Linux shell changes.
 constexpr std::array<std::string_view, 7> kLinuxHelpLines = {
     "On Linux:",
-    "   Quote a DOS pattern ('*.PRG'): the shell would turn it into file names, and",
-    "   the second of them would be overwritten. More than two file names are refused.",
+    "   Quote a DOS pattern ('*.PRG'): the shell would turn it into file names,",
+    "   and the second name would be overwritten. More than two are refused.",
     "   A name with spaces goes in quotes: oxconv game.prg game.ovx \"/N:MY GAME\"",
-    "   Drives: C: is $HOME, Z: is /; ORVEX_DRIVES=D=/media/usb:E=/srv/c64 adds more.",
+    "   Drives: C: is $HOME, Z: is /; ORVEX_DRIVES=D=/media/usb adds more.",
     "   --help, -h  this screen;  --version  the version.",
     "",
 };

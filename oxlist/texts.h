@@ -54,7 +54,7 @@ constexpr std::array<std::string_view, 6> kLinuxHelp = {
     "On Linux:",
     "  Quote a DOS pattern (oxlist '*.OVX'): the shell would turn it into file",
     "  names, and the words after the first are ignored.",
-    "  Drives: C: is $HOME, Z: is /; ORVEX_DRIVES=D=/media/usb:E=/srv/c64 adds more.",
+    "  Drives: C: is $HOME, Z: is /; ORVEX_DRIVES=D=/media/usb adds more.",
     "  --help, -h  this screen;  --version  the version.",
     "",
 };
