@@ -56,7 +56,10 @@ struct Mount {
 
 // Sets up the mount table from $HOME and ORVEX_DRIVES, and the current drive
 // and per-drive directories from the working directory. Called once at the
-// start of every program; calling it again starts over (tests do).
+// start of every program; calling it again starts over (tests do). An
+// ORVEX_DRIVES entry that is not a letter, "=" and the absolute path of an
+// existing directory, or a letter given twice, ends the program (ProgramExit
+// with a report naming the entry) before anything is mounted.
 void initialise();
 
 // Replaces the mount table (tests mount scratch directories this way) and
@@ -210,8 +213,12 @@ int deleteFile(std::string_view path);
 
 // The command tail built from argv: words joined with single spaces,
 // translated to CP437. An argument that names a host path (it holds "/" and
-// it or its parent exists) becomes the DOS path of that file; words for which
-// isSwitch is true are never turned into paths. The typed spelling of each
+// it or its parent exists; "/X" only when it exists) becomes the DOS path of
+// that file, and so does one that starts with "/", "./", "../" or "~/" and
+// goes on below it, existing or not ("/tmp/nope/x" gives Z:\TMP\NOPE\X).
+// Words for which isSwitch is true are never turned into paths. Each argument
+// stays one DOS word: one holding a space goes in double quotes ("MY FILE",
+// a switch from its ":" on: /N:"MY GAME"). The typed spelling of each
 // argument is remembered so that a file created under it keeps its case.
 std::string commandTail(int argc, char** argv, bool (*isSwitch)(std::string_view word));
 
@@ -241,9 +248,11 @@ std::string reportPath(std::string_view path);
 // check, naming the file by reportPath.
 void checkPath(int error, std::string_view path);
 
-// Runs a program's body: catches ProgramExit, prints "<program>: <report>" on
-// stderr when there is a report, flushes standard output, and returns the
-// status for main to return.
-int runProgram(std::string_view programName, int (*body)(int argc, char** argv), int argc, char** argv);
+// Runs a program's body: catches ProgramExit, runs `finish` (the console's
+// flush of standard output, whose failure is reported like any other),
+// prints "<program>: <report>" on stderr when there is a report, and returns
+// the status for main to return.
+int runProgram(std::string_view programName, int (*body)(int argc, char** argv), int argc, char** argv,
+               void (*finish)() = nullptr);
 
 }  // namespace dos
