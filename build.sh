@@ -10,7 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$PWD
-JOBS=$(nproc 2>/dev/null || echo 2)
+JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}  # JOBS=N ./build.sh ... on a shared machine
 
 PACKAGES=(cmake make g++ pkg-config libgtest-dev libgmock-dev libncurses-dev tmux
           clang libclang-rt-14-dev libbenchmark-dev hyperfine
