@@ -290,6 +290,9 @@ struct SignalCase {
   Left left;
 };
 
+// Cases show as their names in failure messages.
+void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
+
 class ConversionSignals : public Conversion, public ::testing::WithParamInterface<SignalCase> {};
 
 TEST_P(ConversionSignals, LeaveNothingButAFinishedFile) {
@@ -365,6 +368,8 @@ struct FaultCase {
   Path path;
   bool existing;
 };
+
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 
 const auto kFaultCases = ::testing::Values(FaultCase{"new", Path::usual, false}, FaultCase{"replacing", Path::usual, true},
                                            FaultCase{"hidden_new", Path::hidden, false},
