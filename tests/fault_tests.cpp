@@ -135,13 +135,11 @@ Outcome runConverter(const ConverterRun& run, const fs::path& io) {
   words.insert(words.end(), run.arguments.begin(), run.arguments.end());
   const pid_t child = fork();
   if (child == 0) {
-    // As a shell starts a program: default actions, nothing blocked, no core files.
+    // As a shell starts a program: default actions, nothing blocked.
     for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ, SIGPIPE}) signal(s, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    const rlimit noCore{0, 0};
-    setrlimit(RLIMIT_CORE, &noCore);
     if (run.fileSizeLimit) {
       const rlimit limit{*run.fileSizeLimit, *run.fileSizeLimit};
       setrlimit(RLIMIT_FSIZE, &limit);
@@ -187,6 +185,10 @@ Outcome runConverter(const ConverterRun& run, const fs::path& io) {
 class Scratch : public ::testing::Test {
  protected:
   void SetUp() override {
+    // SIGQUIT and the crashes would leave core files: none from this test's
+    // programs (tmux and what it runs inherit the limit).
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
     base_ = orvex::test::makeScratchDirectory("orvex-fault");
     ASSERT_FALSE(base_.empty());
     home_ = base_ / "home";
@@ -316,6 +318,7 @@ INSTANTIATE_TEST_SUITE_P(
         SignalCase{"sigquit_middle_new", SIGQUIT, Point::middleWrite, Path::usual, false, Left::before},
         SignalCase{"sigkill_first_write_new", SIGKILL, Point::firstWrite, Path::usual, false, Left::before},
         SignalCase{"sigkill_late_replacing", SIGKILL, Point::lateWrite, Path::usual, true, Left::before},
+        SignalCase{"sigabrt_middle_new", SIGABRT, Point::middleWrite, Path::usual, false, Left::before},
         SignalCase{"sigint_before_the_name_new", SIGINT, Point::beforeName, Path::usual, false, Left::before},
         // Between the hidden link and the rename the orderly signals wait:
         // the destination is replaced whole, then the signal ends the program.
@@ -329,6 +332,7 @@ INSTANTIATE_TEST_SUITE_P(
         SignalCase{"hidden_sigterm_middle_replacing", SIGTERM, Point::middleWrite, Path::hidden, true, Left::before},
         SignalCase{"hidden_sighup_late_new", SIGHUP, Point::lateWrite, Path::hidden, false, Left::before},
         SignalCase{"hidden_sigquit_before_the_name", SIGQUIT, Point::beforeName, Path::hidden, true, Left::before},
+        SignalCase{"hidden_sigabrt_middle_replacing", SIGABRT, Point::middleWrite, Path::hidden, true, Left::before},
         // ...which SIGKILL gives no chance to.
         SignalCase{"hidden_sigkill_middle", SIGKILL, Point::middleWrite, Path::hidden, true, Left::hiddenOnTop},
         // A link refused at the end: the copy to a hidden file is removed too.
