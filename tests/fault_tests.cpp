@@ -215,20 +215,42 @@ class Scratch : public ::testing::Test {
     return true;
   }
 
-  // A tmpfs of `bytes` on `directory` (made first), a real disk that fills up.
-  void mountSmallDisk(const fs::path& directory, std::size_t bytes) {
+  // A tmpfs of `bytes` on `directory` (made first), a real disk that fills
+  // up; false (with the reason) when it cannot be mounted.
+  bool mountSmallDisk(const fs::path& directory, std::size_t bytes, std::string& why) {
     fs::create_directories(directory);
     const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
-    ASSERT_EQ(mount("tmpfs", directory.c_str(), "tmpfs", 0, options.c_str()), 0) << std::strerror(errno);
+    if (mount("tmpfs", directory.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+      why = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+      return false;
+    }
     mounts_.push_back(directory);
+    return true;
   }
 
-  // `directory` again, read-only (a bind mount of itself).
-  void makeReadOnly(const fs::path& directory) {
-    ASSERT_EQ(mount(directory.c_str(), directory.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+  // `directory` again, read-only (a bind mount of itself); false (with the
+  // reason) when it cannot be mounted.
+  bool makeReadOnly(const fs::path& directory, std::string& why) {
+    if (mount(directory.c_str(), directory.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+      why = std::string("cannot bind-mount: ") + std::strerror(errno);
+      return false;
+    }
     mounts_.push_back(directory);
-    ASSERT_EQ(mount(nullptr, directory.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0)
-        << std::strerror(errno);
+    if (mount(nullptr, directory.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+      why = std::string("cannot make a bind mount read-only: ") + std::strerror(errno);
+      return false;
+    }
+    return true;
+  }
+
+  // Whether the file system of `directory` makes unnamed files that can be
+  // named later; where not, the writer takes the hidden temporary.
+  static bool unnamedFilesWork(const fs::path& directory) {
+    const int fd = open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const bool reachable = access(("/proc/self/fd/" + std::to_string(fd)).c_str(), F_OK) == 0;
+    close(fd);
+    return reachable;
   }
 
   // Lets the unprivileged user into the scratch directories, and no further.
@@ -299,6 +321,8 @@ class ConversionSignals : public Conversion, public ::testing::WithParamInterfac
 
 TEST_P(ConversionSignals, LeaveNothingButAFinishedFile) {
   const SignalCase& c = GetParam();
+  if (c.path != Path::hidden && !unnamedFilesWork(home_))
+    GTEST_SKIP() << "the file system of " << home_ << " makes no unnamed files (O_TMPFILE)";
   if (c.existing) writeHostFile(home_ / "out.ovx", "the old destination");
   const Snapshot before = treeSnapshot(home_);
   const Outcome o = convert({.hook = writerHook(c.path, c.point, kMiddleWrite, kLateWrite), .signal = c.signal});
@@ -403,7 +427,7 @@ class ConversionFaults : public Conversion, public ::testing::WithParamInterface
 TEST_P(ConversionFaults, FullDiskLeavesTheDirectoryAsItWas) {
   std::string why;
   if (!ownMountNamespace(why)) GTEST_SKIP() << why;
-  mountSmallDisk(home_ / "small", 256 * 1024);
+  if (!mountSmallDisk(home_ / "small", 256 * 1024, why)) GTEST_SKIP() << why;
   putOldDestination(home_ / "small");
   writeHostFile(home_ / "small" / "other.dat", Bytes(100000, 'o'));
   expectRefused(home_ / "small", "SMALL", "Disk full", {});
@@ -420,7 +444,7 @@ TEST_P(ConversionFaults, ReadOnlyMountIsAccessDenied) {
   if (!ownMountNamespace(why)) GTEST_SKIP() << why;
   fs::create_directories(home_ / "ro");
   putOldDestination(home_ / "ro");
-  makeReadOnly(home_ / "ro");
+  if (!makeReadOnly(home_ / "ro", why)) GTEST_SKIP() << why;
   expectRefused(home_ / "ro", "RO", "Access denied", {});
 }
 
@@ -539,6 +563,8 @@ class ExportSignals : public Export, public ::testing::WithParamInterface<Signal
 
 TEST_P(ExportSignals, LeaveTheOldListingOrTheFinishedOneAndGiveTheTerminalBack) {
   const SignalCase& c = GetParam();
+  if (c.path != Path::hidden && !unnamedFilesWork(c64()))
+    GTEST_SKIP() << "the file system of " << c64() << " makes no unnamed files (O_TMPFILE)";
   putGame();
   if (c.existing) writeHostFile(c64() / "OUT.LST", "the old listing\r\n");
   const Snapshot before = treeSnapshot(c64());
@@ -587,7 +613,7 @@ class ExportFaults : public Export, public ::testing::WithParamInterface<FaultCa
 TEST_P(ExportFaults, FullDiskLeavesTheListingAsItWas) {
   std::string why;
   if (!ownMountNamespace(why)) GTEST_SKIP() << why;
-  mountSmallDisk(c64(), 192 * 1024);
+  if (!mountSmallDisk(c64(), 192 * 1024, why)) GTEST_SKIP() << why;
   putGame();
   putOldListing();
   expectRefused("Disk full", {});
@@ -604,7 +630,7 @@ TEST_P(ExportFaults, ReadOnlyMountIsAccessDenied) {
   if (!ownMountNamespace(why)) GTEST_SKIP() << why;
   putGame();
   putOldListing();
-  makeReadOnly(c64());
+  if (!makeReadOnly(c64(), why)) GTEST_SKIP() << why;
   expectRefused("Access denied", {});
 }
 
