@@ -180,7 +180,9 @@ int writeAt(File& file, std::int64_t position, const unsigned char* data, std::s
 // Flushes and closes; reports a write that failed (diskFull, writeFault).
 int close(File& file);
 
-// Creates a text file, or empties an existing one (DOS 3Ch).
+// Creates a text file, or empties an existing one (DOS 3Ch), in place: a
+// failure on the way leaves a part behind. Whole files that must appear
+// complete or not at all go through createTemporary instead.
 int createText(File& file, std::string_view path);
 
 // Appends the bytes unchanged, then CR LF when lineEnd is set.
