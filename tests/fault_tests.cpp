@@ -121,6 +121,7 @@ struct ConverterRun {
   std::string hook = {};                     // ORVEX_TEST_WRITER
   std::optional<rlim_t> fileSizeLimit = {};  // RLIMIT_FSIZE in bytes
   int signal = 0;                       // sent once the writer has stopped itself
+  bool hangupIgnored = false;           // started as nohup starts a program
 };
 
 std::string exitText(int status) {
@@ -140,6 +141,7 @@ Outcome runConverter(const ConverterRun& run, const fs::path& io) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (run.hangupIgnored) signal(SIGHUP, SIG_IGN);
     if (run.fileSizeLimit) {
       const rlimit limit{*run.fileSizeLimit, *run.fileSizeLimit};
       setrlimit(RLIMIT_FSIZE, &limit);
@@ -364,6 +366,16 @@ INSTANTIATE_TEST_SUITE_P(
         SignalCase{"no_link_sigint_before_the_name_new", SIGINT, Point::beforeName, Path::noLink, false,
                    Left::before}),
     [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Conversion, HangupIgnoredByNohupStaysIgnored) {
+  writeHostFile(home_ / "out.ovx", "the old destination");
+  const Outcome o = convert({.hook = writerHook(Path::hidden, Point::middleWrite, kMiddleWrite, kLateWrite),
+                             .signal = SIGHUP,
+                             .hangupIgnored = true});
+  EXPECT_EQ(o.status, 0) << o.report;
+  EXPECT_EQ(o.output, "\nConverting PC-DOS file to OVX format.\nFile converted.\n");
+  EXPECT_EQ(treeSnapshot(home_), (Snapshot{{"big.prg", source()}, {"out.ovx", finished()}}));
+}
 
 TEST_F(Conversion, EveryWayOfWritingGivesTheSameFile) {
   const Bytes expected = finished();
