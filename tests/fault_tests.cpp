@@ -62,9 +62,9 @@ enum class Path { usual, hidden, noLink };
 
 // What the directory holds afterwards.
 enum class Left {
-  before,        // exactly what it held before
-  finished,      // what it held before, with the finished destination in place
-  hiddenOnTop,   // what it held before, and one hidden temporary of the destination beside it
+  before,       // exactly what it held before
+  finished,     // what it held before, with the finished destination in place
+  hiddenOnTop,  // what it held before, and one hidden temporary of the destination beside it
 };
 
 std::string writerHook(Path path, Point point, long middle, long late) {
@@ -80,7 +80,8 @@ std::string writerHook(Path path, Point point, long middle, long late) {
 }
 
 // Checks what a directory holds against what it held before, the finished
-// destination `name` and the expected ending.
+// destination `name` and the expected ending. A hidden temporary left on
+// top must hold `finished` too, unless that is empty.
 void expectLeft(const Snapshot& after, const Snapshot& before, const std::string& name, const Bytes& finished,
                 Left left) {
   Snapshot expected = before;
@@ -96,6 +97,11 @@ void expectLeft(const Snapshot& after, const Snapshot& before, const std::string
     }
     EXPECT_EQ(hidden, 1);
     EXPECT_EQ(rest, before);
+    for (const auto& [file, bytes] : after) {
+      if (!rest.contains(file) && !finished.empty()) {
+        EXPECT_TRUE(bytes == finished) << file << " is not complete";
+      }
+    }
     return;
   }
   EXPECT_EQ(after.size(), expected.size());
@@ -120,8 +126,8 @@ struct ConverterRun {
   fs::path home = {};                        // C: and the working directory
   std::string hook = {};                     // ORVEX_TEST_WRITER
   std::optional<rlim_t> fileSizeLimit = {};  // RLIMIT_FSIZE in bytes
-  int signal = 0;                       // sent once the writer has stopped itself
-  bool hangupIgnored = false;           // started as nohup starts a program
+  int signal = 0;                            // sent once the writer has stopped itself
+  bool hangupIgnored = false;                // started as nohup starts a program
 };
 
 std::string exitText(int status) {
@@ -331,7 +337,9 @@ TEST_P(ConversionSignals, LeaveNothingButAFinishedFile) {
   EXPECT_EQ(o.status, 128 + c.signal) << o.output << o.report;
   EXPECT_EQ(o.report, "");
   EXPECT_EQ(o.output.find("File converted."), std::string::npos) << o.output;
-  expectLeft(treeSnapshot(home_), before, "out.ovx", c.left == Left::finished ? finished() : "", c.left);
+  // The destination is complete once it is about to be named.
+  const bool complete = c.left == Left::finished || (c.left == Left::hiddenOnTop && c.point == Point::beforeName);
+  expectLeft(treeSnapshot(home_), before, "out.ovx", complete ? finished() : "", c.left);
 }
 
 INSTANTIATE_TEST_SUITE_P(
