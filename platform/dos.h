@@ -162,6 +162,7 @@ struct File {
   std::string dosPath;       // full DOS path, for failure reports
   std::string hostPath;      // the host file
   std::string temporaryFor;  // host destination a temporary file replaces on commit
+  bool unnamed = false;      // the temporary has no name yet (hostPath empty); else hostPath is its hidden name
   std::int64_t size = 0;     // current length, buffered writes included
   std::unique_ptr<struct FileBuffer> buffer;  // read-ahead and write-behind cache
 
@@ -182,21 +183,27 @@ int writeAt(File& file, std::int64_t position, const unsigned char* data, std::s
 // Flushes and closes; reports a write that failed (diskFull, writeFault).
 int close(File& file);
 
-// Creates a text file, or empties an existing one (DOS 3Ch).
+// Creates a text file, or empties an existing one (DOS 3Ch), in place: a
+// failure on the way leaves a part behind. Whole files that must appear
+// complete or not at all go through createTemporary instead.
 int createText(File& file, std::string_view path);
 
 // Appends the bytes unchanged, then CR LF when lineEnd is set.
 int writeText(File& file, std::string_view text, bool lineEnd);
 
-// Creates an empty temporary file in the directory of `destination`, to be
-// renamed over it by commitTemporary once complete. Fails with sameFile when
-// `destination` is the same host file as `source` (any spelling, alias or
-// link); pass an empty source to skip that test.
+// Creates an empty temporary file in the directory of `destination`, to
+// replace it by commitTemporary once complete: the one way to write a whole
+// new file. Until then the destination is as it was and the directory shows
+// nothing new: the file is unnamed where the host allows it, else a hidden
+// one that the platform's signal handler removes on SIGINT, SIGTERM, SIGHUP
+// and SIGQUIT. Fails with sameFile when `destination` is the same host file
+// as `source` (any spelling, alias or link); pass an empty source to skip
+// that test. A device is written in place instead.
 int createTemporary(File& file, std::string_view destination, std::string_view source);
 
-// Flushes, closes and renames the temporary file over its destination, which
-// keeps its permission bits when it existed. On failure the temporary file is
-// removed and the destination is as it was.
+// Flushes, closes and puts the temporary file in place of its destination,
+// which keeps its permission bits when it existed. On failure the temporary
+// file is gone and the destination is as it was.
 int commitTemporary(File& file);
 
 // Closes and removes a temporary file; the destination is untouched.

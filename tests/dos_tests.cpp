@@ -984,8 +984,9 @@ TEST_F(DosTest, TemporaryFiles) {
   const auto data = bytesOf("new data");
   ASSERT_EQ(dos::writeAt(f, 1, data.data(), data.size()), dos::ok);
   EXPECT_EQ(slurp(c() + "/dest.ovx"), "old");  // untouched until commit
-  const auto hidden = search("C:\\*.*", 0x02);
-  ASSERT_EQ(hidden.size(), 2u);  // the temporary is hidden
+  // Until commit the temporary has no name, or where the host cannot make
+  // such a file, a hidden one.
+  EXPECT_EQ(search("C:\\*.*", 0x02).size(), f.unnamed ? 1u : 2u);
   EXPECT_EQ(search("C:\\*.*", 0), (std::vector<std::string>{"DEST.OVX"}));
   ASSERT_EQ(dos::commitTemporary(f), dos::ok);
   EXPECT_EQ(slurp(c() + "/dest.ovx"), "new data");
