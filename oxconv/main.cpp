@@ -5,6 +5,7 @@
 
 #include "oxconv/command.h"
 #include "oxconv/convert.h"
+#include "oxconv/extract.h"
 #include "oxconv/texts.h"
 #include "platform/console.h"
 #include "platform/dos.h"
@@ -18,6 +19,8 @@ int answerLinuxOptions(int argc, char** argv) {
     const std::string_view argument = argv[i];
     if (argument == "--help" || argument == "-h") {
       oxconv::printHelp();
+      for (std::string_view line : oxconv::text::kLongOptionLines)
+        console::writeStandardOutput(std::string(line) + "\n");
       return 0;
     }
     if (argument == "--version") {
@@ -31,6 +34,7 @@ int answerLinuxOptions(int argc, char** argv) {
 int converterMain(int argc, char** argv) {
   if (const int status = answerLinuxOptions(argc, argv); status >= 0) return status;
   dos::initialise();
+  if (oxconv::wantsAllEntries(argc, argv)) return oxconv::allEntriesMain(argc, argv);
   oxconv::ConversionSettings settings;
   return oxconv::runConverter(dos::commandTail(argc, argv, oxconv::isSwitchWord), settings);
 }
