@@ -6,7 +6,7 @@
 
 #include "common/container.h"
 #include "common/dirtest.h"
-#include "oxconv/command.h"
+#include "common/image_load.h"
 #include "oxconv/texts.h"
 #include "platform/console.h"
 #include "platform/dos.h"
@@ -15,36 +15,13 @@ namespace oxconv {
 
 namespace {
 
-// An image is read whole; the largest real ones (D81 with error bytes, long
-// tapes) are far below this.
-constexpr std::int64_t kLargestImage = 64 << 20;
-
 std::string hex(unsigned value, int digits) {
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "%0*X", digits, value);
   return buffer;
 }
 
-std::string lastExtension(std::string_view name) {
-  const std::size_t cut = name.find_last_of("\\/:");
-  const std::string_view last = cut == std::string_view::npos ? name : name.substr(cut + 1);
-  const std::size_t dot = last.find_last_of('.');
-  return dot == std::string_view::npos ? std::string() : std::string(last.substr(dot + 1));
-}
-
-std::string readWholeFile(std::string_view name) {
-  const std::string path = dos::reportPath(name);
-  dos::File file;
-  dos::check(dos::open(file, name, dos::OpenMode::readOnly), path);
-  if (file.size > kLargestImage) throw dos::ProgramExit{1, std::string(text::kImageTooLarge) + ": " + path};
-  std::string bytes(static_cast<std::size_t>(file.size), '\0');
-  if (!bytes.empty())
-    dos::check(dos::readAt(file, 1, reinterpret_cast<unsigned char*>(bytes.data()), bytes.size()), path);
-  dos::check(dos::close(file), path);
-  return bytes;
-}
-
-// The file's bytes, or nullopt-like false when it does not exist.
+// The file's bytes; false when it does not exist.
 bool readExisting(std::string_view name, std::string& bytes) {
   dos::File file;
   const int e = dos::open(file, name, dos::OpenMode::readOnly);
@@ -175,16 +152,8 @@ ExtractRequest readExtractRequest(int argc, char** argv) {
     positional.push_back(argv[i]);
   }
   if (positional.size() < 2 || positional.size() > 3) throw dos::ProgramExit{1, std::string(text::kAllEntriesUsage)};
-  // The platform's own rules turn host paths into DOS paths; its quotes go.
-  const WordList words =
-      splitCommandWords(dos::commandTail(static_cast<int>(positional.size()), positional.data(), nullptr));
   std::vector<std::string> names;
-  for (int i = 0; i < words.count; ++i) {
-    std::string word = words.words[static_cast<std::size_t>(i)];
-    if (word.size() >= 2 && word.front() == '"' && word.back() == '"') word = word.substr(1, word.size() - 2);
-    if (!word.empty()) names.push_back(word);
-  }
-  if (names.empty()) throw dos::ProgramExit{1, std::string(text::kAllEntriesUsage)};
+  for (std::size_t i = 1; i < positional.size(); ++i) names.push_back(image::dosPathOfArgument(argv[0], positional[i]));
   request.imageName = names[0];
   if (names.size() > 1) request.directory = names[1];
   return request;
@@ -227,8 +196,8 @@ std::string entryLine(const image::Entry& entry, std::string_view result) {
 }
 
 int extractAllEntries(const ExtractRequest& request) {
-  const std::string bytes = readWholeFile(request.imageName);
-  const image::Listing listing = image::readImage(bytes, lastExtension(request.imageName));
+  const std::string bytes = image::loadImage(request.imageName);
+  const image::Listing listing = image::readImage(bytes, image::extensionOf(request.imageName));
   if (listing.kind == image::Kind::none)
     throw dos::ProgramExit{1, std::string(text::kNotAnImage) + ": " + dos::reportPath(request.imageName)};
   if (!request.directory.empty()) {

@@ -56,7 +56,6 @@ constexpr std::string_view kAllEntriesOption = "--all-entries";
 constexpr std::string_view kForceOption = "--force";
 constexpr std::string_view kAllEntriesUsage = "usage: oxconv --all-entries IMAGE [DIRECTORY] [--force]";
 constexpr std::string_view kNotAnImage = "Not a tape, disk or PC64 image";
-constexpr std::string_view kImageTooLarge = "Image too large";
 constexpr std::string_view kContainerExtension = ".OVX";
 
 constexpr std::string_view kResultGap = "  ";

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/image_load.h"
+#include "oxlist/inside.h"
 #include "oxlist/lister.h"
 #include "oxlist/options.h"
 #include "oxlist/texts.h"
@@ -21,10 +23,16 @@ int runOxlist(int argc, char** argv) {
     }
     if (argument == "--help" || argument == "-h") {
       oxlist::writeHelp(state);
+      for (std::string_view line : oxlist::text::kLongOptionLines) oxlist::writeLine(state, line);
       return 0;
     }
   }
   dos::initialise();
+  if (argc >= 2 && std::string_view(argv[1]) == oxlist::text::kInsideOption) {
+    if (argc != 3) throw dos::ProgramExit{1, std::string(oxlist::text::kInsideUsage)};
+    oxlist::listInside(state, image::dosPathOfArgument(argv[0], argv[2]));
+    return 0;
+  }
   const std::string tail = dos::commandTail(argc, argv, oxlist::isSwitchWord);
   oxlist::runLister(state, tail);
   return 0;
