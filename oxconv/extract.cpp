@@ -21,30 +21,44 @@ std::string hex(unsigned value, int digits) {
   return buffer;
 }
 
-// The file's bytes; false when it does not exist.
-bool readExisting(std::string_view name, std::string& bytes) {
+// Ends the program with the failure report for `name`, unless error is 0.
+// The full path is made only for a report: each making is a directory lookup.
+void checkFile(int error, std::string_view name) {
+  if (error != dos::ok) dos::failureReport(error, dos::reportPath(name));
+}
+
+std::string readExisting(std::string_view name) {
   dos::File file;
-  const int e = dos::open(file, name, dos::OpenMode::readOnly);
-  if (e == dos::fileNotFound) return false;
-  dos::check(e, dos::reportPath(name));
-  bytes.assign(static_cast<std::size_t>(std::max<std::int64_t>(file.size, 0)), '\0');
-  if (!bytes.empty())
-    dos::check(dos::readAt(file, 1, reinterpret_cast<unsigned char*>(bytes.data()), bytes.size()),
-               dos::reportPath(name));
-  dos::check(dos::close(file), dos::reportPath(name));
-  return true;
+  checkFile(dos::open(file, name, dos::OpenMode::readOnly), name);
+  std::string bytes(static_cast<std::size_t>(std::max<std::int64_t>(file.size, 0)), '\0');
+  if (!bytes.empty()) checkFile(dos::readAt(file, 1, reinterpret_cast<unsigned char*>(bytes.data()), bytes.size()), name);
+  checkFile(dos::close(file), name);
+  return bytes;
 }
 
 // Whole or not at all: a temporary beside the destination, renamed over it.
-void writeWhole(std::string_view name, std::string_view bytes, std::string_view imageName) {
-  const std::string path = dos::reportPath(name);
+// `source` is the image when the destination exists (it might be the image
+// itself), else "" (a new name cannot be).
+void writeWhole(std::string_view name, std::string_view bytes, std::string_view source) {
   dos::File file;
-  dos::check(dos::createTemporary(file, name, imageName), path);
+  checkFile(dos::createTemporary(file, name, source), name);
   if (const int e = dos::writeAt(file, 1, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size())) {
     dos::discardTemporary(file);
-    dos::failureReport(e, path);
+    checkFile(e, name);
   }
-  dos::check(dos::commitTemporary(file), path);
+  checkFile(dos::commitTemporary(file), name);
+}
+
+// The DOS names in the directory, from one search: which containers exist already.
+std::set<std::string> namesIn(std::string_view directory) {
+  std::set<std::string> names;
+  std::string pattern(directory);
+  if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/' && pattern.back() != ':') pattern += '\\';
+  pattern += "*.*";
+  constexpr int kAnyFile = dos::attrReadOnly | dos::attrHidden | dos::attrSystem | dos::attrDirectory;
+  dos::TransferArea area;
+  for (int e = dos::findFirst(area, pattern, kAnyFile); e == dos::ok; e = dos::findNext(area)) names.insert(area.name());
+  return names;
 }
 
 std::string baseName(std::string_view c64Name) {
@@ -119,15 +133,14 @@ std::string inDirectory(std::string_view directory, std::string_view name) {
 // Writes one entry's container unless an identical one is there or a
 // different one is to be kept; the result text and whether it counts as done.
 std::pair<std::string, bool> settleEntry(const ExtractRequest& request, const image::Entry& entry,
-                                         const std::string& name) {
+                                         const std::string& name, bool exists) {
   const std::string destination = inDirectory(request.directory, name);
   const std::string bytes = containerFor(entry);
-  std::string existing;
-  if (readExisting(destination, existing)) {
-    if (existing == bytes) return {name + std::string(text::kUnchanged) + notes(entry), true};
+  if (exists) {
+    if (readExisting(destination) == bytes) return {name + std::string(text::kUnchanged) + notes(entry), true};
     if (!request.force) return {std::string(text::kNotWritten) + name + std::string(text::kExistsAndDiffers), false};
   }
-  writeWhole(destination, bytes, request.imageName);
+  writeWhole(destination, bytes, exists ? std::string_view(request.imageName) : std::string_view());
   return {name + notes(entry), true};
 }
 
@@ -205,6 +218,7 @@ int extractAllEntries(const ExtractRequest& request) {
     if (!common::isDirectoryPath(probe)) dos::failureReport(dos::pathNotFound, dos::reportPath(request.directory));
   }
   const std::vector<std::string> names = containerNames(listing.entries);
+  const std::set<std::string> existing = namesIn(request.directory);
   bool allDone = true;
   for (std::size_t i = 0; i < listing.entries.size(); ++i) {
     const image::Entry& entry = listing.entries[i];
@@ -213,7 +227,7 @@ int extractAllEntries(const ExtractRequest& request) {
       if (!entry.isSkipped()) allDone = false;
       continue;
     }
-    const auto [result, done] = settleEntry(request, entry, names[i]);
+    const auto [result, done] = settleEntry(request, entry, names[i], existing.count(names[i]) != 0);
     printLine(entryLine(entry, result));
     allDone = allDone && done;
   }
