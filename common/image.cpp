@@ -59,7 +59,10 @@ std::string directoryLine(int blocks, std::string_view name, unsigned char typeB
   quoted.resize(std::max<std::size_t>(quoted.size(), 18), ' ');
   line += quoted;
   line += (typeByte & container::kClosedBit) ? ' ' : '*';
-  line += container::kTypeNames[typeByte & container::kTypeMask];
+  // The drive's own names: a 1581 partition is "CBM", codes past it "???".
+  static constexpr std::array<std::string_view, 6> kDriveTypeNames = {"DEL", "SEQ", "PRG", "USR", "REL", "CBM"};
+  const std::size_t code = typeByte & container::kTypeMask;
+  line += code < kDriveTypeNames.size() ? kDriveTypeNames[code] : std::string_view("???");
   if (typeByte & container::kLockedBit) line += '<';
   return line;
 }

@@ -22,6 +22,7 @@ enum class Problem {
   // not files, skipped
   scratched,      // a disk entry with type byte 0x00
   notAFile,       // a tape entry whose entry type is not a tape file (snapshot, block ...)
+  partition,      // a 1581 partition entry (type code 5): sectors, not a file
   // files that cannot be written whole
   chainLoop,      // the sector chain comes back to a sector it used: at track, sector
   linkOutside,    // the sector chain leads past the last track or sector: to track, sector
@@ -56,7 +57,9 @@ struct Entry {
   std::uint32_t dataOffset = 0;
 
   bool isFile() const { return problem == Problem::none; }
-  bool isSkipped() const { return problem == Problem::scratched || problem == Problem::notAFile; }
+  bool isSkipped() const {
+    return problem == Problem::scratched || problem == Problem::notAFile || problem == Problem::partition;
+  }
 };
 
 // An image's own directory.
@@ -107,8 +110,9 @@ Listing readPc64(std::string_view bytes, std::string_view extension);
 Listing readImage(std::string_view bytes, std::string_view extension);
 
 // A directory line as a C64 lists it: blocks left-aligned in 5, the quoted
-// name padded to 18, then "*" for an unclosed file or a space, the type name,
-// and "<" for a locked file (nothing otherwise). Shifted spaces show as spaces.
+// name padded to 18, then "*" for an unclosed file or a space, the type name
+// (DEL, SEQ, PRG, USR, REL, CBM, else "???"), and "<" for a locked file
+// (nothing otherwise). Shifted spaces show as spaces.
 std::string directoryLine(int blocks, std::string_view name, unsigned char typeByte);
 
 // 254-byte blocks of a file of `size` bytes, as a disk stores it.

@@ -181,6 +181,12 @@ void readEntry(const Disk& disk, std::string_view raw, Listing& listing) {
     listing.entries.push_back(std::move(entry));
     return;
   }
+  constexpr int kPartition = 5;
+  if ((type & container::kTypeMask) == kPartition) {
+    entry.problem = Problem::partition;
+    listing.entries.push_back(std::move(entry));
+    return;
+  }
   if ((type & container::kTypeMask) > container::typeRel) {
     entry.typeByte = static_cast<unsigned char>((type & 0xC0) | container::typePrg);
     entry.typeDefaulted = true;

@@ -78,6 +78,7 @@ std::string problemText(const image::Entry& entry) {
                             std::to_string(entry.problemSector);
   switch (entry.problem) {
     case image::Problem::scratched: return std::string(text::kScratched);
+    case image::Problem::partition: return std::string(text::kPartition);
     case image::Problem::notAFile:
       return std::string(text::kNotAFilePrefix) + std::to_string(entry.entryType) + std::string(text::kNotAFileSuffix);
     case image::Problem::chainLoop: return std::string(text::kNotWritten) + std::string(text::kChainLoops) + where;

@@ -63,6 +63,7 @@ constexpr std::string_view kUnchanged = " unchanged";
 constexpr std::string_view kNotWritten = "not written: ";
 constexpr std::string_view kExistsAndDiffers = " exists and differs (--force replaces it)";
 constexpr std::string_view kScratched = "scratched, skipped";
+constexpr std::string_view kPartition = "a partition, not a file, skipped";
 constexpr std::string_view kNotAFilePrefix = "tape entry type ";
 constexpr std::string_view kNotAFileSuffix = " is not a file, skipped";
 constexpr std::string_view kChainLoops = "the sector chain loops back to track ";

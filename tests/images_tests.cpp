@@ -320,6 +320,10 @@ INSTANTIATE_TEST_SUITE_P(
                    1, {"A", "B"}, "the file holds 0 bytes, no load address"},
         DamageCase{"ScratchedEntry", [](std::string& b) { b[entryOffset(1) + 2] = 0; }, 0, {"A", "C"},
                    "scratched, skipped"},
+        DamageCase{"PartitionEntry", [](std::string& b) { b[entryOffset(1) + 2] = '\x85'; }, 0, {"A", "C"},
+                   "a partition, not a file, skipped"},
+        DamageCase{"TypeCodeBeyondRel", [](std::string& b) { b[entryOffset(1) + 2] = '\x87'; }, 0, {"A", "B", "C"},
+                   "type byte $87 is not a file type: PRG"},
         DamageCase{"DirectoryLoopsOnItself",
                    [](std::string& b) {
                      b[d64Offset(18, 1)] = 18;
@@ -553,6 +557,7 @@ TEST(DirectoryLine, AsTheC64ShowsIt) {
   EXPECT_EQ(image::directoryLine(13, "GAME", 0x82), "13   \"GAME\"             PRG");
   EXPECT_EQ(image::directoryLine(1, "SAVE\xA0\xA0", 0x01), "1    \"SAVE  \"          *SEQ");
   EXPECT_EQ(image::directoryLine(664, "LOCKED", 0xC3), "664  \"LOCKED\"           USR<");
+  EXPECT_EQ(image::directoryLine(120, "PART", 0x85), "120  \"PART\"             CBM");
 }
 
 // ------------------------------------------- the default conversion's note ---
