@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -721,11 +722,17 @@ TEST_F(ScratchDrive, TypedSpellingOfTheDestinationIsKept) {
 
 TEST_F(ScratchDrive, ProgramAnswersHelpAndVersion) {
   const std::string golden = readHostFile(fs::path(ORVEX_SOURCE_DIR) / "tests/golden/oxconv/help.txt");
+  // --help and -h add the long options after the screen; "/?" is the screen alone.
+  std::string longHelp = golden;
+  for (std::string_view line : oxconv::text::kLongOptionLines) longHelp += std::string(line) + "\n";
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{}, {"/?"}, {"--help"}, {"-h"}, {"a.prg", "-h"}, {"ONE.PRG"}, {"x", "y", "/?"}}) {
     const Outcome o = runProgram(arguments);
+    const bool longForm = std::find_if(arguments.begin(), arguments.end(), [](const std::string& a) {
+                         return a == "--help" || a == "-h";
+                       }) != arguments.end();
     EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.output, golden);
+    EXPECT_EQ(o.output, longForm ? longHelp : golden);
     EXPECT_EQ(o.report, "");
   }
   const Outcome version = runProgram({"--version"});

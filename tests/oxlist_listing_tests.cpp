@@ -451,6 +451,9 @@ TEST_F(OxlistListing, BuiltProgramOnAPipe) {
 
   std::string help;
   for (std::string_view line : oxlist::text::kHelp) help += std::string(line) + "\n\r";
+  // --help and -h add the long options after the screen; "/?" is the screen alone.
+  std::string longHelp = help;
+  for (std::string_view line : oxlist::text::kLongOptionLines) longHelp += std::string(line) + "\n\r";
 
   struct ProgramCase {
     std::string program;
@@ -464,8 +467,8 @@ TEST_F(OxlistListing, BuiltProgramOnAPipe) {
       {"OXLIST", {"d:\\games"}, 0, "games.txt", ""},
       {"oxlist", {(root_ / "d" / "GAMES").string()}, 0, "games.txt", ""},  // a host path
       {"oxlist", {"/?"}, 0, "", help},
-      {"oxlist", {"--help"}, 0, "", help},
-      {"OXLIST", {"-h"}, 0, "", help},
+      {"oxlist", {"--help"}, 0, "", longHelp},
+      {"OXLIST", {"-h"}, 0, "", longHelp},
       {"oxlist", {"--version"}, 0, "", std::string(oxlist::text::kVersion) + "\n\r"},
       {"oxlist", {"Q:"}, 1, "", "Invalid Drive Specification\n\r"},
       {"oxlist", {"D:\\NOSUCH\\"}, 1, "", ""},
