@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/image.h"
@@ -542,6 +543,26 @@ TEST_F(Images, ListerShowsTheDiskAsAC64ListsItAndWritesNothing) {
   auto after = orvex::test::treeSnapshot(root_);
   for (auto* tree : {&before, &after}) std::erase_if(*tree, [](const auto& e) { return e.first.starts_with("io"); });
   EXPECT_EQ(after, before);
+}
+
+// Each drive's empty capacity less the files' blocks; the header from the
+// image's own header sector (disk name and id as cbmconvert wrote them).
+TEST_F(Images, ListerShowsEveryDiskKindWithItsBlocksFree) {
+  const std::vector<Source> sources = {{"hello.prg", "HELLO", "PRG", c64Programs()[0]},
+                                       {"notes.seq", "NOTES", "SEQ", noiseBytes(3000, 1)}};
+  const int used = image::blocksFor(sources[0].bytes.size()) + 12;
+  for (const auto& [flag, image, capacity] : {std::tuple{"-D4", "k.d64", 664}, std::tuple{"-D7", "k.d71", 1328},
+                                              std::tuple{"-D8", "k.d81", 3160}}) {
+    cbmconvert(std::string(flag) + " " + shellQuoted(at(image)), sources);
+    const Outcome o = run("oxlist", {"--inside", image});
+    EXPECT_EQ(o.status, 0) << image;
+    EXPECT_TRUE(o.output.starts_with("0 \"CBMCONVERT   2.0\" ")) << o.output;
+    EXPECT_NE(o.output.find("\n\r" + image::directoryLine(12, "NOTES", 0x81) + "\n\r"), std::string::npos) << o.output;
+    EXPECT_TRUE(o.output.ends_with("\n\r" + std::to_string(capacity - used) + " BLOCKS FREE.\n\r")) << o.output;
+  }
+  const Outcome pc64 = run("oxlist", {"--inside", "missing.p00"});
+  EXPECT_EQ(pc64.status, 1);
+  EXPECT_NE(pc64.report.find("File not found"), std::string::npos) << pc64.report;
 }
 
 TEST_F(Images, ListerShowsTapeEntriesWithTheirAddresses) {
