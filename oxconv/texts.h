@@ -21,6 +21,17 @@ constexpr std::array<std::string_view, 11> kHelpLines = {
     "",
 };
 
+// --help: after the help screen, what a Linux shell changes.
+constexpr std::array<std::string_view, 7> kLinuxHelpLines = {
+    "On Linux:",
+    "   Quote a DOS pattern ('*.PRG'): the shell would turn it into file names,",
+    "   and the second name would be overwritten. More than two are refused.",
+    "   A name with spaces goes in quotes: oxconv game.prg game.ovx \"/N:MY GAME\"",
+    "   Drives: C: is $HOME, Z: is /; ORVEX_DRIVES=D=/media/usb adds more.",
+    "   --help, -h  this screen;  --version  the version.",
+    "",
+};
+
 // "Converting <source> to raw binary file."
 constexpr std::string_view kConvertingPrefix = "Converting ";
 constexpr std::string_view kToRawSuffix = " to raw binary file.";
@@ -31,6 +42,8 @@ constexpr std::string_view kPrompt = "Enter extended name for file:";
 constexpr std::string_view kConverted = "File converted.";
 // A source whose size does not fit the header's signed 32-bit data length.
 constexpr std::string_view kTooLarge = "File too large for a container";
+// More than two file names (an unquoted DOS pattern the shell expanded).
+constexpr std::string_view kTooManyNames = "Too many file names";
 
 // Kind names by kind code; every code from 3 on shows as "Unknown".
 constexpr std::array<std::string_view, 3> kKindNames = {"PC-DOS", "ORVEX", "C64S Tape"};
@@ -105,16 +118,15 @@ constexpr std::string_view kNoteIsPc64 = "the file is a PC64 file, converted who
 constexpr std::string_view kNoteSeparator = "; ";
 constexpr std::string_view kNoteAdvice = " (oxconv --all-entries extracts every file as it is)";
 
-// --help: the "/?" screen, then these lines.
-constexpr std::array<std::string_view, 8> kLongOptionLines = {
+// --help: the "/?" screen, these lines, the Linux notes, then the manual page.
+constexpr std::array<std::string_view, 6> kLongOptionLines = {
     "Long options:",
     "   --all-entries IMAGE [DIRECTORY] [--force]",
     "            every file of a T64, D64, D71, D81 or PC64 image (P00, S00, U00, R00)",
     "            into its own container in DIRECTORY; an existing different file is",
     "            kept unless --force is given.",
-    "   --help, -h  this screen;  --version  the version.",
     "",
-    "See the manual page oxconv(1) for more.",
 };
+constexpr std::string_view kManualPage = "See the manual page oxconv(1) for more.";
 
 }  // namespace oxconv::text

@@ -9,11 +9,14 @@
 #include "oxlist/options.h"
 #include "oxlist/texts.h"
 #include "oxlist/writer.h"
+#include "platform/console.h"
 #include "platform/dos.h"
 
 namespace {
 
 int runOxlist(int argc, char** argv) {
+  // First: a mount table that cannot be right ends every run before anything else.
+  dos::initialise();
   oxlist::ListerState state;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
@@ -23,11 +26,12 @@ int runOxlist(int argc, char** argv) {
     }
     if (argument == "--help" || argument == "-h") {
       oxlist::writeHelp(state);
-      for (std::string_view line : oxlist::text::kLongOptionLines) oxlist::writeLine(state, line);
+      for (const std::string_view line : oxlist::text::kLongOptionLines) oxlist::writeLine(state, line);
+      for (const std::string_view line : oxlist::text::kLinuxHelp) oxlist::writeLine(state, line);
+      oxlist::writeLine(state, oxlist::text::kManualPage);
       return 0;
     }
   }
-  dos::initialise();
   if (argc >= 2 && std::string_view(argv[1]) == oxlist::text::kInsideOption) {
     if (argc != 3) throw dos::ProgramExit{1, std::string(oxlist::text::kInsideUsage)};
     oxlist::listInside(state, image::dosPathOfArgument(argv[0], argv[2]));
@@ -40,4 +44,6 @@ int runOxlist(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return dos::runProgram("oxlist", runOxlist, argc, argv); }
+int main(int argc, char** argv) {
+  return dos::runProgram(oxlist::text::kProgramName, runOxlist, argc, argv, console::flushStandardOutput);
+}
