@@ -13,7 +13,7 @@ ROOT=$PWD
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}  # JOBS=N ./build.sh ... on a shared machine
 
 PACKAGES=(cmake make g++ pkg-config libgtest-dev libgmock-dev libncurses-dev tmux
-          clang libclang-rt-14-dev libbenchmark-dev hyperfine
+          clang libclang-rt-14-dev libbenchmark-dev hyperfine cc1541 cbmconvert cc65
           dpkg-dev fakeroot file lintian mandoc man-db ansilove)
 
 setup() {
