@@ -4,8 +4,10 @@
 #include <string>
 
 #include "common/container.h"
+#include "oxconv/copy_rule.h"
 #include "oxconv/texts.h"
 #include "platform/console.h"
+#include "platform/dos_copy.h"
 
 namespace oxconv {
 
@@ -57,8 +59,8 @@ struct OpenSource {
 
 }  // namespace
 
-void copyBytes(dos::File& source, std::int64_t from, dos::File& destination, std::int64_t to, std::int64_t count,
-               CopyTally* tally) {
+void copyByRule(dos::File& source, std::int64_t from, dos::File& destination, std::int64_t to, std::int64_t count,
+                CopyTally* tally) {
   std::array<unsigned char, kCopyChunk> chunk{};
   unsigned char single = 0;
   for (std::int64_t i = 1; i <= count;) {
@@ -78,6 +80,12 @@ void copyBytes(dos::File& source, std::int64_t from, dos::File& destination, std
       if (tally) ++tally->singleBytes;
     }
   }
+}
+
+void copyBytes(dos::File& source, std::int64_t from, dos::File& destination, std::int64_t to, std::int64_t count) {
+  std::int64_t copied = 0;
+  dos::copyRange(destination, to, source, from, count, copied);
+  copyByRule(source, from + copied, destination, to + copied, count - copied);
 }
 
 void printHelp() {

@@ -19,6 +19,7 @@
 
 #include "oxconv/command.h"
 #include "oxconv/convert.h"
+#include "oxconv/copy_rule.h"
 #include "oxconv/source.h"
 #include "oxconv/texts.h"
 #include "platform/console.h"
@@ -436,7 +437,7 @@ TEST_P(CopyRule, ChunksWhileMoreThan256BytesRemain) {
   ASSERT_EQ(dos::open(source, "SRC", dos::OpenMode::existing), 0);
   ASSERT_EQ(dos::open(destination, "DST", dos::OpenMode::binaryAccess), 0);
   oxconv::CopyTally tally;
-  oxconv::copyBytes(source, 5, destination, 3, c.count, &tally);
+  oxconv::copyByRule(source, 5, destination, 3, c.count, &tally);
   ASSERT_EQ(dos::close(destination), 0);
   ASSERT_EQ(dos::close(source), 0);
   EXPECT_EQ(tally.chunks, c.chunks);
@@ -451,6 +452,38 @@ INSTANTIATE_TEST_SUITE_P(Counts, CopyRule,
                          ::testing::Values(CopyCase{-3, 0, 0}, CopyCase{0, 0, 0}, CopyCase{1, 0, 1},
                                            CopyCase{256, 0, 256}, CopyCase{257, 1, 3}, CopyCase{510, 1, 256},
                                            CopyCase{511, 2, 3}, CopyCase{1000, 3, 238}, CopyCase{1996, 7, 218}));
+
+// A copy into a temporary file with bytes already waiting in its buffer, as
+// a conversion makes one: the bulk goes over in the kernel, the bytes past a
+// short source read as 0x00, and the result is the copy rule's.
+struct KernelCopyCase {
+  size_t sourceSize;
+  std::int64_t count;
+};
+
+class KernelCopy : public ScratchDrive, public ::testing::WithParamInterface<KernelCopyCase> {};
+
+TEST_P(KernelCopy, GivesTheCopyRulesBytes) {
+  const KernelCopyCase& c = GetParam();
+  const std::string data = patternBytes(c.sourceSize, 5);
+  put("SRC", data);
+  dos::File source, destination;
+  ASSERT_EQ(dos::open(source, "SRC", dos::OpenMode::existing), 0);
+  ASSERT_EQ(dos::createTemporary(destination, "DST", "SRC"), 0);
+  const std::string head = "HEADER";
+  ASSERT_EQ(dos::writeAt(destination, 1, reinterpret_cast<const unsigned char*>(head.data()), head.size()), 0);
+  oxconv::copyBytes(source, 3, destination, 7, c.count);
+  ASSERT_EQ(dos::commitTemporary(destination), 0);
+  ASSERT_EQ(dos::close(source), 0);
+  std::string expected = head + data.substr(std::min<size_t>(2, data.size()), static_cast<size_t>(c.count));
+  expected.resize(head.size() + static_cast<size_t>(c.count), '\0');
+  EXPECT_EQ(get("DST"), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, KernelCopy,
+                         ::testing::Values(KernelCopyCase{3 << 20, (3 << 20) - 2}, KernelCopyCase{5000, 4998},
+                                           KernelCopyCase{5000, 9000}, KernelCopyCase{0, 300},
+                                           KernelCopyCase{70000, 1000}));
 
 // ------------------------------------------------ whole conversions ---
 
