@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 
 #include "platform/dos_internal.h"
 
@@ -14,6 +15,12 @@ namespace {
 
 // The largest request per call: the kernel copies at most about 2 GiB at once.
 constexpr std::int64_t kMaxRequest = std::int64_t{1} << 30;
+constexpr std::int64_t kPageSize = 4096;
+// Ranges that lie differently within their pages (a container's data sit 254
+// bytes off the raw file's) make the kernel's copy split every page in two,
+// which measures some 40 percent slower on ext4 than reading and writing
+// through a buffer of this size; larger buffers gain little and cost memory.
+constexpr std::size_t kBufferSize = 512 * 1024;
 
 bool overlapsRange(std::int64_t start, std::size_t length, std::int64_t offset, std::int64_t n) {
   return length != 0 && offset < start + static_cast<std::int64_t>(length) && start < offset + n;
@@ -51,6 +58,41 @@ bool flushPending(FileBuffer& b) {
   return true;
 }
 
+// Whole pages are moved (or their extents shared) by the kernel.
+std::int64_t copyInKernel(int to, std::int64_t toOffset, int from, std::int64_t fromOffset, std::int64_t n) {
+  off_t in = static_cast<off_t>(fromOffset), out = static_cast<off_t>(toOffset);
+  std::int64_t copied = 0;
+  while (copied < n) {
+    const ssize_t r = copy_file_range(from, &in, to, &out, static_cast<std::size_t>(std::min(n - copied, kMaxRequest)), 0);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;  // the source's end, or no kernel copy here: the caller goes on
+    copied += r;
+  }
+  return copied;
+}
+
+// Stops at the source's end or at the first failure, for the caller to meet.
+std::int64_t copyThroughBuffer(int to, std::int64_t toOffset, int from, std::int64_t fromOffset, std::int64_t n) {
+  const std::unique_ptr<unsigned char[]> buffer = std::make_unique_for_overwrite<unsigned char[]>(kBufferSize);
+  std::int64_t copied = 0;
+  while (copied < n) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(n - copied, kBufferSize));
+    const ssize_t got = pread(from, buffer.get(), want, static_cast<off_t>(fromOffset + copied));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    std::size_t done = 0;
+    while (done < static_cast<std::size_t>(got)) {
+      const ssize_t w = pwrite(to, buffer.get() + done, static_cast<std::size_t>(got) - done,
+                               static_cast<off_t>(toOffset + copied + static_cast<std::int64_t>(done)));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return copied + static_cast<std::int64_t>(done);
+      done += static_cast<std::size_t>(w);
+    }
+    copied += got;
+  }
+  return copied;
+}
+
 }  // namespace
 
 void copyRange(File& destination, std::int64_t to, File& source, std::int64_t from, std::int64_t n,
@@ -61,14 +103,10 @@ void copyRange(File& destination, std::int64_t to, File& source, std::int64_t fr
   if (!kernelMayCopy(destination, toOffset, source, fromOffset, n)) return;
   FileBuffer& d = *destination.buffer;
   if (!flushPending(d)) return;
-  off_t in = static_cast<off_t>(fromOffset), out = static_cast<off_t>(toOffset);
-  while (copied < n) {
-    const ssize_t r = copy_file_range(source.fd, &in, destination.fd, &out,
-                                      static_cast<std::size_t>(std::min(n - copied, kMaxRequest)), 0);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;  // the source's end, or no kernel copy here: the caller goes on
-    copied += r;
-  }
+  if (fromOffset % kPageSize == toOffset % kPageSize)
+    copied = copyInKernel(destination.fd, toOffset, source.fd, fromOffset, n);
+  else
+    copied = copyThroughBuffer(destination.fd, toOffset, source.fd, fromOffset, n);
   const std::int64_t end = toOffset + copied;
   d.diskSize = std::max(d.diskSize, end);
   destination.size = std::max(destination.size, end);

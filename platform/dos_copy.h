@@ -1,6 +1,7 @@
 #pragma once
-// Copying a range of one open file into another inside the kernel, where the
-// file systems allow it, so the bytes never pass through the program.
+// Copying a range of one open file into another as fast as the host allows:
+// inside the kernel (copy_file_range) where the file systems allow it and the
+// two ranges lie alike within their pages, else through one large buffer.
 #include <cstdint>
 
 #include "platform/dos.h"

@@ -454,11 +454,13 @@ INSTANTIATE_TEST_SUITE_P(Counts, CopyRule,
                                            CopyCase{511, 2, 3}, CopyCase{1000, 3, 238}, CopyCase{1996, 7, 218}));
 
 // A copy into a temporary file with bytes already waiting in its buffer, as
-// a conversion makes one: the bulk goes over in the kernel, the bytes past a
-// short source read as 0x00, and the result is the copy rule's.
+// a conversion makes one: the bulk goes over in the kernel (ranges alike
+// within their pages) or through a buffer, the bytes past a short source read
+// as 0x00, and the result is the copy rule's.
 struct KernelCopyCase {
   size_t sourceSize;
   std::int64_t count;
+  std::int64_t from;  // 1-based source position; the destination's is 7
 };
 
 class KernelCopy : public ScratchDrive, public ::testing::WithParamInterface<KernelCopyCase> {};
@@ -472,18 +474,20 @@ TEST_P(KernelCopy, GivesTheCopyRulesBytes) {
   ASSERT_EQ(dos::createTemporary(destination, "DST", "SRC"), 0);
   const std::string head = "HEADER";
   ASSERT_EQ(dos::writeAt(destination, 1, reinterpret_cast<const unsigned char*>(head.data()), head.size()), 0);
-  oxconv::copyBytes(source, 3, destination, 7, c.count);
+  oxconv::copyBytes(source, c.from, destination, 7, c.count);
   ASSERT_EQ(dos::commitTemporary(destination), 0);
   ASSERT_EQ(dos::close(source), 0);
-  std::string expected = head + data.substr(std::min<size_t>(2, data.size()), static_cast<size_t>(c.count));
+  const size_t skip = std::min(static_cast<size_t>(c.from - 1), data.size());
+  std::string expected = head + data.substr(skip, static_cast<size_t>(c.count));
   expected.resize(head.size() + static_cast<size_t>(c.count), '\0');
   EXPECT_EQ(get("DST"), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, KernelCopy,
-                         ::testing::Values(KernelCopyCase{3 << 20, (3 << 20) - 2}, KernelCopyCase{5000, 4998},
-                                           KernelCopyCase{5000, 9000}, KernelCopyCase{0, 300},
-                                           KernelCopyCase{70000, 1000}));
+                         ::testing::Values(KernelCopyCase{3 << 20, (3 << 20) - 2, 3}, KernelCopyCase{5000, 4998, 3},
+                                           KernelCopyCase{5000, 9000, 3}, KernelCopyCase{0, 300, 3},
+                                           KernelCopyCase{70000, 1000, 3}, KernelCopyCase{3 << 20, (3 << 20) - 6, 7},
+                                           KernelCopyCase{5000, 9000, 7}, KernelCopyCase{5000, 300, 6000}));
 
 // ------------------------------------------------ whole conversions ---
 
