@@ -21,6 +21,8 @@ constexpr std::int64_t kPageSize = 4096;
 // which measures some 40 percent slower on ext4 than reading and writing
 // through a buffer of this size; larger buffers gain little and cost memory.
 constexpr std::size_t kBufferSize = 512 * 1024;
+// Below this the file's own buffers cost fewer calls (none of their own).
+constexpr std::int64_t kSmallestRange = 64 * 1024;
 
 bool overlapsRange(std::int64_t start, std::size_t length, std::int64_t offset, std::int64_t n) {
   return length != 0 && offset < start + static_cast<std::int64_t>(length) && start < offset + n;
@@ -98,7 +100,7 @@ std::int64_t copyThroughBuffer(int to, std::int64_t toOffset, int from, std::int
 void copyRange(File& destination, std::int64_t to, File& source, std::int64_t from, std::int64_t n,
                std::int64_t& copied) {
   copied = 0;
-  if (n <= 0 || to < 1 || from < 1) return;
+  if (n < kSmallestRange || to < 1 || from < 1) return;
   const std::int64_t toOffset = to - 1, fromOffset = from - 1;
   if (!kernelMayCopy(destination, toOffset, source, fromOffset, n)) return;
   FileBuffer& d = *destination.buffer;

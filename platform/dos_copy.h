@@ -11,7 +11,8 @@ namespace dos {
 // Copies up to n bytes from source position `from` to destination position
 // `to` (1-based) and sets `copied` to the number that went over: all n, or
 // fewer when the source ends first or the kernel cannot copy between these
-// two files (a device, a pipe, a file system that refuses, a failure). The
+// two files (a device, a pipe, a file system that refuses, a failure), and
+// none for a range under 64 KiB, which the file's own buffers copy cheaper. The
 // caller copies the rest through readAt/writeAt, which also gives 0x00 bytes
 // past the source's end and meets and reports any failure, so nothing is
 // reported here. Buffered writes of the destination go out first; the

@@ -487,7 +487,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, KernelCopy,
                          ::testing::Values(KernelCopyCase{3 << 20, (3 << 20) - 2, 3}, KernelCopyCase{5000, 4998, 3},
                                            KernelCopyCase{5000, 9000, 3}, KernelCopyCase{0, 300, 3},
                                            KernelCopyCase{70000, 1000, 3}, KernelCopyCase{3 << 20, (3 << 20) - 6, 7},
-                                           KernelCopyCase{5000, 9000, 7}, KernelCopyCase{5000, 300, 6000}));
+                                           KernelCopyCase{100000, 200000, 7}, KernelCopyCase{100000, 200000, 3},
+                                           KernelCopyCase{5000, 300, 6000}));
 
 // ------------------------------------------------ whole conversions ---
 
