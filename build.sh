@@ -69,7 +69,7 @@ samples() {
   bash "$ROOT/scripts/demo.sh" "$ROOT/build"
 }
 
-# Every bench/*.sh adds its rows (bench/lib.sh) to one table, printed at the end.
+# Every bench/*.sh adds its rows (bench/lib.bash) to one table, printed at the end.
 bench() {
   build
   local rows status=0

@@ -5,8 +5,8 @@
 #   CPU ticks used while waiting 3 seconds for a key (goal: 0)
 # Usage: bench/console.sh [build directory]
 set -euo pipefail
-# shellcheck source=bench/lib.sh
-source "$(dirname "$0")/lib.sh"
+# shellcheck source=bench/lib.bash
+source "$(dirname "$0")/lib.bash"
 BUILD=${1:-build}
 BUILD=$(cd "$BUILD" && pwd)
 DEMO=""

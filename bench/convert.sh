@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The converter beside its references, in turns (bench/lib.sh):
+# The converter beside its references, in turns (bench/lib.bash):
 #   a 256 MiB raw program file into a container and back, beside
 #     `cp --reflink=never` of the same bytes (goal: at most 1.05 x) and their
 #     peak resident memory (goal: under 4 MiB);
@@ -8,8 +8,8 @@
 #     loop of cbmconvert (1.2 x).
 # Usage: bench/convert.sh BUILDDIR      (RUNS=n and SIZE_MIB=n may be set)
 set -euo pipefail
-# shellcheck source=bench/lib.sh
-source "$(dirname "$0")/lib.sh"
+# shellcheck source=bench/lib.bash
+source "$(dirname "$0")/lib.bash"
 bench_setup "${1:?usage: bench/convert.sh BUILDDIR}"
 PEAK=$BENCH_BUILD/bench/convert_peak
 RUNS=${RUNS:-9}

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # diskmon on a pseudo terminal beside the minimal ncursesw list
-# (bench/minimal_curses_list.cpp) of the same directory, in turns (bench/lib.sh):
+# (bench/minimal_curses_list.cpp) of the same directory, in turns (bench/lib.bash):
 #   start to first idle (screen shown, waiting for a key)      goal 1.1 x
 #   start, first screen, ESC, end, with ESCDELAY=25 for both   goal 1.2 x
 #   start, 60 Page Down, Home, ESC, end                        goal 1.2 x
 # on a directory of 1,009 containers, and the whole paging of 10,000 (1.5 x).
 #   bench/diskmon.sh BUILDDIR [RUNS]
 set -euo pipefail
-# shellcheck source=bench/lib.sh
-source "$(dirname "$0")/lib.sh"
+# shellcheck source=bench/lib.bash
+source "$(dirname "$0")/lib.bash"
 bench_setup "${1:?usage: bench/diskmon.sh BUILDDIR [RUNS]}"
 RUNS=${2:-15}
 MINIMAL=$BENCH_BUILD/bench/minimal_curses_list

@@ -68,7 +68,7 @@ bool waitingForInput(pid_t pid) {
 int runOnTerminal(const std::string& marker, int pages, bool untilIdle, char** program) {
   std::string keys;
   for (int i = 0; i < pages; ++i) keys += "\x1b[6~";
-  if (pages > 0) keys += "\x1b[H";
+  if (pages > 0) keys += "\x1bOH";  // Home as xterm sends it (khome)
   keys += "\x1b";
   double idleSeconds = -1;
 

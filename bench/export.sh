@@ -3,8 +3,8 @@
 # turns within each run (goal: at most 2 x the copy, peak memory under 8 MiB).
 #   bench/export.sh BUILDDIR [RUNS]
 set -euo pipefail
-# shellcheck source=bench/lib.sh
-source "$(dirname "$0")/lib.sh"
+# shellcheck source=bench/lib.bash
+source "$(dirname "$0")/lib.bash"
 BUILD=${1:?usage: bench/export.sh BUILDDIR [RUNS]}
 cmake --build "$BUILD" --target export_bench -j6 >/dev/null
 out=$("$BUILD/bench/export_bench" "${2:-300}")

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# oxlist beside its references, in turns (bench/lib.sh):
+# oxlist beside its references, in turns (bench/lib.bash):
 #   one listing of a one-entry directory, beside bench/one_entry_list.c, which
 #     makes the same queries (label, serial number, free space) (goal 1.1 x);
 #   directories of 10,000 and 100,000 entries (containers, PC files and
@@ -8,8 +8,8 @@
 #     100,000 entries (flat: at most 1.15 times as much per entry).
 #   bench/oxlist.sh BUILDDIR [SIZES...]
 set -euo pipefail
-# shellcheck source=bench/lib.sh
-source "$(dirname "$0")/lib.sh"
+# shellcheck source=bench/lib.bash
+source "$(dirname "$0")/lib.bash"
 bench_setup "${1:?usage: bench/oxlist.sh BUILDDIR [SIZES...]}"
 shift
 SIZES=("$@")
