@@ -19,8 +19,9 @@ constexpr std::int64_t kPageSize = 4096;
 // Ranges that lie differently within their pages (a container's data sit 254
 // bytes off the raw file's) make the kernel's copy split every page in two,
 // which measures some 40 percent slower on ext4 than reading and writing
-// through a buffer of this size; larger buffers gain little and cost memory.
-constexpr std::size_t kBufferSize = 512 * 1024;
+// through a buffer of this size: as fast as cp, within the converter's 4 MiB
+// of memory (half a MiB measured 4 percent slower).
+constexpr std::size_t kBufferSize = 768 * 1024;
 // Below this the file's own buffers cost fewer calls (none of their own).
 constexpr std::int64_t kSmallestRange = 64 * 1024;
 
