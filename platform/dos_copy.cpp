@@ -79,7 +79,10 @@ std::int64_t copyThroughBuffer(int to, std::int64_t toOffset, int from, std::int
   const std::unique_ptr<unsigned char[]> buffer = std::make_unique_for_overwrite<unsigned char[]>(kBufferSize);
   std::int64_t copied = 0;
   while (copied < n) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(n - copied, kBufferSize));
+    // Writes end on page boundaries of the destination, so that every page
+    // after the first is written whole.
+    const std::int64_t room = static_cast<std::int64_t>(kBufferSize) - (toOffset + copied) % kPageSize;
+    const std::size_t want = static_cast<std::size_t>(std::min(n - copied, room));
     const ssize_t got = pread(from, buffer.get(), want, static_cast<off_t>(fromOffset + copied));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
