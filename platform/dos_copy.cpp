@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/dos_internal.h"
+#include "platform/dos_new_file.h"
 
 namespace dos {
 
@@ -107,6 +108,7 @@ void copyRange(File& destination, std::int64_t to, File& source, std::int64_t fr
   if (n < kSmallestRange || to < 1 || from < 1) return;
   const std::int64_t toOffset = to - 1, fromOffset = from - 1;
   if (!kernelMayCopy(destination, toOffset, source, fromOffset, n)) return;
+  if (!destination.temporaryFor.empty() && detail::newFileWritesCounted()) return;
   FileBuffer& d = *destination.buffer;
   if (!flushPending(d)) return;
   if (fromOffset % kPageSize == toOffset % kPageSize)
