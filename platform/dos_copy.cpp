@@ -1,4 +1,4 @@
-// Kernel copies between open files (copy_file_range).
+// Copies between open files: in the kernel (copy_file_range) or through one buffer.
 #include "platform/dos_copy.h"
 
 #include <unistd.h>
@@ -67,7 +67,8 @@ std::int64_t copyInKernel(int to, std::int64_t toOffset, int from, std::int64_t 
   off_t in = static_cast<off_t>(fromOffset), out = static_cast<off_t>(toOffset);
   std::int64_t copied = 0;
   while (copied < n) {
-    const ssize_t r = copy_file_range(from, &in, to, &out, static_cast<std::size_t>(std::min(n - copied, kMaxRequest)), 0);
+    const auto want = static_cast<std::size_t>(std::min(n - copied, kMaxRequest));
+    const ssize_t r = copy_file_range(from, &in, to, &out, want, 0);
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) break;  // the source's end, or no kernel copy here: the caller goes on
     copied += r;
