@@ -136,6 +136,7 @@ void convertSource(ConversionSettings& settings) {
     convertToRaw(settings, analysis);
   } else {
     convertToContainer(settings, analysis);
+    noteDisagreement(settings.sourceName, analysis);
   }
 }
 
