@@ -6,6 +6,8 @@
 # ratios. Goal: at most 1.0 times cbmconvert.
 # Usage: bench/images.sh BUILDDIR      (RUNS=n may be set; default 41)
 set -euo pipefail
+# shellcheck source=bench/lib.bash
+source "$(dirname "$0")/lib.bash"
 
 if [ $# -ne 1 ]; then
   echo "usage: $0 BUILDDIR" >&2
@@ -75,6 +77,8 @@ bench_one() {  # label, image, cbmconvert input flag
   awk -v l="$label" -v a="$ma" -v b="$mb" -v r="$mr" \
     'BEGIN { printf "%-28s oxconv %7.2f ms   cbmconvert %7.2f ms   median ratio %5.2f x\n", l, a / 1e6, b / 1e6, r }'
   echo "$mr" >>"$WORK/all-ratios.txt"
+  bench_row "oxconv --all-entries, $label" "$(bench_ms "$(awk -v a="$ma" 'BEGIN { print a / 1e9 }')")" \
+    "cbmconvert $(bench_ms "$(awk -v b="$mb" 'BEGIN { print b / 1e9 }')")" "$mr" "<=" 1.0 x >/dev/null
 }
 
 echo "images bench: median of $RUNS alternating runs each"
