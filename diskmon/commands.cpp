@@ -10,6 +10,7 @@
 #include "diskmon/listview.h"
 #include "diskmon/monitor.h"
 #include "platform/dos.h"
+#include "platform/program.h"
 
 namespace diskmon {
 namespace {

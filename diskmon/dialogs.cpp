@@ -10,6 +10,7 @@
 #include "diskmon/texts.h"
 #include "diskmon/ui.h"
 #include "platform/dos.h"
+#include "platform/program.h"
 
 namespace diskmon {
 namespace {

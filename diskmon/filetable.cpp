@@ -6,6 +6,7 @@
 
 #include "common/container.h"
 #include "platform/dos.h"
+#include "platform/program.h"
 
 namespace diskmon {
 

@@ -7,6 +7,7 @@
 #include "diskmon/texts.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/program.h"
 
 namespace {
 

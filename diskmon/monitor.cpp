@@ -14,6 +14,7 @@
 #include "diskmon/texts.h"
 #include "diskmon/ui.h"
 #include "platform/dos.h"
+#include "platform/program.h"
 
 namespace diskmon {
 

@@ -7,6 +7,7 @@
 #include "diskmon/export.h"
 #include "diskmon/texts.h"
 #include "platform/dos.h"
+#include "platform/program.h"
 
 namespace diskmon {
 namespace {

@@ -5,6 +5,7 @@
 
 #include "diskmon/texts.h"
 #include "platform/dos.h"
+#include "platform/program.h"
 
 namespace diskmon {
 namespace {

@@ -17,6 +17,7 @@
 #include "oxconv/source.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/program.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "common/container.h"
 #include "oxconv/texts.h"
 #include "platform/console.h"
+#include "platform/program.h"
 
 namespace oxconv {
 

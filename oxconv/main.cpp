@@ -8,6 +8,7 @@
 #include "oxconv/texts.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/program.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "common/container.h"
 #include "oxconv/texts.h"
 #include "platform/dos.h"
+#include "platform/program.h"
 
 namespace oxconv {
 

@@ -4,6 +4,7 @@
 
 #include "oxlist/texts.h"
 #include "oxlist/writer.h"
+#include "platform/program.h"
 
 namespace oxlist {
 

@@ -6,6 +6,7 @@
 #include "oxlist/numbers.h"
 #include "oxlist/texts.h"
 #include "oxlist/writer.h"
+#include "platform/program.h"
 
 namespace oxlist {
 

@@ -5,6 +5,7 @@
 #include "oxlist/texts.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/program.h"
 
 namespace oxlist {
 

@@ -13,6 +13,7 @@
 #include "diskmon/ui.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/program.h"
 
 namespace {
 

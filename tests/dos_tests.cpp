@@ -26,6 +26,7 @@
 
 #include "platform/dos.h"
 #include "platform/dos_internal.h"
+#include "platform/program.h"
 
 namespace {
 

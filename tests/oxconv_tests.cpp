@@ -23,6 +23,7 @@
 #include "oxconv/texts.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/program.h"
 #include "tests/scratch_drive.h"
 
 namespace fs = std::filesystem;

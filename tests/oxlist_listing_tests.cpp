@@ -24,6 +24,7 @@
 #include "oxlist/texts.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/program.h"
 #include "tests/scratch_drive.h"
 
 namespace {

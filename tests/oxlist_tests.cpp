@@ -16,6 +16,7 @@
 #include "oxlist/writer.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/program.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "diskmon/texts.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/program.h"
 
 namespace {
 

@@ -1,10 +1,7 @@
-// Failures in words, and ending a program.
+// DOS error codes from host errors, and failures in words.
 #include <cerrno>
-#include <cstdio>
-#include <exception>
-#include <new>
+#include <string>
 
-#include "platform/cp437.h"
 #include "platform/dos_internal.h"
 
 namespace dos {
@@ -60,54 +57,6 @@ std::string_view errorText(int error) {
   thread_local std::string unknown;
   unknown = "DOS error " + std::to_string(error);
   return unknown;
-}
-
-void endProgram(int status) { throw ProgramExit{status, ""}; }
-
-void failureReport(int error, std::string_view what) {
-  std::string report(errorText(error));
-  if (!what.empty()) report += ": " + std::string(what);
-  throw ProgramExit{1, report};
-}
-
-void check(int error, std::string_view what) {
-  if (error != ok) failureReport(error, what);
-}
-
-std::string reportPath(std::string_view path) {
-  std::string full;
-  if (fullDosPath(path, full) == ok) return full;
-  return std::string(path);
-}
-
-void checkPath(int error, std::string_view path) {
-  if (error != ok) failureReport(error, reportPath(path));
-}
-
-int runProgram(std::string_view programName, int (*body)(int argc, char** argv), int argc, char** argv) {
-  int status = 0;
-  std::string report;
-  try {
-    status = body(argc, argv);
-  } catch (const ProgramExit& exit) {
-    status = exit.status;
-    report = exit.report;
-  } catch (const std::bad_alloc&) {
-    status = 1;
-    report = "Out of memory";
-  } catch (const std::exception& e) {
-    status = 1;
-    report = e.what();
-  }
-  std::fflush(stdout);
-  if (!report.empty()) {
-    // Reports carry DOS paths in CP437; the terminal gets them as UTF-8,
-    // which also keeps control bytes from reaching it.
-    const std::string line = std::string(programName) + ": " + cp437::toUtf8(report) + "\n";
-    std::fputs(line.c_str(), stderr);
-    std::fflush(stderr);
-  }
-  return status;
 }
 
 }  // namespace dos
