@@ -5,7 +5,7 @@
 
 #include "common/container.h"
 #include "oxconv/texts.h"
-#include "platform/console.h"
+#include "platform/console_line.h"
 #include "platform/program.h"
 
 namespace oxconv {

@@ -6,7 +6,7 @@
 #include "oxconv/command.h"
 #include "oxconv/convert.h"
 #include "oxconv/texts.h"
-#include "platform/console.h"
+#include "platform/console_line.h"
 #include "platform/dos.h"
 #include "platform/program.h"
 

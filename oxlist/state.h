@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "common/container.h"
-#include "platform/console.h"
+#include "platform/console_line.h"
 #include "platform/dos.h"
 
 namespace oxlist {

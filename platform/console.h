@@ -4,8 +4,9 @@
 // reads the grid; a terminal only shows it (ncursesw on a real terminal, or a
 // headless one with a scripted key queue for tests).
 //
-// Below the grid: standard output, line input and the pause key of the
-// command-line programs, which need no full-screen terminal.
+// Standard output, line input and the pause key of the command-line programs,
+// which need no full-screen terminal, are in platform/console_line.h; the test
+// hooks of both are in platform/console_testing.h.
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -58,9 +59,6 @@ void writeText(Screen& screen, std::string_view bytes, bool lineEnd = false);
 Cell cellAt(const Screen& screen, int row, int column);
 unsigned char readCell(const Screen& screen, int row, int column);
 
-// The characters of one row, columns `first` to `last`, as bytes (for tests).
-std::string rowText(const Screen& screen, int row, int first = 1, int last = kColumns);
-
 // Key texts: one byte for a normal key, two (0 and the scan code) for an
 // extended key, empty for no key.
 class Terminal {
@@ -106,29 +104,5 @@ struct Console {
 std::string keyNoWait(Console& console);
 // Shows the grid, then waits for one key.
 std::string waitKey(Console& console);
-
-// --------------------------------------- standard output and line input ---
-
-// Writes bytes to standard output: unchanged to a file or a pipe, CP437
-// translated to UTF-8 on a terminal (line feed, carriage return and tab keep
-// their meaning; no other byte becomes a control sequence).
-void writeStandardOutput(std::string_view bytes);
-void flushStandardOutput();
-
-// Writes the prompt, reads one line from standard input (echoed by the
-// terminal), without its line end and without change of case; on a terminal
-// the UTF-8 typed is translated to CP437. End of input gives what was read.
-std::string lineInput(std::string_view prompt);
-
-// One key from the controlling terminal, no echo: its first byte, or -1 when
-// there is no terminal (the caller goes on at once).
-int pauseKey();
-
-// Test hooks: capture standard output into a string, feed line input from a
-// string (nullptr restores the real streams).
-void captureStandardOutput(std::string* sink);
-void scriptLineInput(std::string* source);
-// Feeds pauseKey from a string, one byte per key; an empty string gives -1.
-void scriptPauseKeys(std::string* source);
 
 }  // namespace console

@@ -21,6 +21,7 @@
 #include "diskmon/state.h"
 #include "diskmon/texts.h"
 #include "platform/console.h"
+#include "platform/console_testing.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/program.h"

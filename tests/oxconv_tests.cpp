@@ -21,7 +21,7 @@
 #include "oxconv/convert.h"
 #include "oxconv/source.h"
 #include "oxconv/texts.h"
-#include "platform/console.h"
+#include "platform/console_testing.h"
 #include "platform/dos.h"
 #include "platform/program.h"
 #include "tests/scratch_drive.h"

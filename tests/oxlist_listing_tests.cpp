@@ -22,7 +22,7 @@
 #include "oxlist/numbers.h"
 #include "oxlist/state.h"
 #include "oxlist/texts.h"
-#include "platform/console.h"
+#include "platform/console_testing.h"
 #include "platform/dos.h"
 #include "platform/program.h"
 #include "tests/scratch_drive.h"

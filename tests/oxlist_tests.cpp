@@ -14,7 +14,7 @@
 #include "oxlist/state.h"
 #include "oxlist/texts.h"
 #include "oxlist/writer.h"
-#include "platform/console.h"
+#include "platform/console_testing.h"
 #include "platform/dos.h"
 #include "platform/program.h"
 

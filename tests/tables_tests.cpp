@@ -9,6 +9,7 @@
 #include "diskmon/export.h"
 #include "diskmon/texts.h"
 #include "platform/console.h"
+#include "platform/console_testing.h"
 #include "platform/dos.h"
 #include "platform/program.h"
 

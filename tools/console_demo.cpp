@@ -12,6 +12,7 @@
 
 #include "diskmon/ui.h"
 #include "platform/console.h"
+#include "platform/console_line.h"
 #include "platform/dos.h"
 #include "platform/program.h"
 
