@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "common/container.h"
-#include "common/dirtest.h"
 #include "diskmon/commands.h"
 #include "diskmon/dialogs.h"
 #include "diskmon/export.h"
@@ -13,6 +12,7 @@
 #include "diskmon/listview.h"
 #include "diskmon/texts.h"
 #include "diskmon/ui.h"
+#include "platform/dirtest.h"
 #include "platform/dos.h"
 #include "platform/program.h"
 
@@ -77,7 +77,7 @@ void loadListingTables(Monitor& monitor) {
   for (int type : {container::typeSeq, container::typePrg, container::typeUsr, container::typeRel, container::typeDir})
     monitor.shownTypes[type] = true;
   std::string probe(kStartDirectory);
-  monitor.currentDirectory = common::isDirectoryPath(probe) ? kStartDirectory : kRootDirectory;
+  monitor.currentDirectory = dos::isDirectoryPath(probe) ? kStartDirectory : kRootDirectory;
   loadTokenTables(monitor.tables, monitor.console.screen);
 }
 
