@@ -43,7 +43,7 @@ void removeEntry(Monitor& monitor, std::int32_t index) {
 }
 
 void blankListLine(console::Screen& screen, int row) {
-  console::setColours(screen, 15, 1);
+  console::setColours(screen, console::colour::white, console::colour::blue);
   console::setCursor(screen, row, kListColumn);
   console::writeText(screen, kBlankListLine);
 }

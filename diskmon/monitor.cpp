@@ -83,13 +83,13 @@ void loadListingTables(Monitor& monitor) {
 
 void drawMainScreen(Monitor& monitor) {
   console::Screen& screen = monitor.console.screen;
-  console::setColours(screen, 15, 1);
+  console::setColours(screen, console::colour::white, console::colour::blue);
   console::clearScreen(screen);
 
-  console::setColours(screen, 3, 1);
+  console::setColours(screen, console::colour::cyan, console::colour::blue);
   drawBox(screen, 1, 1, 36, 22);
 
-  console::setColours(screen, 14, 1);
+  console::setColours(screen, console::colour::yellow, console::colour::blue);
   writeAt(screen, 2, kTextColumn, text::kTitle);
   writeAt(screen, 3, kTextColumn, text::kBanner1);
   writeAt(screen, 4, kTextColumn, text::kBanner2);
@@ -113,7 +113,7 @@ void runCommandLoop(Monitor& monitor) {
 
 void quitMonitor(Monitor& monitor) {
   console::Screen& screen = monitor.console.screen;
-  console::setColours(screen, 15, 0);
+  console::setColours(screen, console::colour::white, console::colour::black);
   console::clearScreen(screen);
   showScreen(monitor);
   dos::endProgram(0);
@@ -121,7 +121,7 @@ void quitMonitor(Monitor& monitor) {
 
 void runMonitor(Monitor& monitor) {
   console::Screen& screen = monitor.console.screen;
-  console::setColours(screen, 4, 1);
+  console::setColours(screen, console::colour::red, console::colour::blue);
   console::clearScreen(screen);
   showScreen(monitor);
 

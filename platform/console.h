@@ -20,6 +20,27 @@ namespace console {
 constexpr int kRows = 25;
 constexpr int kColumns = 80;
 
+// The sixteen colours of the PC text palette by name; backgrounds use the
+// first eight.
+namespace colour {
+constexpr int black = 0;
+constexpr int blue = 1;
+constexpr int green = 2;
+constexpr int cyan = 3;
+constexpr int red = 4;
+constexpr int magenta = 5;
+constexpr int brown = 6;
+constexpr int lightGrey = 7;
+constexpr int darkGrey = 8;
+constexpr int lightBlue = 9;
+constexpr int lightGreen = 10;
+constexpr int lightCyan = 11;
+constexpr int lightRed = 12;
+constexpr int lightMagenta = 13;
+constexpr int yellow = 14;
+constexpr int white = 15;
+}  // namespace colour
+
 // One cell: a CP437 character and its colours (foreground 0-15, background 0-7).
 struct Cell {
   unsigned char character = ' ';
