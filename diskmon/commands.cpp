@@ -9,6 +9,7 @@
 #include "diskmon/filetable.h"
 #include "diskmon/listview.h"
 #include "diskmon/monitor.h"
+#include "diskmon/paths.h"
 #include "platform/dos.h"
 #include "platform/program.h"
 
@@ -127,8 +128,7 @@ void enterDirectory(Monitor& monitor) {
   if (name == "..") {
     leaveDirectory(directory);
   } else {
-    if (directory.empty() || directory.back() != '\\') directory += '\\';
-    directory += name;
+    directory = joinPath(directory, name);
   }
   monitor.table.entries.clear();
   scanDirectory(monitor);
