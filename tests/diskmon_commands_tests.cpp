@@ -24,6 +24,7 @@
 #include "platform/console_testing.h"
 #include "platform/dos.h"
 #include "platform/program.h"
+#include "tests/recording_terminal.h"
 #include "tests/scratch_drive.h"
 
 namespace {
@@ -58,16 +59,6 @@ std::string trimmed(const auto& field) {
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
 }
-
-// Keeps a copy of every screen the program shows.
-class RecordingTerminal : public console::HeadlessTerminal {
- public:
-  void show(const console::Screen& screen) override {
-    HeadlessTerminal::show(screen);
-    screens.push_back(screen);
-  }
-  std::vector<console::Screen> screens;
-};
 
 // A scratch drive C: with a directory C64, in which the monitor starts.
 class CommandsOnDrive : public orvex::test::ScratchDrive {
@@ -128,7 +119,7 @@ class CommandsOnDrive : public orvex::test::ScratchDrive {
 
   std::map<std::string, Bytes> snapshot() const { return orvex::test::treeSnapshot(root_); }
 
-  RecordingTerminal terminal_;
+  orvex::test::RecordingTerminal terminal_;
   diskmon::Monitor monitor_;
 };
 

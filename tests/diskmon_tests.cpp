@@ -25,6 +25,7 @@
 #include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/program.h"
+#include "tests/recording_terminal.h"
 #include "tests/scratch_drive.h"
 
 namespace {
@@ -576,16 +577,6 @@ TEST(ListLine, ShowsTheLastFortyCharactersOfTheDirectory) {
 
 // ====================================================== the whole program ===
 
-// A terminal that remembers every grid it was shown.
-class RecordingTerminal : public console::HeadlessTerminal {
- public:
-  void show(const console::Screen& screen) override {
-    HeadlessTerminal::show(screen);
-    grids.push_back(screen);
-  }
-  std::vector<console::Screen> grids;
-};
-
 // A terminal that, as it hands out a key, marks a cell of the program's own
 // grid inside the list: the mark survives only if nothing repaints the list.
 class MarkingTerminal : public console::HeadlessTerminal {
@@ -730,14 +721,14 @@ TEST_F(WholeProgram, AnIgnoredKeyCausesNoRepaint) {
 // With nothing listed there is no current entry: every key but ESC leaves the screen as it was.
 TEST_F(WholeProgram, KeysOnAnEmptyListChangeNothing) {
   auto monitor = newMonitor();
-  RecordingTerminal terminal;
+  orvex::test::RecordingTerminal terminal;
   const std::vector<std::string> keys = {"t",    "u",    "d",    "e", "f",   "r",     "n",       "\r",
                                          "\x14", "\x15", "\x04", kUp, kDown, kPageUp, kPageDown, kLeft};
   ASSERT_FALSE(run(*monitor, terminal, keys).ended);
-  ASSERT_GE(terminal.grids.size(), keys.size() + 1);
-  const console::Screen& first = terminal.grids[terminal.grids.size() - keys.size() - 1];
-  for (std::size_t i = terminal.grids.size() - keys.size(); i < terminal.grids.size(); ++i)
-    EXPECT_EQ(screenDump(terminal.grids[i]), screenDump(first)) << "after key " << i;
+  ASSERT_GE(terminal.screens.size(), keys.size() + 1);
+  const console::Screen& first = terminal.screens[terminal.screens.size() - keys.size() - 1];
+  for (std::size_t i = terminal.screens.size() - keys.size(); i < terminal.screens.size(); ++i)
+    EXPECT_EQ(screenDump(terminal.screens[i]), screenDump(first)) << "after key " << i;
   EXPECT_EQ(diskmon::entryCount(monitor->table), 0);
 }
 

@@ -1,1 +1,1 @@
-orvex_test(dos_tests orvex_dos)
+orvex_test(dos_tests orvex_dos orvex_scratch_drive)
