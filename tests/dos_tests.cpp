@@ -16,13 +16,11 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <new>
 #include <optional>
 #include <random>
 #include <set>
-#include <sstream>
 
 #include "platform/dos.h"
 #include "platform/dos_internal.h"
