@@ -67,17 +67,31 @@ void showScreen(Monitor& monitor) {
   if (monitor.console.terminal != nullptr) monitor.console.terminal->show(monitor.console.screen);
 }
 
+// The list starts at its first line, with a page of twenty lines.
+void startListView(ViewState& view) {
+  view.cursorLine = 1;
+  view.pageSize = 20;
+}
+
+// The scan keeps the five container types that have names (SEQ, PRG, USR,
+// REL and DIR) and drops every other type code.
+void showNamedTypes(std::array<bool, 16>& shownTypes) {
+  shownTypes.fill(false);
+  for (int type : {container::typeSeq, container::typePrg, container::typeUsr, container::typeRel, container::typeDir})
+    shownTypes[type] = true;
+}
+
+// \C64 when that directory exists on the current drive, else the root.
+std::string startDirectory() {
+  return std::string(dos::isDirectoryPath(kStartDirectory) ? kStartDirectory : kRootDirectory);
+}
+
 }  // namespace
 
 void loadListingTables(Monitor& monitor) {
-  monitor.view.cursorLine = 1;
-  monitor.view.pageSize = 20;
-  // The type names are the fixed table of the container layout.
-  monitor.shownTypes.fill(false);
-  for (int type : {container::typeSeq, container::typePrg, container::typeUsr, container::typeRel, container::typeDir})
-    monitor.shownTypes[type] = true;
-  std::string probe(kStartDirectory);
-  monitor.currentDirectory = dos::isDirectoryPath(probe) ? kStartDirectory : kRootDirectory;
+  startListView(monitor.view);
+  showNamedTypes(monitor.shownTypes);
+  monitor.currentDirectory = startDirectory();
   loadTokenTables(monitor.tables, monitor.console.screen);
 }
 
