@@ -73,12 +73,6 @@ std::string tapeImage(unsigned start, std::uint32_t end, std::string_view name, 
   return image + std::string(data);
 }
 
-std::string helpText() {
-  std::string text;
-  for (auto line : oxconv::text::kHelpLines) text += std::string(line) + "\n";
-  return text;
-}
-
 std::string toContainerMessages(std::string_view kind) {
   return "\nConverting "s + std::string(kind) + " file to OVX format.\nFile converted.\n";
 }
@@ -551,7 +545,6 @@ TEST_F(ScratchDrive, ThirdNameIsIgnoredAndTwoSpacesStillSeparate) {
 TEST_F(ScratchDrive, HelpScreenMatchesTheGoldenFileAndTouchesNoFile) {
   const std::string golden = readHostFile(fs::path(ORVEX_SOURCE_DIR) / "tests/golden/oxconv/help.txt");
   ASSERT_FALSE(golden.empty());
-  EXPECT_EQ(helpText(), golden);
   put("A.PRG", "\x00\x10xyz"s);
   for (const char* tail : {"", "A.PRG", "/N", "A.PRG B.OVX /?", "/? A.PRG B.OVX", "a.prg /n:x /?"}) {
     const Outcome o = convert(tail);

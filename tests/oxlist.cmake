@@ -1,5 +1,5 @@
 # The lister's line formats, options and pause, headless.
-orvex_test(oxlist_tests orvex_oxlist)
+orvex_test(oxlist_tests orvex_oxlist orvex_scratch_drive)
 # Whole listings of scratch drives, the golden listing and the built program on a pipe.
 orvex_test(oxlist_listing_tests orvex_oxlist orvex_scratch_drive)
 add_dependencies(oxlist_listing_tests oxlist)
