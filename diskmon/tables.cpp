@@ -1,5 +1,7 @@
 // The token and character tables of the listing export, built from the table
-// text below and a few fixed rules, with the load-time consistency check.
+// text below and the entries no table text holds (control codes, letter case,
+// the reverse codes, PETSCII's repeated codes), with the load-time consistency
+// check.
 #include <array>
 #include <string>
 #include <string_view>

@@ -1,5 +1,5 @@
 #pragma once
-// The lister's one state record. Every procedure takes it by reference, so
+// The lister's one state record. The lister passes it by reference, so
 // tests run the whole program headless with a scripted pause key.
 #include <array>
 #include <cstdint>

@@ -413,7 +413,7 @@ TEST_F(ScratchDrive, AnalysingAMissingSourceReportsItAndCreatesNothing) {
   EXPECT_TRUE(names().empty());
 }
 
-// ------------------------------------------------ the copy rule ---
+// ------------------------------------------------ copying in chunks ---
 
 struct CopyCase {
   std::int64_t count;
