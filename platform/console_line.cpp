@@ -15,6 +15,7 @@
 #include "platform/console_restore.h"
 #include "platform/console_testing.h"
 #include "platform/cp437.h"
+#include "platform/dos.h"
 #include "platform/program.h"
 
 namespace console {
@@ -28,6 +29,7 @@ constexpr std::size_t kFlushThreshold = 64 * 1024;
 std::string* gOutputSink = nullptr;
 std::string* gLineSource = nullptr;
 std::string* gPauseSource = nullptr;
+std::string* gErrorSink = nullptr;
 
 // Asked once: every line of a long listing passes through here.
 bool standardOutputIsTerminal() {
@@ -41,7 +43,8 @@ struct OutputBuffer {
   std::string bytes;
   ~OutputBuffer() {
     if (!writeAll()) {
-      static constexpr char kReport[] = "standard output: Write fault\n";
+      // Only output written after the program's last flush gets here.
+      static constexpr char kReport[] = "Write fault: standard output\n";
       [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, kReport, sizeof kReport - 1);
       _exit(1);
     }
@@ -151,7 +154,19 @@ void flushStandardOutput() {
   OutputBuffer& buffer = outputBuffer();
   if (buffer.writeAll()) return;
   const int error = buffer.lastError;
-  throw dos::ProgramExit{1, error == ENOSPC ? "Disk full: standard output" : "Write fault: standard output"};
+  const bool full = error == ENOSPC || error == EDQUOT || error == EFBIG;
+  dos::failureReport(full ? dos::diskFull : dos::writeFault, "standard output");
+}
+
+void writeStandardError(std::string_view line) {
+  if (gErrorSink != nullptr) {
+    gErrorSink->append(line);
+    gErrorSink->push_back('\n');
+    return;
+  }
+  // As the failure report: UTF-8, so no byte of a name reaches a terminal as a control sequence.
+  const std::string bytes = cp437::toUtf8(line) + "\n";
+  [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, bytes.data(), bytes.size());
 }
 
 std::string lineInput(std::string_view prompt) {
@@ -214,6 +229,8 @@ void captureStandardOutput(std::string* sink) {
   if (sink != nullptr) flushStandardOutput();
   gOutputSink = sink;
 }
+
+void captureStandardError(std::string* sink) { gErrorSink = sink; }
 
 void scriptLineInput(std::string* source) { gLineSource = source; }
 

@@ -11,6 +11,7 @@ namespace console {
 // Test hooks: capture standard output into a string, feed line input from a
 // string (nullptr restores the real streams).
 void captureStandardOutput(std::string* sink);
+void captureStandardError(std::string* sink);
 void scriptLineInput(std::string* source);
 // Feeds pauseKey from a string, one byte per key; an empty string gives -1.
 void scriptPauseKeys(std::string* source);

@@ -32,9 +32,11 @@ std::string reportPath(std::string_view path);
 // check, naming the file by reportPath.
 void checkPath(int error, std::string_view path);
 
-// Runs a program's body: catches ProgramExit, prints "<program>: <report>" on
-// stderr when there is a report, flushes standard output, and returns the
-// status for main to return.
-int runProgram(std::string_view programName, int (*body)(int argc, char** argv), int argc, char** argv);
+// Runs a program's body: catches ProgramExit, runs `finish` (the console's
+// flush of standard output, whose failure is reported like any other),
+// prints "<program>: <report>" on stderr when there is a report, and returns
+// the status for main to return.
+int runProgram(std::string_view programName, int (*body)(int argc, char** argv), int argc, char** argv,
+               void (*finish)() = nullptr);
 
 }  // namespace dos
