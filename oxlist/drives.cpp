@@ -77,7 +77,7 @@ void selectDrive(ListerState& state, int drive) {
   if (dos::currentDrive() != index) {
     writeLine(state, text::kInvalidDrive);
     // Exit status 1 always comes with a report on standard error.
-    dos::failureReport(dos::invalidDrive, std::string(1, static_cast<char>(drive + 65)) + ":");
+    dos::failureReport(dos::invalidDrive, std::string(1, static_cast<char>('A' + index)) + ":");
   }
 }
 
