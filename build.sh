@@ -12,7 +12,7 @@ ROOT=$PWD
 JOBS=$(nproc 2>/dev/null || echo 2)
 
 PACKAGES=(cmake make g++ pkg-config libgtest-dev libgmock-dev libncurses-dev tmux
-          clang libclang-rt-14-dev clang-format-14 libbenchmark-dev hyperfine)
+          clang libclang-rt-14-dev clang-format-14 libbenchmark-dev hyperfine cc1541 cbmconvert cc65)
 
 setup() {
   local missing=()

@@ -461,6 +461,8 @@ TEST_F(OxlistListing, BuiltProgramOnAPipe) {
       {"OXLIST", {"d:\\games"}, 0, "oxlist/games.txt", ""},
       {"oxlist", {(root_ / "d" / "GAMES").string()}, 0, "oxlist/games.txt", ""},  // a host path
       {"oxlist", {"/?"}, 0, "oxlist/help.txt", ""},
+      // --help and -h add the long options, what the shell changes and the
+      // manual page; "/?" is the screen alone.
       {"oxlist", {"--help"}, 0, "oxlist/help_linux.txt", ""},
       {"OXLIST", {"-h"}, 0, "oxlist/help_linux.txt", ""},
       {"oxlist", {"--version"}, 0, "", std::string(oxlist::text::kVersion) + "\n\r"},
