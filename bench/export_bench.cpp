@@ -16,6 +16,7 @@
 #include "common/container.h"
 #include "diskmon/export.h"
 #include "platform/dos.h"
+#include "platform/program.h"
 
 namespace {
 

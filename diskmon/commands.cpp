@@ -9,7 +9,9 @@
 #include "diskmon/filetable.h"
 #include "diskmon/listview.h"
 #include "diskmon/monitor.h"
+#include "diskmon/paths.h"
 #include "platform/dos.h"
+#include "platform/program.h"
 
 namespace diskmon {
 namespace {
@@ -42,7 +44,7 @@ void removeEntry(Monitor& monitor, std::int32_t index) {
 }
 
 void blankListLine(console::Screen& screen, int row) {
-  console::setColours(screen, 15, 1);
+  console::setColours(screen, console::colour::white, console::colour::blue);
   console::setCursor(screen, row, kListColumn);
   console::writeText(screen, kBlankListLine);
 }
@@ -126,8 +128,7 @@ void enterDirectory(Monitor& monitor) {
   if (name == "..") {
     leaveDirectory(directory);
   } else {
-    if (directory.empty() || directory.back() != '\\') directory += '\\';
-    directory += name;
+    directory = joinPath(directory, name);
   }
   monitor.table.entries.clear();
   scanDirectory(monitor);

@@ -12,9 +12,11 @@
 #include "diskmon/dialogs.h"
 #include "diskmon/filetable.h"
 #include "diskmon/monitor.h"
+#include "diskmon/paths.h"
 #include "diskmon/texts.h"
 #include "diskmon/ui.h"
 #include "platform/dos.h"
+#include "platform/program.h"
 
 namespace diskmon {
 namespace {
@@ -249,13 +251,6 @@ struct FileSink {
   void finish() { writePart(); }
 };
 
-std::string pathInDirectory(const std::string& directory, std::string_view name) {
-  std::string path = directory;
-  if (path.empty() || path.back() != '\\') path += '\\';
-  path += name;
-  return path;
-}
-
 }  // namespace
 
 std::string exportProgram(const ListingTables& tables, std::span<const unsigned char> container) {
@@ -303,7 +298,7 @@ void exportListing(Monitor& monitor) {
   drawMainScreen(monitor);
   if (name == text::kEscaped) return;
   openDialog(screen, kProgressWindow);
-  writeListingFile(monitor.tables, entryPath(monitor, *entry), pathInDirectory(monitor.currentDirectory, name),
+  writeListingFile(monitor.tables, entryPath(monitor, *entry), joinPath(monitor.currentDirectory, name),
                    &monitor.console);
   drawMainScreen(monitor);
 }

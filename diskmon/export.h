@@ -9,7 +9,7 @@
 
 namespace diskmon {
 
-// Fills both tables from the built-in table text and the fixed rules. An
+// Fills both tables from the built-in table text and the built-in entries. An
 // inconsistent table text writes "Token conflict!" and a line end on the
 // screen and ends the program.
 void loadTokenTables(ListingTables& tables, console::Screen& screen);
@@ -24,7 +24,7 @@ void exportListing(Monitor& monitor);
 // character entries "XX 1 text", "ENDOFTOKENS2".
 std::span<const std::string_view> builtInTableText();
 
-// Fills both tables from a table text and the fixed rules. False (tables
+// Fills both tables from a table text and the built-in entries. False (tables
 // half-filled) when the text gives a keyword to a code that holds a plain
 // character, or defines a character code twice.
 bool buildTokenTables(std::span<const std::string_view> tableText, ListingTables& tables);

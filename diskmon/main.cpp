@@ -6,7 +6,9 @@
 #include "diskmon/state.h"
 #include "diskmon/texts.h"
 #include "platform/console.h"
+#include "platform/console_line.h"
 #include "platform/dos.h"
+#include "platform/program.h"
 
 namespace {
 

@@ -7,8 +7,9 @@
 #include "oxconv/convert.h"
 #include "oxconv/extract.h"
 #include "oxconv/texts.h"
-#include "platform/console.h"
+#include "platform/console_line.h"
 #include "platform/dos.h"
+#include "platform/program.h"
 
 namespace {
 

@@ -19,7 +19,9 @@
 #include "diskmon/state.h"
 #include "diskmon/texts.h"
 #include "platform/console.h"
+#include "platform/console_testing.h"
 #include "platform/dos.h"
+#include "platform/program.h"
 #include "tests/scratch_drive.h"
 
 namespace {

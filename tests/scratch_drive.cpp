@@ -31,6 +31,37 @@ void writeHostFile(const fs::path& path, std::span<const unsigned char> bytes) {
   writeHostFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
+void expectGoldenFile(std::string_view name, std::string_view actual) {
+  const fs::path path = fs::path(ORVEX_SOURCE_DIR) / "tests" / "golden" / name;
+  if (std::getenv("ORVEX_UPDATE_GOLDEN") != nullptr) {
+    fs::create_directories(path.parent_path());
+    writeHostFile(path, actual);
+  }
+  ASSERT_TRUE(fs::exists(path)) << "missing golden file " << path;
+  const std::string expected = readHostFile(path);
+  if (expected == actual) return;
+  std::size_t start = 0;
+  for (int line = 1;; ++line) {
+    const std::size_t endE = expected.find('\n', start);
+    const std::size_t endA = actual.find('\n', start);
+    const std::string_view lineE = std::string_view(expected).substr(start, endE == std::string::npos ? endE : endE - start);
+    const std::string_view lineA = actual.substr(start, endA == std::string::npos ? endA : endA - start);
+    if (lineE != lineA || endE != endA || endE == std::string::npos) {
+      ADD_FAILURE() << "golden " << name << ": line " << line << " differs\n  expected: " << lineE
+                    << "\n  actual:   " << lineA;
+      return;
+    }
+    start = endE + 1;
+  }
+}
+
+std::string withoutVersion(std::string text) {
+  const std::string version = std::string("V") + ORVEX_VERSION;
+  for (auto at = text.find(version); at != std::string::npos; at = text.find(version, at + 1))
+    text.replace(at, version.size(), "V<version>");
+  return text;
+}
+
 void setModificationTime(const fs::path& path, UtcTime when) {
   std::tm tm{};
   tm.tm_year = when.year - 1900;

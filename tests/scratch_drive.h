@@ -52,6 +52,15 @@ std::string readHostFile(const fs::path& path);
 void writeHostFile(const fs::path& path, std::string_view bytes);
 void writeHostFile(const fs::path& path, std::span<const unsigned char> bytes);
 
+// Compares `actual` with the golden file tests/golden/<name> of the source
+// tree, naming the first line that differs; with ORVEX_UPDATE_GOLDEN=1 in the
+// environment it writes the golden file first (its directory is made).
+void expectGoldenFile(std::string_view name, std::string_view actual);
+
+// The text with every "V" + version number of the suite written as
+// "V<version>", so that golden files outlast a new version.
+std::string withoutVersion(std::string text);
+
 // A moment in UTC, to the second.
 struct UtcTime {
   int year, month, day, hour, minute;

@@ -27,6 +27,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
+#include "platform/program.h"
 
 namespace {
 

@@ -10,11 +10,13 @@
 #include <cstring>
 #include <string>
 
-#include "platform/console.h"
 #include "platform/console_keys.h"
+#include "platform/console_line.h"
 #include "platform/console_restore.h"
+#include "platform/console_testing.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
+#include "platform/program.h"
 
 namespace console {
 namespace {
