@@ -37,7 +37,7 @@ constexpr std::string_view kHelp =
     "A full-screen manager for a directory of C64 (OVX) files.\n"
     "Starts in \\C64 of drive C: ($HOME/C64) when it exists, else in the root of C:.\n"
     "Keys are shown on the screen; ESC quits.\n"
-    "Manual: man diskmon\n";
+    "See the manual page diskmon(1) for more.\n";
 // --version: the title, then the suite and its version number.
 constexpr std::string_view kVersionSuite = " (ORVEX ";
 constexpr std::string_view kVersionEnd = ")\n";
