@@ -108,7 +108,13 @@ std::string defaultListingName(std::string_view containerName) {
   const std::size_t nameStart = containerName.find_last_of("\\/:") + 1;  // npos + 1 == 0
   const std::size_t dot = containerName.rfind('.');
   const std::size_t stem = dot == std::string_view::npos || dot < nameStart ? containerName.size() : dot;
-  return std::string(containerName.substr(0, stem)) + std::string(text::kListingExtension);
+  // A name typed in lower case gets its extension in lower case.
+  const std::string_view name = containerName.substr(nameStart, stem - nameStart);
+  const bool lower = name.find_first_of("abcdefghijklmnopqrstuvwxyz") != std::string_view::npos &&
+                     name.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string_view::npos;
+  std::string listing(containerName.substr(0, stem));
+  for (char c : text::kListingExtension) listing += lower && c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  return listing;
 }
 
 void exportToFile(const ListingTables& tables, std::string_view containerPath, std::string_view listingPath) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "oxconv/basic_command.h"
 #include "oxconv/command.h"
 #include "oxconv/convert.h"
 #include "oxconv/texts.h"
@@ -18,6 +19,7 @@ int answerLinuxOptions(int argc, char** argv) {
     const std::string_view argument = argv[i];
     if (argument == "--help" || argument == "-h") {
       oxconv::printHelp();
+      console::writeStandardOutput(oxconv::text::basic::kLongOptions);
       return 0;
     }
     if (argument == "--version") {
@@ -30,6 +32,7 @@ int answerLinuxOptions(int argc, char** argv) {
 
 int converterMain(int argc, char** argv) {
   if (const int status = answerLinuxOptions(argc, argv); status >= 0) return status;
+  if (oxconv::isBasicTextRequest(argc, argv)) return oxconv::runBasicText(argc, argv);
   dos::initialise();
   oxconv::ConversionSettings settings;
   return oxconv::runConverter(dos::commandTail(argc, argv, oxconv::isSwitchWord), settings);

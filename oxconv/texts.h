@@ -46,3 +46,80 @@ constexpr std::string_view kProgramName = "oxconv";
 constexpr std::string_view kVersionPrefix = "oxconv (ORVEX) ";
 
 }  // namespace oxconv::text
+
+// ------------------------------------------ BASIC programs as text ---
+namespace oxconv::text::basic {
+
+constexpr std::string_view kToText = "--to-text";
+constexpr std::string_view kFromText = "--from-text";
+constexpr std::string_view kUnicode = "--unicode";
+constexpr std::string_view kLoad = "--load";
+constexpr std::string_view kRaw = "--raw";
+constexpr std::string_view kStandardStream = "-";
+constexpr std::string_view kContainerExtension = ".OVX";
+constexpr std::string_view kRawExtension = ".PRG";
+
+// After the help screen for --help.
+constexpr std::string_view kLongOptions =
+    "Long options:\n"
+    "  --to-text PROGRAM [TEXT] [--unicode]\n"
+    "      Writes the C64 BASIC V2 program PROGRAM (an OVX file, or a raw program file\n"
+    "      with its load address) as UTF-8 text, one line per program line, keywords\n"
+    "      in lower case and {mnemonics} for control codes and graphics ({clr},\n"
+    "      {rvs on}, {red}, {CBM-A}, {SHIFT-A}, {pi}, {$xx} for any byte), to TEXT or\n"
+    "      standard output. --unicode writes the graphics as Unicode characters\n"
+    "      (Symbols for Legacy Computing). A stored link that does not point at the\n"
+    "      next line, a line without its end or a program without its end is\n"
+    "      reported on standard error and makes the exit status 1.\n"
+    "  --from-text TEXT [PROGRAM] [--load ADDRESS] [--raw]\n"
+    "      Tokenises TEXT (- for standard input) as the C64's editor does (keywords\n"
+    "      and letters in either case; ? for print; abbreviations such as p{SHIFT-O})\n"
+    "      and writes an OVX file named after TEXT with the extension .OVX, or\n"
+    "      PROGRAM (- for standard output). --raw writes a raw program file (.PRG)\n"
+    "      instead. --load sets the load address the links are computed from\n"
+    "      (0x0801, $0801 or 2049; default 0x0801). Line numbers run from 0 to 63999\n"
+    "      in ascending order; a line that cannot be stored is reported with its\n"
+    "      number and nothing is written. {$xx} stores the byte xx as it is.\n"
+    "\n"
+    "  Round trip: --from-text of --to-text gives every program the C64's editor can\n"
+    "  produce back byte for byte, with the same --load. Lines the editor cannot\n"
+    "  produce (hand-made token streams) are written with {$xx} for each byte\n"
+    "  outside quotes and REM text, so they come back too. What never comes back:\n"
+    "  stored links (they are computed afresh), line numbers above 63999 or out of\n"
+    "  order (shown as stored, refused by --from-text), the load address (give it\n"
+    "  with --load) and anything after the end of the program (not shown; noted).\n"
+    "\n"
+    "  Examples:\n"
+    "    oxconv --to-text GAME.OVX game.txt\n"
+    "    oxconv --from-text game.txt GAME.OVX\n"
+    "    oxconv --from-text game.txt game.prg --raw --load 0x1001\n"
+    "\n"
+    "See man oxconv for the whole manual.\n";
+
+constexpr std::string_view kUsage =
+    "Usage: oxconv --to-text PROGRAM [TEXT] [--unicode] | --from-text TEXT [PROGRAM] [--load ADDRESS] [--raw]";
+constexpr std::string_view kBadAddress = "Load address must be 0 to 65535 (0x0801, $0801 or 2049)";
+constexpr std::string_view kNeedsProgramName = "A program name is needed when the text comes from standard input";
+constexpr std::string_view kTextTooLarge = "Text too large for a C64 BASIC program";
+
+// Reports of the program walk: "<program>: line 20: <problem>".
+constexpr std::string_view kLinePrefix = "line ";
+constexpr std::string_view kBadLink = "its link does not point at the next line";
+constexpr std::string_view kLineWithoutEnd = "the data end before the line's zero byte";
+constexpr std::string_view kProgramWithoutEnd = "the data end before the end of the program";
+constexpr std::string_view kNoLines = "the data end before the first line";
+constexpr std::string_view kBytesAfterEnd = " bytes after the end of the program are not part of the text";
+
+// Reports of the tokeniser: "<text>:12: line 120: <problem>".
+constexpr std::string_view kNoLineNumber = "no line number at ";
+constexpr std::string_view kLineNumberTooHigh = "line number above 63999";
+constexpr std::string_view kNotAscending = "line number not above the line before, ";
+constexpr std::string_view kUnknownMnemonic = "unknown mnemonic ";
+constexpr std::string_view kNoPetsciiForm = "character with no PETSCII form: ";
+constexpr std::string_view kZeroByte = "a line cannot hold a zero byte: ";
+constexpr std::string_view kInvalidUtf8 = "text that is not UTF-8";
+constexpr std::string_view kPastEndOfMemory = "the program would run past address $FFFF";
+constexpr std::string_view kLongLine = " bytes, longer than the C64's editor can enter (kept)";
+constexpr std::string_view kNothingWritten = "nothing written";
+
+}  // namespace oxconv::text::basic

@@ -115,6 +115,15 @@ std::string waitKey(Console& console);
 void writeStandardOutput(std::string_view bytes);
 void flushStandardOutput();
 
+// Writes text that is already UTF-8 and holds no control bytes but line
+// ends (a BASIC listing as text): unchanged, on a terminal too.
+void writeStandardOutputText(std::string_view utf8);
+
+// Reads all of standard input, unchanged (the script of scriptLineInput in
+// tests). False, with `bytes` cut short, when it holds more than `limit`
+// bytes; a read error ends the program with a failure report.
+bool readStandardInput(std::string& bytes, std::size_t limit);
+
 // Writes the prompt, reads one line from standard input (echoed by the
 // terminal), without its line end and without change of case; on a terminal
 // the UTF-8 typed is translated to CP437. End of input gives what was read.
