@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 
 #include "oxconv/petscii_names.h"
 
@@ -46,6 +47,11 @@ struct KeywordTable {
   // from k on whose first comparison does not fail at once (or the number of
   // keywords): the others fail on their first byte.
   std::array<std::array<std::uint8_t, kKeywords.size() + 1>, 128> nextCandidate{};
+  // For each table offset, where the keyword after the one holding it starts.
+  std::vector<std::size_t> nextStart;
+  // For each keyword and buffer byte after the first, whether the keyword's
+  // second comparison can pass (always, for a keyword of one character).
+  std::array<std::array<bool, 256>, kKeywords.size()> secondPossible{};
 };
 
 KeywordTable makeKeywordTable() {
@@ -59,6 +65,19 @@ KeywordTable makeKeywordTable() {
     table.bytes.back() |= 0x80;
   }
   table.bytes.push_back(0);
+  table.nextStart.resize(table.bytes.size());
+  std::size_t next = table.bytes.size() - 1;
+  for (std::size_t at = table.bytes.size() - 1; at-- > 0;) {
+    if ((table.bytes[at] & 0x80) != 0) next = at + 1;
+    table.nextStart[at] = next;
+  }
+  for (std::size_t k = 0; k < kKeywords.size(); ++k) {
+    const std::size_t at = table.start[k];
+    for (unsigned c = 0; c < 256; ++c) {
+      const unsigned difference = (c - table.bytes[at + 1]) & 0xFF;
+      table.secondPossible[k][c] = (table.bytes[at] & 0x80) != 0 || difference == 0 || difference == 0x80;
+    }
+  }
   for (unsigned c = 0; c < 128; ++c) {
     table.nextCandidate[c][kKeywords.size()] = static_cast<std::uint8_t>(kKeywords.size());
     for (std::size_t k = kKeywords.size(); k-- > 0;) {
@@ -90,8 +109,13 @@ int matchKeyword(const std::vector<BufferByte>& buffer, std::size_t x, std::size
     // On a keyword's first byte, skip straight to the next keyword that does
     // not fail there: the ROM would count past the others one by one.
     if (count < kKeywords.size() && at == table.start[count]) {
-      count = table.nextCandidate[buffer[x]][count];
-      if (count == kKeywords.size()) return -1;
+      const BufferByte second = buffer[x + 1];
+      for (;; ++count) {
+        count = table.nextCandidate[buffer[x]][count];
+        if (count == kKeywords.size()) return -1;
+        if ((second & kRaw) == 0 && table.secondPossible[count][second]) break;
+        if ((table.bytes[table.start[count]] & 0x80) != 0) break;  // one character: decided by the first
+      }
       at = table.start[count];
     }
     std::size_t i = x;
@@ -108,8 +132,7 @@ int matchKeyword(const std::vector<BufferByte>& buffer, std::size_t x, std::size
       ++at;
     }
     if (table.bytes[at] == 0) return -1;
-    do ++at;
-    while ((table.bytes[at - 1] & 0x80) == 0);
+    at = table.nextStart[at];
     ++count;
   }
   return -1;
@@ -197,6 +220,16 @@ bool fail(TextReport& report, TextProblem problem, std::string_view detail) {
   return false;
 }
 
+// byteForCharacter for the ASCII characters.
+const std::array<int, 128>& asciiBytes() {
+  static const std::array<int, 128> bytes = [] {
+    std::array<int, 128> table{};
+    for (char32_t c = 0; c < 128; ++c) table[c] = petscii::byteForCharacter(c);
+    return table;
+  }();
+  return bytes;
+}
+
 // The editor's input buffer for a line body: bytes of the characters and
 // mnemonics, trailing blanks removed as the screen editor removes them.
 bool fillBuffer(std::string_view body, std::vector<BufferByte>& buffer, TextReport& report) {
@@ -215,6 +248,12 @@ bool fillBuffer(std::string_view body, std::vector<BufferByte>& buffer, TextRepo
       continue;
     }
     const std::size_t start = i;
+    const auto lead = static_cast<unsigned char>(body[i]);
+    if (lead < 0x80 && asciiBytes()[lead] >= 0) {  // the common case, without decoding
+      buffer.push_back(static_cast<BufferByte>(asciiBytes()[lead]));
+      ++i;
+      continue;
+    }
     char32_t character = 0;
     if (!decodeUtf8(body, i, character)) return fail(report, TextProblem::invalidUtf8, "");
     const int byte = petscii::byteForCharacter(character);
@@ -230,10 +269,60 @@ std::size_t digitCount(unsigned number) { return number >= 10000 ? 5 : number >=
 
 // --------------------------------------------------------- program side ---
 
+// What each byte writes, outside quotes and REM text (index byte) and inside
+// them (256 + byte), each in a fixed slot so that the listing copies it with
+// one fixed-size move: this loop is the cost of --to-text.
+constexpr std::size_t kSlot = 16;  // longer than any keyword or name
+struct Pieces {
+  std::array<std::array<char, kSlot>, 512> slot{};
+  std::array<std::uint8_t, 512> length{};
+};
+
+Pieces makePieces(const std::array<std::string_view, 256>& texts) {
+  Pieces pieces;
+  const auto set = [&pieces](std::size_t index, std::string_view text) {
+    std::copy(text.begin(), text.end(), pieces.slot[index].begin());
+    pieces.length[index] = static_cast<std::uint8_t>(text.size());
+  };
+  for (std::size_t byte = 0; byte < 256; ++byte) {
+    const bool token = byte >= kFirstToken && byte <= kLastToken;
+    set(byte, token ? kKeywords[byte - kFirstToken] : texts[byte]);
+    set(256 + byte, texts[byte]);
+  }
+  return pieces;
+}
+
+const Pieces& pieces(bool unicode) {
+  static const Pieces plain = makePieces(petscii::plainTexts());
+  static const Pieces graphic = makePieces(petscii::unicodeTexts());
+  return unicode ? graphic : plain;
+}
+
 // The body's text: tokens as keywords outside quotes and REM text, every
-// other byte by the character table. `escaped` writes each byte outside
-// quotes and REM text, and the blanks that end the line, as "{$xx}".
-void appendBody(std::string& out, std::span<const unsigned char> body, bool unicode, bool escaped) {
+// other byte by the character table.
+void appendBody(std::string& out, std::span<const unsigned char> body, bool unicode) {
+  const Pieces& table = pieces(unicode);
+  const std::size_t used = out.size();
+  out.resize(used + body.size() * kSlot);
+  char* const start = out.data();
+  char* at = start + used;
+  bool quoted = false;
+  bool remark = false;
+  for (const unsigned char byte : body) {
+    const bool literal = quoted || remark;
+    quoted ^= byte == kQuote && !remark;
+    const std::size_t index = (literal ? 256u : 0u) + byte;
+    std::memcpy(at, table.slot[index].data(), kSlot);
+    at += table.length[index];
+    remark |= !literal && byte == kRemToken;
+  }
+  out.resize(static_cast<std::size_t>(at - start));
+}
+
+// The body's text with each byte outside quotes and REM text, and the blanks
+// that end the line, as "{$xx}": read back, each such byte is kept as it is.
+void appendEscapedBody(std::string& out, std::span<const unsigned char> body, bool unicode) {
+  const std::array<std::string_view, 256>& texts = unicode ? petscii::unicodeTexts() : petscii::plainTexts();
   bool quoted = false;
   bool remark = false;
   std::size_t trailingBlanks = 0;
@@ -243,16 +332,14 @@ void appendBody(std::string& out, std::span<const unsigned char> body, bool unic
     const bool literal = quoted || remark;
     if (byte == kQuote && !remark) quoted = !quoted;
     const bool blankAtEnd = byte == kSpace && k >= body.size() - trailingBlanks;
-    if ((escaped && ((!literal && byte != kQuote) || blankAtEnd))) {
+    if ((!literal && byte != kQuote) || blankAtEnd) {
       static constexpr char kDigits[] = "0123456789abcdef";
       out += "{$";
       out += kDigits[byte >> 4];
       out += kDigits[byte & 15];
       out += '}';
-    } else if (!literal && byte >= kFirstToken && byte <= kLastToken) {
-      out += kKeywords[byte - kFirstToken];
     } else {
-      out += unicode ? petscii::unicodeText(byte) : petscii::plainText(byte);
+      out += texts[byte];
     }
     if (!literal && byte == kRemToken) remark = true;
   }
@@ -263,11 +350,35 @@ void appendLineNumber(std::string& out, unsigned lineNumber) {
   out.append(digits, std::to_chars(digits, digits + sizeof digits, lineNumber).ptr);
 }
 
-// True when the body's text tokenises back to the body.
-bool tokenisesBack(std::string_view text, std::span<const unsigned char> body) {
-  std::vector<unsigned char> stored;
-  TextReport report{};
-  if (!tokeniseBody(text, stored, report)) return false;
+// True when the body's plain text tokenises back to the body. Every byte's
+// text stands for that byte again, and a token's for the letters of its
+// keyword, so the editor's buffer for the text is made from the bytes
+// directly, without writing and reading the text.
+bool tokenisesBack(std::span<const unsigned char> body) {
+  thread_local std::vector<BufferByte> buffer;  // kept between lines: no allocation per line
+  thread_local std::vector<unsigned char> stored;
+  buffer.clear();
+  stored.clear();
+  bool quoted = false;
+  bool remark = false;
+  for (const unsigned char byte : body) {
+    const bool literal = quoted || remark;
+    if (byte == kQuote && !remark) quoted = !quoted;
+    if (!literal && byte >= kFirstToken && byte <= kLastToken) {
+      for (const char c : kKeywords[byte - kFirstToken])
+        buffer.push_back(static_cast<BufferByte>(c >= 'a' && c <= 'z' ? c - 'a' + 0x41 : static_cast<unsigned char>(c)));
+    } else {
+      buffer.push_back(byte);
+    }
+    if (!literal && byte == kRemToken) remark = true;
+  }
+  // As the text is read: blanks after the line number skipped, at the end removed.
+  std::size_t first = 0;
+  while (first < buffer.size() && buffer[first] == kSpace) ++first;
+  while (buffer.size() > first && buffer.back() == kSpace) buffer.pop_back();
+  buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(first));
+  buffer.push_back(0);
+  crunch(buffer, stored);
   return std::equal(stored.begin(), stored.end(), body.begin(), body.end());
 }
 
@@ -275,11 +386,11 @@ void appendLine(std::string& out, unsigned lineNumber, std::span<const unsigned 
   appendLineNumber(out, lineNumber);
   if (body.empty()) return;
   out += ' ';
-  const std::size_t bodyStart = out.size();
-  appendBody(out, body, unicode, false);
-  if (tokenisesBack(std::string_view(out).substr(bodyStart), body)) return;
-  out.resize(bodyStart);
-  appendBody(out, body, unicode, true);
+  if (tokenisesBack(body)) {
+    appendBody(out, body, unicode);
+  } else {
+    appendEscapedBody(out, body, unicode);
+  }
 }
 
 }  // namespace
@@ -340,7 +451,7 @@ ProgramText programToText(std::span<const unsigned char> program, bool unicode) 
 bool tokeniseBody(std::string_view body, std::vector<unsigned char>& stored, TextReport& report) {
   std::size_t first = 0;
   while (first < body.size() && body[first] == ' ') ++first;  // the editor skips blanks after the number
-  std::vector<BufferByte> buffer;
+  thread_local std::vector<BufferByte> buffer;  // kept between lines: no allocation per line
   if (!fillBuffer(body.substr(first), buffer, report)) return false;
   stored.clear();
   crunch(buffer, stored);

@@ -3,9 +3,12 @@
 // spellings that other listing tools write, accepted when reading text.
 #include "oxconv/petscii_names.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace oxconv::petscii {
 namespace {
@@ -128,19 +131,31 @@ Texts makeTexts() {
   return texts;
 }
 
+
 const Texts& texts() {
   static const Texts made = makeTexts();
   return made;
 }
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+// Views of the texts above, which live as long as the program.
+struct Views {
+  std::array<std::string_view, 256> plain;
+  std::array<std::string_view, 256> unicode;
+};
 
-bool sameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-  return true;
+const Views& views() {
+  static const Views made = [] {
+    Views v;
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      v.plain[byte] = texts().plain[byte];
+      v.unicode[byte] = texts().unicode[byte];
+    }
+    return v;
+  }();
+  return made;
 }
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 int hexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -149,18 +164,44 @@ int hexDigit(char c) {
   return -1;
 }
 
+std::string lowerName(std::string_view name) {
+  std::string lower(name);
+  for (char& c : lower) c = lowerAscii(c);
+  return lower;
+}
+
+// The names in lower case, sorted, for lookups while reading text.
+const std::vector<std::pair<std::string, unsigned char>>& sortedNames() {
+  static const auto sorted = [] {
+    std::vector<std::pair<std::string, unsigned char>> names;
+    for (const Name& entry : kNames) names.emplace_back(lowerName(entry.name), entry.byte);
+    std::sort(names.begin(), names.end());
+    return names;
+  }();
+  return sorted;
+}
+
 }  // namespace
 
-std::string_view plainText(unsigned char byte) { return texts().plain[byte]; }
+std::string_view plainText(unsigned char byte) { return views().plain[byte]; }
 
-std::string_view unicodeText(unsigned char byte) { return texts().unicode[byte]; }
+std::string_view unicodeText(unsigned char byte) { return views().unicode[byte]; }
+
+const std::array<std::string_view, 256>& plainTexts() { return views().plain; }
+
+const std::array<std::string_view, 256>& unicodeTexts() { return views().unicode; }
 
 int byteForName(std::string_view name) {
   if (name.size() == 3 && name[0] == '$' && hexDigit(name[1]) >= 0 && hexDigit(name[2]) >= 0)
     return hexDigit(name[1]) * 16 + hexDigit(name[2]);
-  for (const Name& entry : kNames)
-    if (sameName(entry.name, name)) return entry.byte;
-  return -1;
+  const auto& names = sortedNames();
+  char buffer[16];
+  if (name.size() > sizeof buffer) return -1;  // longer than any name
+  for (std::size_t i = 0; i < name.size(); ++i) buffer[i] = lowerAscii(name[i]);
+  const std::string_view lower(buffer, name.size());
+  const auto found = std::lower_bound(names.begin(), names.end(), lower,
+                                      [](const auto& entry, std::string_view key) { return entry.first < key; });
+  return found != names.end() && found->first == lower ? found->second : -1;
 }
 
 int byteForCharacter(char32_t character) {

@@ -3,6 +3,7 @@
 // listing tools share ({clr}, {rvs on}, {CBM-A}, {SHIFT-A}, {$xx} for any
 // byte), the plain characters, and the Unicode characters of the "Symbols
 // for Legacy Computing" block (and older blocks) for the graphics.
+#include <array>
 #include <string_view>
 
 namespace oxconv::petscii {
@@ -15,6 +16,10 @@ std::string_view plainText(unsigned char byte);
 // As plainText, but the graphics and the pound, arrow and pi characters as
 // their Unicode characters (UTF-8) where Unicode has them.
 std::string_view unicodeText(unsigned char byte);
+
+// Both as tables by byte, for converting many bytes.
+const std::array<std::string_view, 256>& plainTexts();
+const std::array<std::string_view, 256>& unicodeTexts();
 
 // The byte a name between braces stands for: a name of the table in any case
 // ("CLR", "rvs on", "cbm-a"), or "$" and two hex digits. -1 when unknown.
