@@ -13,6 +13,7 @@
 
 #include "common/container.h"
 #include "oxconv/basic_text.h"
+#include "oxconv/petscii_names.h"
 #include "oxconv/texts.h"
 #include "tests/scratch_drive.h"
 
@@ -288,6 +289,26 @@ TEST(ToText, SpellsBytesByTheSharedNames) {
       EXPECT_EQ(oxconv::basic::lineText(10, body, true), "10 " + std::string(c.unicode));
     }
   }
+}
+
+// Every byte's text, plain and Unicode, stands for that byte again (the
+// listing relies on it to come back exactly).
+TEST(PetsciiNames, EveryTextReadsBackAsItsByte) {
+  for (unsigned byte = 1; byte < 256; ++byte) {
+    for (const bool unicode : {false, true}) {
+      const std::string text = "10 \"" + std::string(unicode ? oxconv::petscii::unicodeText(static_cast<unsigned char>(byte))
+                                                       : oxconv::petscii::plainText(static_cast<unsigned char>(byte)));
+      SCOPED_TRACE(text);
+      const Bytes program = fromText(text + "x");
+      ASSERT_EQ(program.size(), 2u + 4 + 3 + 1 + 2);
+      EXPECT_EQ(program[7], byte);
+    }
+  }
+  EXPECT_EQ(oxconv::petscii::byteForName("RVS ON"), 0x12);
+  EXPECT_EQ(oxconv::petscii::byteForName("cbm-a"), 0xB0);
+  EXPECT_EQ(oxconv::petscii::byteForName("$Ff"), 0xFF);
+  EXPECT_EQ(oxconv::petscii::byteForName("$f"), -1);
+  EXPECT_EQ(oxconv::petscii::byteForName("a very long name indeed"), -1);
 }
 
 // ------------------------------------------------------------ reports ---
