@@ -42,34 +42,6 @@ void openContainer(dos::File& container, std::string_view containerPath) {
     throw dos::ProgramExit{1, std::string(text::kNotAContainer) + ": " + dos::reportPath(containerPath)};
 }
 
-// The listing file being written: a temporary beside it, put in place by
-// commit; removed when the export ends before that.
-struct PendingListing {
-  dos::File file;
-  std::string reportName;
-  std::int64_t position = 1;
-  bool open = false;
-
-  PendingListing(std::string_view listingPath, std::string_view containerPath) : reportName(dos::reportPath(listingPath)) {
-    dos::check(dos::createTemporary(file, listingPath, containerPath), reportName);
-    open = true;
-  }
-  ~PendingListing() {
-    if (open) dos::discardTemporary(file);
-  }
-  PendingListing(const PendingListing&) = delete;
-  PendingListing& operator=(const PendingListing&) = delete;
-
-  void write(std::string_view bytes) {
-    dos::check(dos::writeAt(file, position, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()), reportName);
-    position += static_cast<std::int64_t>(bytes.size());
-  }
-  void commit() {
-    open = false;  // a failed commit removes the temporary itself
-    dos::check(dos::commitTemporary(file), reportName);
-  }
-};
-
 }  // namespace
 
 void writeListingFile(const ListingTables& tables, std::string_view containerPath, std::string_view listingPath,
@@ -77,17 +49,18 @@ void writeListingFile(const ListingTables& tables, std::string_view containerPat
   // The container must exist: opening it must never create it.
   dos::File container;
   dos::checkPath(dos::open(container, containerPath, dos::OpenMode::readOnly), containerPath);
-  // Creating the listing empties its file, so a listing that is the
-  // container itself would destroy what is about to be read.
-  if (dos::isSameFile(containerPath, listingPath)) dos::checkPath(dos::sameFile, listingPath);
+  // The listing is written as a new file that replaces the old one only
+  // when complete: a failure or a signal on the way leaves the old listing
+  // (or none) behind. A listing that is the container itself is refused,
+  // since it would replace what is being read.
   dos::File listing;
-  dos::checkPath(dos::createText(listing, listingPath), listingPath);
+  dos::checkPath(dos::createTemporary(listing, listingPath, containerPath), listingPath);
   ListingOutput output;
   output.write = [&listing](std::string_view bytes) { dos::check(dos::writeText(listing, bytes, false), listing.dosPath); };
   if (progress != nullptr) output.showLineNumber = [progress](std::uint16_t lineNumber) { showProgress(*progress, lineNumber); };
   exportContainerFile(tables, container, output);
   dos::checkPath(dos::close(container), containerPath);
-  dos::checkPath(dos::close(listing), listingPath);
+  dos::checkPath(dos::commitTemporary(listing), listingPath);
 }
 
 void exportListing(Monitor& monitor) {
@@ -120,18 +93,16 @@ std::string defaultListingName(std::string_view containerName) {
 void exportToFile(const ListingTables& tables, std::string_view containerPath, std::string_view listingPath) {
   dos::File container;
   openContainer(container, containerPath);
-  ListingOutput output;
   if (listingPath == text::kStandardOutputName) {
+    ListingOutput output;
     output.write = [](std::string_view bytes) { console::writeStandardOutput(bytes); };
     exportContainerFile(tables, container, output);
     console::flushStandardOutput();
+    dos::checkPath(dos::close(container), containerPath);
   } else {
-    PendingListing listing(listingPath, containerPath);
-    output.write = [&listing](std::string_view bytes) { listing.write(bytes); };
-    exportContainerFile(tables, container, output);
-    listing.commit();
+    dos::checkPath(dos::close(container), containerPath);
+    writeListingFile(tables, containerPath, listingPath, nullptr);
   }
-  dos::checkPath(dos::close(container), containerPath);
 }
 
 }  // namespace diskmon

@@ -19,7 +19,9 @@ void exportListing(Monitor& monitor);
 // `listingPath` (both DOS paths), showing each line number on `progress` when
 // given. A missing container is "File not found" and creates nothing; a
 // listing path that is the container itself is refused before anything is
-// opened for writing. Failures end the program with the failure report.
+// opened for writing. An existing listing is replaced only by a complete new
+// one: after a failure (or a signal) it is as it was, and nothing else is
+// left beside it. Failures end the program with the failure report.
 void writeListingFile(const ListingTables& tables, std::string_view containerPath,
                       std::string_view listingPath, console::Console* progress);
 

@@ -20,10 +20,15 @@ constexpr int kDriveC = 2;  // 0 = A
 // the user's home (or what ORVEX_DRIVES mounts as C:), so C: is made current
 // whatever directory the program was started from: it then starts in
 // $HOME/C64, or in $HOME. Without a drive C: ($HOME unset or "/") the drive
-// of the working directory stays current.
+// of the working directory stays current. A drive C: that cannot be entered
+// (gone, or deeper than the host allows a path to be) ends the program: the
+// monitor must never show, and delete in, another drive instead.
 void selectHomeDrive() {
-  for (const dos::Mount& mount : dos::mounts())
-    if (mount.letter == 'C') dos::selectDrive(kDriveC);
+  for (const dos::Mount& mount : dos::mounts()) {
+    if (mount.letter != 'C' || dos::selectDrive(kDriveC) == kDriveC) continue;
+    const int error = dos::changeDirectory("C:\\");
+    dos::failureReport(error != dos::ok ? error : dos::pathNotFound, "C:\\");
+  }
 }
 
 // Answers --help and --version without touching the terminal; false for anything else.
@@ -58,7 +63,6 @@ std::string dosArgument(const std::string& argument) {
 // diskmon --export CONTAINER [LISTING]: the export without the screen.
 int runCommandLineExport(const std::vector<std::string>& names) {
   if (names.empty() || names.size() > 2) throw dos::ProgramExit{1, std::string(diskmon::text::kExportUsage)};
-  dos::initialise();
   const std::string listing = names.size() == 2 ? names[1] : diskmon::defaultListingName(names[0]);
   diskmon::ListingTables tables;
   if (!diskmon::buildTokenTables(diskmon::builtInTableText(), tables))
@@ -82,9 +86,11 @@ bool exportRequested(int argc, char** argv, std::vector<std::string>& names) {
 }
 
 int runDiskmon(int argc, char** argv) {
+  // First: a mount table that cannot be right ends every run before anything
+  // else, before the terminal is taken over.
+  dos::initialise();
   if (answeredInformationRequest(argc, argv)) return 0;
   if (std::vector<std::string> names; exportRequested(argc, argv, names)) return runCommandLineExport(names);
-  dos::initialise();
   selectHomeDrive();
   // Destroyed while ProgramExit unwinds, so the terminal is given back before
   // any report is printed.
@@ -96,4 +102,6 @@ int runDiskmon(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return dos::runProgram("diskmon", runDiskmon, argc, argv); }
+int main(int argc, char** argv) {
+  return dos::runProgram("diskmon", runDiskmon, argc, argv, console::flushStandardOutput);
+}

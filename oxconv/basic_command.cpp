@@ -2,7 +2,6 @@
 // reports around the BASIC text conversion.
 #include "oxconv/basic_command.h"
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -141,10 +140,7 @@ void writeWholeFile(std::string_view path, std::string_view source, std::span<co
   dos::check(dos::commitTemporary(file), reportName);
 }
 
-void reportLine(std::string_view line) {
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fputc('\n', stderr);
-}
+void reportLine(std::string_view line) { console::writeStandardError(line); }
 
 // The program bytes (load address first) of a container or raw program file.
 std::span<const unsigned char> programOf(const std::vector<unsigned char>& file) {
@@ -259,7 +255,6 @@ bool isBasicTextRequest(int argc, char** argv) {
 
 int runBasicText(int argc, char** argv) {
   const BasicTextRequest request = readRequest(argc, argv);
-  dos::initialise();
   return request.toText ? toText(request) : fromText(request);
 }
 

@@ -214,6 +214,16 @@ bool decodeUtf8(std::string_view text, std::size_t& i, char32_t& character) {
   return true;
 }
 
+// A character for a report: itself when it is printable ASCII, else its
+// code point ("U+00E9"), so that a report never carries a control byte.
+std::string characterName(char32_t character, std::string_view text) {
+  if (character >= 0x20 && character < 0x7F) return "\"" + std::string(text) + "\"";
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string name = "U+";
+  for (int shift = character > 0xFFFF ? 20 : 12; shift >= 0; shift -= 4) name += kDigits[(character >> shift) & 15];
+  return name;
+}
+
 bool fail(TextReport& report, TextProblem problem, std::string_view detail) {
   report.problem = problem;
   report.detail = std::string(detail);
@@ -257,7 +267,7 @@ bool fillBuffer(std::string_view body, std::vector<BufferByte>& buffer, TextRepo
     char32_t character = 0;
     if (!decodeUtf8(body, i, character)) return fail(report, TextProblem::invalidUtf8, "");
     const int byte = petscii::byteForCharacter(character);
-    if (byte < 0) return fail(report, TextProblem::noPetsciiForm, body.substr(start, i - start));
+    if (byte < 0) return fail(report, TextProblem::noPetsciiForm, characterName(character, body.substr(start, i - start)));
     buffer.push_back(static_cast<BufferByte>(byte));
   }
   while (!buffer.empty() && buffer.back() == kSpace) buffer.pop_back();
@@ -484,7 +494,7 @@ TextProgram textToProgram(std::string_view text, std::uint16_t loadAddress) {
       ++i;
     }
     if (i == digits) {
-      report.detail = std::string(line.substr(digits, 20));
+      for (const char c : line.substr(digits, 20)) report.detail += c >= 0x20 && c < 0x7F ? c : '?';
       result.errors.push_back(report);
       continue;
     }

@@ -21,6 +21,17 @@ constexpr std::array<std::string_view, 11> kHelpLines = {
     "",
 };
 
+// --help: after the help screen, what a Linux shell changes.
+constexpr std::array<std::string_view, 7> kLinuxHelpLines = {
+    "On Linux:",
+    "   Quote a DOS pattern ('*.PRG'): the shell would turn it into file names,",
+    "   and the second name would be overwritten. More than two are refused.",
+    "   A name with spaces goes in quotes: oxconv game.prg game.ovx \"/N:MY GAME\"",
+    "   Drives: C: is $HOME, Z: is /; ORVEX_DRIVES=D=/media/usb adds more.",
+    "   --help, -h  this screen;  --version  the version.",
+    "",
+};
+
 // "Converting <source> to raw binary file."
 constexpr std::string_view kConvertingPrefix = "Converting ";
 constexpr std::string_view kToRawSuffix = " to raw binary file.";
@@ -31,6 +42,8 @@ constexpr std::string_view kPrompt = "Enter extended name for file:";
 constexpr std::string_view kConverted = "File converted.";
 // A source whose size does not fit the header's signed 32-bit data length.
 constexpr std::string_view kTooLarge = "File too large for a container";
+// More than two file names (an unquoted DOS pattern the shell expanded).
+constexpr std::string_view kTooManyNames = "Too many file names";
 
 // Kind names by kind code; every code from 3 on shows as "Unknown".
 constexpr std::array<std::string_view, 3> kKindNames = {"PC-DOS", "ORVEX", "C64S Tape"};
@@ -63,31 +76,34 @@ constexpr std::string_view kRawExtension = ".PRG";
 constexpr std::string_view kLongOptions =
     "Long options:\n"
     "  --to-text PROGRAM [TEXT] [--unicode]\n"
-    "      Writes the C64 BASIC V2 program PROGRAM (an OVX file, or a raw program file\n"
-    "      with its load address) as UTF-8 text, one line per program line, keywords\n"
-    "      in lower case and {mnemonics} for control codes and graphics ({clr},\n"
-    "      {rvs on}, {red}, {CBM-A}, {SHIFT-A}, {pi}, {$xx} for any byte), to TEXT or\n"
-    "      standard output. --unicode writes the graphics as Unicode characters\n"
-    "      (Symbols for Legacy Computing). A stored link that does not point at the\n"
-    "      next line, a line without its end or a program without its end is\n"
-    "      reported on standard error and makes the exit status 1.\n"
+    "      Writes the C64 BASIC V2 program PROGRAM (an OVX file, or a raw\n"
+    "      program file with its load address) as UTF-8 text, one line per\n"
+    "      program line, keywords in lower case and {mnemonics} for control\n"
+    "      codes and graphics ({clr}, {rvs on}, {red}, {CBM-A}, {SHIFT-A}, {pi},\n"
+    "      {$xx} for any byte), to TEXT or standard output. --unicode writes the\n"
+    "      graphics as Unicode characters (Symbols for Legacy Computing). A\n"
+    "      stored link that does not point at the next line, a line without its\n"
+    "      end or a program without its end is reported on standard error and\n"
+    "      makes the exit status 1.\n"
     "  --from-text TEXT [PROGRAM] [--load ADDRESS] [--raw]\n"
-    "      Tokenises TEXT (- for standard input) as the C64's editor does (keywords\n"
-    "      and letters in either case; ? for print; abbreviations such as p{SHIFT-O})\n"
-    "      and writes an OVX file named after TEXT with the extension .OVX, or\n"
-    "      PROGRAM (- for standard output). --raw writes a raw program file (.PRG)\n"
-    "      instead. --load sets the load address the links are computed from\n"
-    "      (0x0801, $0801 or 2049; default 0x0801). Line numbers run from 0 to 63999\n"
-    "      in ascending order; a line that cannot be stored is reported with its\n"
-    "      number and nothing is written. {$xx} stores the byte xx as it is.\n"
+    "      Tokenises TEXT (- for standard input) as the C64's editor does\n"
+    "      (keywords and letters in either case; ? for print; abbreviations such\n"
+    "      as p{SHIFT-O}) and writes an OVX file named after TEXT with the\n"
+    "      extension .OVX, or PROGRAM (- for standard output). --raw writes a raw\n"
+    "      program file (.PRG) instead. --load sets the load address the links\n"
+    "      are computed from (0x0801, $0801 or 2049; default 0x0801). Line\n"
+    "      numbers run from 0 to 63999 in ascending order; a line that cannot be\n"
+    "      stored is reported with its number and nothing is written. {$xx}\n"
+    "      stores the byte xx as it is.\n"
     "\n"
-    "  Round trip: --from-text of --to-text gives every program the C64's editor can\n"
-    "  produce back byte for byte, with the same --load. Lines the editor cannot\n"
-    "  produce (hand-made token streams) are written with {$xx} for each byte\n"
-    "  outside quotes and REM text, so they come back too. What never comes back:\n"
-    "  stored links (they are computed afresh), line numbers above 63999 or out of\n"
-    "  order (shown as stored, refused by --from-text), the load address (give it\n"
-    "  with --load) and anything after the end of the program (not shown; noted).\n"
+    "  Round trip: --from-text of --to-text gives every program the C64's\n"
+    "  editor can produce back byte for byte, with the same --load. Lines the\n"
+    "  editor cannot produce (hand-made token streams) are written with {$xx}\n"
+    "  for each byte outside quotes and REM text, so they come back too. What\n"
+    "  never comes back: stored links (they are computed afresh), line numbers\n"
+    "  above 63999 or out of order (shown as stored, refused by --from-text),\n"
+    "  the load address (give it with --load) and anything after the end of\n"
+    "  the program (not shown; noted on standard error).\n"
     "\n"
     "  Examples:\n"
     "    oxconv --to-text GAME.OVX game.txt\n"

@@ -113,6 +113,8 @@ std::string waitKey(Console& console);
 // translated to UTF-8 on a terminal (line feed, carriage return and tab keep
 // their meaning; no other byte becomes a control sequence).
 void writeStandardOutput(std::string_view bytes);
+// Writes what is buffered; a failed write ends the program with the failure
+// report "Disk full: standard output" (or "Write fault: ...").
 void flushStandardOutput();
 
 // Writes text that is already UTF-8 and holds no control bytes but line
@@ -123,6 +125,10 @@ void writeStandardOutputText(std::string_view utf8);
 // tests). False, with `bytes` cut short, when it holds more than `limit`
 // bytes; a read error ends the program with a failure report.
 bool readStandardInput(std::string& bytes, std::size_t limit);
+
+// One line on standard error (CP437 shown as UTF-8), for a notice that is no
+// failure: the program goes on.
+void writeStandardError(std::string_view line);
 
 // Writes the prompt, reads one line from standard input (echoed by the
 // terminal), without its line end and without change of case; on a terminal
@@ -136,6 +142,7 @@ int pauseKey();
 // Test hooks: capture standard output into a string, feed line input from a
 // string (nullptr restores the real streams).
 void captureStandardOutput(std::string* sink);
+void captureStandardError(std::string* sink);
 void scriptLineInput(std::string* source);
 // Feeds pauseKey from a string, one byte per key; an empty string gives -1.
 void scriptPauseKeys(std::string* source);
