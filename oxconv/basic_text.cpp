@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <memory>
 
 #include "oxconv/petscii_names.h"
 
@@ -39,60 +40,93 @@ constexpr BufferByte kRaw = 0x100;
 
 // The keyword table as the ROM holds it: PETSCII, the last character of each
 // keyword with bit 7 set, a zero byte at the end. The tokeniser runs on it
-// exactly as the ROM does, so its quirks come out the same.
+// exactly as the ROM does, so its quirks come out the same. It and the
+// tables that speed the search up are made by the compiler, each on its own
+// (so that each stays within the compiler's evaluation limits): a run starts
+// with them in place.
+constexpr std::size_t kKeywordCount = kKeywords.size();
+
+constexpr std::size_t keywordTableSize() {
+  std::size_t size = 1;  // the zero byte at the end
+  for (std::string_view keyword : kKeywords) size += keyword.size();
+  return size;
+}
+
 struct KeywordTable {
-  std::vector<unsigned char> bytes;
-  std::array<std::size_t, kKeywords.size()> start{};
-  // For each buffer byte below 0x80 and each keyword k, the first keyword
-  // from k on whose first comparison does not fail at once (or the number of
-  // keywords): the others fail on their first byte.
-  std::array<std::array<std::uint8_t, kKeywords.size() + 1>, 128> nextCandidate{};
+  std::array<unsigned char, keywordTableSize()> bytes{};
+  std::array<std::size_t, kKeywordCount> start{};
   // For each table offset, where the keyword after the one holding it starts.
-  std::vector<std::size_t> nextStart;
-  // For each keyword and buffer byte after the first, whether the keyword's
-  // second comparison can pass (always, for a keyword of one character).
-  std::array<std::array<bool, 256>, kKeywords.size()> secondPossible{};
+  std::array<std::size_t, keywordTableSize()> nextStart{};
 };
 
-KeywordTable makeKeywordTable() {
+constexpr KeywordTable makeKeywordTable() {
   KeywordTable table;
-  for (std::size_t k = 0; k < kKeywords.size(); ++k) {
-    table.start[k] = table.bytes.size();
+  std::size_t size = 0;
+  for (std::size_t k = 0; k < kKeywordCount; ++k) {
+    table.start[k] = size;
     for (char c : kKeywords[k]) {
       const auto byte = static_cast<unsigned char>(c);
-      table.bytes.push_back(byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 'a' + 0x41) : byte);
+      table.bytes[size++] = byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 'a' + 0x41) : byte;
     }
-    table.bytes.back() |= 0x80;
+    table.bytes[size - 1] |= 0x80;
   }
-  table.bytes.push_back(0);
-  table.nextStart.resize(table.bytes.size());
-  std::size_t next = table.bytes.size() - 1;
-  for (std::size_t at = table.bytes.size() - 1; at-- > 0;) {
+  std::size_t next = size;
+  for (std::size_t at = size; at-- > 0;) {
     if ((table.bytes[at] & 0x80) != 0) next = at + 1;
     table.nextStart[at] = next;
   }
-  for (std::size_t k = 0; k < kKeywords.size(); ++k) {
-    const std::size_t at = table.start[k];
-    for (unsigned c = 0; c < 256; ++c) {
-      const unsigned difference = (c - table.bytes[at + 1]) & 0xFF;
-      table.secondPossible[k][c] = (table.bytes[at] & 0x80) != 0 || difference == 0 || difference == 0x80;
-    }
-  }
-  for (unsigned c = 0; c < 128; ++c) {
-    table.nextCandidate[c][kKeywords.size()] = static_cast<std::uint8_t>(kKeywords.size());
-    for (std::size_t k = kKeywords.size(); k-- > 0;) {
-      const unsigned difference = (c - table.bytes[table.start[k]]) & 0xFF;
-      const bool possible = difference == 0 || difference == 0x80;
-      table.nextCandidate[c][k] = possible ? static_cast<std::uint8_t>(k) : table.nextCandidate[c][k + 1];
-    }
-  }
   return table;
 }
 
-const KeywordTable& keywordTable() {
-  static const KeywordTable table = makeKeywordTable();
-  return table;
+constexpr KeywordTable kTable = makeKeywordTable();
+
+// Whether buffer byte c passes the first comparison with keyword k.
+constexpr bool firstPossible(unsigned c, std::size_t k) {
+  const unsigned difference = (c - kTable.bytes[kTable.start[k]]) & 0xFF;
+  return difference == 0 || difference == 0x80;
 }
+
+constexpr bool oneCharacter(std::size_t k) { return (kTable.bytes[kTable.start[k]] & 0x80) != 0; }
+
+// For each keyword and buffer byte after the first, whether the keyword's
+// second comparison can pass (always, for a keyword of one character).
+constexpr auto kSecondPossible = [] {
+  std::array<std::array<bool, 256>, kKeywordCount> possible{};
+  for (std::size_t k = 0; k < kKeywordCount; ++k) {
+    const unsigned char second = kTable.bytes[kTable.start[k] + 1];
+    for (unsigned c = 0; c < 256; ++c) {
+      const unsigned difference = (c - second) & 0xFF;
+      possible[k][c] = oneCharacter(k) || difference == 0 || difference == 0x80;
+    }
+  }
+  return possible;
+}();
+
+// For a first buffer byte and the one after it (256: a byte kept as it is),
+// whether any keyword passes both first comparisons: when none does, every
+// keyword fails within its first two bytes and nothing matches.
+constexpr auto kAnyPossible = [] {
+  std::array<std::array<bool, 257>, 128> possible{};
+  for (std::size_t k = 0; k < kKeywordCount; ++k) {
+    const unsigned first = kTable.bytes[kTable.start[k]] & 0x7F;  // the one byte below 0x80 that passes
+    for (unsigned next = 0; next < 256; ++next) possible[first][next] = possible[first][next] || kSecondPossible[k][next];
+    possible[first][256] = possible[first][256] || oneCharacter(k);
+  }
+  return possible;
+}();
+
+// For each buffer byte below 0x80 and each keyword k, the first keyword from
+// k on whose first comparison does not fail at once (or the number of
+// keywords): the others fail on their first byte.
+constexpr auto kNextCandidate = [] {
+  std::array<std::array<std::uint8_t, kKeywordCount + 1>, 128> next{};
+  for (unsigned c = 0; c < 128; ++c) {
+    next[c][kKeywordCount] = static_cast<std::uint8_t>(kKeywordCount);
+    for (std::size_t k = kKeywordCount; k-- > 0;)
+      next[c][k] = firstPossible(c, k) ? static_cast<std::uint8_t>(k) : next[c][k + 1];
+  }
+  return next;
+}();
 
 // The token for the keyword at buffer position x (a byte below 0x80), or -1;
 // `after` is the position behind it. This is the ROM's search step by step:
@@ -102,7 +136,9 @@ const KeywordTable& keywordTable() {
 // shifted character equal to a last character gives 0, so the ROM reads on
 // into the next keyword; that is followed as well.
 int matchKeyword(const std::vector<BufferByte>& buffer, std::size_t x, std::size_t& after) {
-  const KeywordTable& table = keywordTable();
+  const KeywordTable& table = kTable;
+  const BufferByte following = buffer[x + 1];
+  if (!kAnyPossible[buffer[x]][(following & kRaw) != 0 ? 256 : following]) return -1;
   std::size_t count = 0;
   std::size_t at = 0;
   while (table.bytes[at] != 0) {
@@ -111,10 +147,10 @@ int matchKeyword(const std::vector<BufferByte>& buffer, std::size_t x, std::size
     if (count < kKeywords.size() && at == table.start[count]) {
       const BufferByte second = buffer[x + 1];
       for (;; ++count) {
-        count = table.nextCandidate[buffer[x]][count];
-        if (count == kKeywords.size()) return -1;
-        if ((second & kRaw) == 0 && table.secondPossible[count][second]) break;
-        if ((table.bytes[table.start[count]] & 0x80) != 0) break;  // one character: decided by the first
+        count = kNextCandidate[buffer[x]][count];
+        if (count == kKeywordCount) return -1;
+        if ((second & kRaw) == 0 && kSecondPossible[count][second]) break;
+        if (oneCharacter(count)) break;  // decided by the first comparison
       }
       at = table.start[count];
     }
@@ -243,6 +279,7 @@ const std::array<int, 128>& asciiBytes() {
 // The editor's input buffer for a line body: bytes of the characters and
 // mnemonics, trailing blanks removed as the screen editor removes them.
 bool fillBuffer(std::string_view body, std::vector<BufferByte>& buffer, TextReport& report) {
+  const std::array<int, 128>& ascii = asciiBytes();
   buffer.clear();
   std::size_t i = 0;
   while (i < body.size()) {
@@ -259,8 +296,8 @@ bool fillBuffer(std::string_view body, std::vector<BufferByte>& buffer, TextRepo
     }
     const std::size_t start = i;
     const auto lead = static_cast<unsigned char>(body[i]);
-    if (lead < 0x80 && asciiBytes()[lead] >= 0) {  // the common case, without decoding
-      buffer.push_back(static_cast<BufferByte>(asciiBytes()[lead]));
+    if (lead < 0x80 && ascii[lead] >= 0) {  // the common case, without decoding
+      buffer.push_back(static_cast<BufferByte>(ascii[lead]));
       ++i;
       continue;
     }
@@ -302,20 +339,54 @@ Pieces makePieces(const std::array<std::string_view, 256>& texts) {
   return pieces;
 }
 
-const Pieces& pieces(bool unicode) {
-  static const Pieces plain = makePieces(petscii::plainTexts());
-  static const Pieces graphic = makePieces(petscii::unicodeTexts());
-  return unicode ? graphic : plain;
+const Pieces& plainPieces() {
+  static const Pieces made = makePieces(petscii::plainTexts());
+  return made;
 }
+
+const Pieces& unicodePieces() {
+  static const Pieces made = makePieces(petscii::unicodeTexts());
+  return made;
+}
+
+const Pieces& pieces(bool unicode) { return unicode ? unicodePieces() : plainPieces(); }
 
 // The body's text: tokens as keywords outside quotes and REM text, every
 // other byte by the character table.
-void appendBody(std::string& out, std::span<const unsigned char> body, bool unicode) {
+// Where the text is written: a buffer that is not cleared first (the
+// listing's cost is writing it once) and grows line by line, so that only
+// the pages the text needs are touched.
+struct Cursor {
+  std::unique_ptr<char[]> buffer;
+  char* at = nullptr;
+  char* end = nullptr;
+
+  explicit Cursor(std::size_t capacity)
+      : buffer(std::make_unique_for_overwrite<char[]>(capacity)), at(buffer.get()), end(at + capacity) {}
+  // Room for a line of `bodyBytes` bytes: kSlot bytes for each, its number,
+  // a blank, a line end and the kSlot bytes a last slot copy may touch.
+  void makeRoom(std::size_t bodyBytes) {
+    const std::size_t need = (bodyBytes + 2) * kSlot;
+    if (static_cast<std::size_t>(end - at) >= need) return;
+    const std::size_t used = static_cast<std::size_t>(at - buffer.get());
+    const std::size_t capacity = std::max(2 * static_cast<std::size_t>(end - buffer.get()), used + need);
+    auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
+    std::memcpy(bigger.get(), buffer.get(), used);
+    buffer = std::move(bigger);
+    at = buffer.get() + used;
+    end = buffer.get() + capacity;
+  }
+  std::string text() const { return std::string(buffer.get(), at); }
+};
+
+void put(Cursor& out, std::string_view text) {
+  std::memcpy(out.at, text.data(), text.size());
+  out.at += text.size();
+}
+
+void appendBody(Cursor& out, std::span<const unsigned char> body, bool unicode) {
   const Pieces& table = pieces(unicode);
-  const std::size_t used = out.size();
-  out.resize(used + body.size() * kSlot);
-  char* const start = out.data();
-  char* at = start + used;
+  char* at = out.at;
   bool quoted = false;
   bool remark = false;
   for (const unsigned char byte : body) {
@@ -326,12 +397,12 @@ void appendBody(std::string& out, std::span<const unsigned char> body, bool unic
     at += table.length[index];
     remark |= !literal && byte == kRemToken;
   }
-  out.resize(static_cast<std::size_t>(at - start));
+  out.at = at;
 }
 
 // The body's text with each byte outside quotes and REM text, and the blanks
 // that end the line, as "{$xx}": read back, each such byte is kept as it is.
-void appendEscapedBody(std::string& out, std::span<const unsigned char> body, bool unicode) {
+void appendEscapedBody(Cursor& out, std::span<const unsigned char> body, bool unicode) {
   const std::array<std::string_view, 256>& texts = unicode ? petscii::unicodeTexts() : petscii::plainTexts();
   bool quoted = false;
   bool remark = false;
@@ -344,29 +415,24 @@ void appendEscapedBody(std::string& out, std::span<const unsigned char> body, bo
     const bool blankAtEnd = byte == kSpace && k >= body.size() - trailingBlanks;
     if ((!literal && byte != kQuote) || blankAtEnd) {
       static constexpr char kDigits[] = "0123456789abcdef";
-      out += "{$";
-      out += kDigits[byte >> 4];
-      out += kDigits[byte & 15];
-      out += '}';
+      const char name[] = {'{', '$', kDigits[byte >> 4], kDigits[byte & 15], '}'};
+      put(out, std::string_view(name, sizeof name));
     } else {
-      out += texts[byte];
+      put(out, texts[byte]);
     }
     if (!literal && byte == kRemToken) remark = true;
   }
 }
 
-void appendLineNumber(std::string& out, unsigned lineNumber) {
-  char digits[8];
-  out.append(digits, std::to_chars(digits, digits + sizeof digits, lineNumber).ptr);
-}
+void appendLineNumber(Cursor& out, unsigned lineNumber) { out.at = std::to_chars(out.at, out.at + 5, lineNumber).ptr; }
 
 // True when the body's plain text tokenises back to the body. Every byte's
 // text stands for that byte again, and a token's for the letters of its
 // keyword, so the editor's buffer for the text is made from the bytes
 // directly, without writing and reading the text.
 bool tokenisesBack(std::span<const unsigned char> body) {
-  thread_local std::vector<BufferByte> buffer;  // kept between lines: no allocation per line
-  thread_local std::vector<unsigned char> stored;
+  static std::vector<BufferByte> buffer;  // kept between lines: no allocation per line (one thread)
+  static std::vector<unsigned char> stored;
   buffer.clear();
   stored.clear();
   bool quoted = false;
@@ -392,10 +458,11 @@ bool tokenisesBack(std::span<const unsigned char> body) {
   return std::equal(stored.begin(), stored.end(), body.begin(), body.end());
 }
 
-void appendLine(std::string& out, unsigned lineNumber, std::span<const unsigned char> body, bool unicode) {
+void appendLine(Cursor& out, unsigned lineNumber, std::span<const unsigned char> body, bool unicode) {
+  out.makeRoom(body.size());
   appendLineNumber(out, lineNumber);
   if (body.empty()) return;
-  out += ' ';
+  *out.at++ = ' ';
   if (tokenisesBack(body)) {
     appendBody(out, body, unicode);
   } else {
@@ -410,9 +477,9 @@ std::string_view keywordOf(unsigned char token) {
 }
 
 std::string lineText(unsigned lineNumber, std::span<const unsigned char> body, bool unicode) {
-  std::string out;
+  Cursor out(64);
   appendLine(out, lineNumber, body, unicode);
-  return out;
+  return out.text();
 }
 
 ProgramText programToText(std::span<const unsigned char> program, bool unicode) {
@@ -424,7 +491,7 @@ ProgramText programToText(std::span<const unsigned char> program, bool unicode) 
   const unsigned load = program[0] | (program[1] << 8);
   // Nothing loads past 0xFFFF.
   const std::span<const unsigned char> data = program.subspan(2, std::min<std::size_t>(program.size() - 2, 0x10000 - load));
-  result.text.reserve(data.size() * 2);
+  Cursor out(data.size() * 2 + 4096);  // listings run a little longer than programs
   long lastLine = -1;
   std::size_t at = 0;
   for (;;) {
@@ -444,8 +511,8 @@ ProgramText programToText(std::span<const unsigned char> program, bool unicode) 
     const unsigned lineNumber = data[at + 2] | (data[at + 3] << 8);
     const auto bodyStart = data.begin() + static_cast<std::ptrdiff_t>(at + 4);
     const auto zero = std::find(bodyStart, data.end(), 0);
-    appendLine(result.text, lineNumber, std::span<const unsigned char>(bodyStart, zero), unicode);
-    result.text += '\n';
+    appendLine(out, lineNumber, std::span<const unsigned char>(bodyStart, zero), unicode);
+    *out.at++ = '\n';
     if (zero == data.end()) {
       result.reports.push_back({WalkProblem::lineWithoutEnd, lineNumber});
       break;
@@ -455,13 +522,14 @@ ProgramText programToText(std::span<const unsigned char> program, bool unicode) 
     lastLine = lineNumber;
     at = next;
   }
+  result.text = out.text();
   return result;
 }
 
 bool tokeniseBody(std::string_view body, std::vector<unsigned char>& stored, TextReport& report) {
   std::size_t first = 0;
   while (first < body.size() && body[first] == ' ') ++first;  // the editor skips blanks after the number
-  thread_local std::vector<BufferByte> buffer;  // kept between lines: no allocation per line
+  static std::vector<BufferByte> buffer;  // kept between lines: no allocation per line (one thread)
   if (!fillBuffer(body.substr(first), buffer, report)) return false;
   stored.clear();
   crunch(buffer, stored);
