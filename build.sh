@@ -11,7 +11,7 @@ ROOT=$PWD
 JOBS=$(nproc 2>/dev/null || echo 2)
 
 PACKAGES=(cmake make g++ pkg-config libgtest-dev libgmock-dev libncurses-dev tmux
-          clang libclang-rt-14-dev libbenchmark-dev hyperfine)
+          clang libclang-rt-14-dev libbenchmark-dev hyperfine cc1541 cbmconvert cc65)
 
 setup() {
   local missing=()

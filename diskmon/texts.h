@@ -48,7 +48,7 @@ constexpr std::string_view kHelp =
     "\n"
     "Example: diskmon --export GAME.OVX GAME.BAS\n"
     "\n"
-    "See man diskmon for the whole manual.\n";
+    "See the manual page diskmon(1) for more.\n";
 // The command-line export.
 constexpr std::string_view kExportOption = "--export";
 constexpr std::string_view kListingExtension = ".BAS";

@@ -128,6 +128,7 @@ void convertSource(ConversionSettings& settings) {
     convertToRaw(settings, analysis);
   } else {
     convertToContainer(settings, analysis);
+    noteDisagreement(settings.sourceName, analysis);
   }
 }
 

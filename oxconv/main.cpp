@@ -6,6 +6,7 @@
 #include "oxconv/basic_command.h"
 #include "oxconv/command.h"
 #include "oxconv/convert.h"
+#include "oxconv/extract.h"
 #include "oxconv/texts.h"
 #include "platform/console.h"
 #include "platform/dos.h"
@@ -18,9 +19,12 @@ int answerLinuxOptions(int argc, char** argv) {
     const std::string_view argument = argv[i];
     if (argument == "--help" || argument == "-h") {
       oxconv::printHelp();
+      for (const std::string_view line : oxconv::text::kLongOptionLines)
+        console::writeStandardOutput(std::string(line) + "\n");
+      console::writeStandardOutput(oxconv::text::basic::kOptions);
       for (const std::string_view line : oxconv::text::kLinuxHelpLines)
         console::writeStandardOutput(std::string(line) + "\n");
-      console::writeStandardOutput(oxconv::text::basic::kLongOptions);
+      console::writeStandardOutput(std::string(oxconv::text::kManualPage) + "\n");
       return 0;
     }
     if (argument == "--version") {
@@ -36,6 +40,7 @@ int converterMain(int argc, char** argv) {
   dos::initialise();
   if (const int status = answerLinuxOptions(argc, argv); status >= 0) return status;
   if (oxconv::isBasicTextRequest(argc, argv)) return oxconv::runBasicText(argc, argv);
+  if (oxconv::wantsAllEntries(argc, argv)) return oxconv::allEntriesMain(argc, argv);
   oxconv::ConversionSettings settings;
   return oxconv::runConverter(dos::commandTail(argc, argv, oxconv::isSwitchWord), settings);
 }

@@ -72,45 +72,38 @@ constexpr std::string_view kStandardStream = "-";
 constexpr std::string_view kContainerExtension = ".OVX";
 constexpr std::string_view kRawExtension = ".PRG";
 
-// After the help screen for --help.
-constexpr std::string_view kLongOptions =
-    "Long options:\n"
-    "  --to-text PROGRAM [TEXT] [--unicode]\n"
-    "      Writes the C64 BASIC V2 program PROGRAM (an OVX file, or a raw\n"
-    "      program file with its load address) as UTF-8 text, one line per\n"
-    "      program line, keywords in lower case and {mnemonics} for control\n"
-    "      codes and graphics ({clr}, {rvs on}, {red}, {CBM-A}, {SHIFT-A}, {pi},\n"
-    "      {$xx} for any byte), to TEXT or standard output. --unicode writes the\n"
-    "      graphics as Unicode characters (Symbols for Legacy Computing). A\n"
-    "      stored link that does not point at the next line, a line without its\n"
-    "      end or a program without its end is reported on standard error and\n"
-    "      makes the exit status 1.\n"
-    "  --from-text TEXT [PROGRAM] [--load ADDRESS] [--raw]\n"
-    "      Tokenises TEXT (- for standard input) as the C64's editor does\n"
-    "      (keywords and letters in either case; ? for print; abbreviations such\n"
-    "      as p{SHIFT-O}) and writes an OVX file named after TEXT with the\n"
-    "      extension .OVX, or PROGRAM (- for standard output). --raw writes a raw\n"
-    "      program file (.PRG) instead. --load sets the load address the links\n"
-    "      are computed from (0x0801, $0801 or 2049; default 0x0801). Line\n"
-    "      numbers run from 0 to 63999 in ascending order; a line that cannot be\n"
-    "      stored is reported with its number and nothing is written. {$xx}\n"
-    "      stores the byte xx as it is.\n"
-    "\n"
-    "  Round trip: --from-text of --to-text gives every program the C64's\n"
-    "  editor can produce back byte for byte, with the same --load. Lines the\n"
-    "  editor cannot produce (hand-made token streams) are written with {$xx}\n"
-    "  for each byte outside quotes and REM text, so they come back too. What\n"
-    "  never comes back: stored links (they are computed afresh), line numbers\n"
-    "  above 63999 or out of order (shown as stored, refused by --from-text),\n"
-    "  the load address (give it with --load) and anything after the end of\n"
-    "  the program (not shown; noted on standard error).\n"
-    "\n"
-    "  Examples:\n"
-    "    oxconv --to-text GAME.OVX game.txt\n"
-    "    oxconv --from-text game.txt GAME.OVX\n"
-    "    oxconv --from-text game.txt game.prg --raw --load 0x1001\n"
-    "\n"
-    "See man oxconv for the whole manual.\n";
+// In the long options of --help, after those of the other long options.
+constexpr std::string_view kOptions =
+    "   --to-text PROGRAM [TEXT] [--unicode]\n"
+    "            the C64 BASIC V2 program PROGRAM (an OVX file, or a raw program\n"
+    "            file with its load address) as UTF-8 text to TEXT or standard\n"
+    "            output: one line per program line, keywords in lower case,\n"
+    "            {mnemonics} for control codes and graphics ({clr}, {rvs on},\n"
+    "            {red}, {CBM-A}, {SHIFT-A}, {pi}; {$xx} for any byte). --unicode\n"
+    "            writes the graphics as Unicode (Symbols for Legacy Computing).\n"
+    "            A link that does not point at the next line, or a program that\n"
+    "            ends too early, is reported on standard error with exit status 1.\n"
+    "   --from-text TEXT [PROGRAM] [--load ADDRESS] [--raw]\n"
+    "            TEXT (- for standard input) tokenised as the C64's editor does\n"
+    "            (either case; ? for print; abbreviations such as p{SHIFT-O}), as\n"
+    "            an OVX file named after TEXT with .OVX, or PROGRAM (- for\n"
+    "            standard output); --raw writes a raw program file (.PRG). --load\n"
+    "            sets the address the links start from (0x0801, $0801 or 2049;\n"
+    "            default 0x0801). Line numbers 0 to 63999, ascending. A line that\n"
+    "            cannot be stored is reported with its number and nothing is\n"
+    "            written. {$xx} stores the byte xx as it is.\n"
+    "            Round trip: --from-text of --to-text gives back every program the\n"
+    "            C64's editor can produce, byte for byte, with the same --load.\n"
+    "            Lines it cannot produce (hand-made token streams) are written\n"
+    "            with {$xx} for each byte outside quotes and REM text, so they\n"
+    "            come back too. Never kept: stored links (computed afresh), line\n"
+    "            numbers above 63999 or out of order (shown as stored, refused by\n"
+    "            --from-text), the load address (give --load) and what follows\n"
+    "            the end of the program (noted on standard error).\n"
+    "            Examples: oxconv --to-text GAME.OVX game.txt\n"
+    "                      oxconv --from-text game.txt GAME.OVX\n"
+    "                      oxconv --from-text game.txt game.prg --raw --load 0x1001\n"
+    "\n";
 
 constexpr std::string_view kUsage =
     "Usage: oxconv --to-text PROGRAM [TEXT] [--unicode] | --from-text TEXT [PROGRAM] [--load ADDRESS] [--raw]";
@@ -139,3 +132,73 @@ constexpr std::string_view kLongLine = " bytes, longer than the C64's editor can
 constexpr std::string_view kNothingWritten = "nothing written";
 
 }  // namespace oxconv::text::basic
+// ------------------------------------------- every entry of an image ---
+// `oxconv --all-entries IMAGE [DIRECTORY] [--force]`: one line per entry,
+// the C64 directory line, two spaces, then what became of it.
+namespace oxconv::text {
+
+constexpr std::string_view kAllEntriesOption = "--all-entries";
+constexpr std::string_view kForceOption = "--force";
+constexpr std::string_view kAllEntriesUsage = "usage: oxconv --all-entries IMAGE [DIRECTORY] [--force]";
+constexpr std::string_view kNotAnImage = "Not a tape, disk or PC64 image";
+constexpr std::string_view kContainerExtension = ".OVX";
+
+constexpr std::string_view kResultGap = "  ";
+constexpr std::string_view kUnchanged = " unchanged";
+constexpr std::string_view kNotWritten = "not written: ";
+constexpr std::string_view kExistsAndDiffers = " exists and differs (--force replaces it)";
+constexpr std::string_view kScratched = "scratched, skipped";
+constexpr std::string_view kPartition = "a partition, not a file, skipped";
+constexpr std::string_view kNotAFilePrefix = "tape entry type ";
+constexpr std::string_view kNotAFileSuffix = " is not a file, skipped";
+constexpr std::string_view kChainLoops = "the sector chain loops back to track ";
+constexpr std::string_view kChainOutside = "the sector chain leads past the disk, to track ";
+constexpr std::string_view kChainMissing = "the image ends before track ";
+constexpr std::string_view kSectorWord = " sector ";
+constexpr std::string_view kDataPastEndPrefix = "its data offset ";
+constexpr std::string_view kDataPastEndSuffix = " lies past the end of the tape";
+constexpr std::string_view kTooShortPrefix = "the file holds ";
+constexpr std::string_view kTooShortSuffix = " bytes, no load address";
+constexpr std::string_view kHeaderCut = "the PC64 header is cut short";
+
+constexpr std::string_view kNoteRecordLength = ", record length ";
+constexpr std::string_view kNoteUnclosed = ", unclosed file";
+constexpr std::string_view kNoteTypePrefix = ", type byte $";
+constexpr std::string_view kNoteTypeSuffix = " is not a file type: PRG";
+constexpr std::string_view kNoteEndPrefix = ", end address $";
+constexpr std::string_view kNoteEndMiddle = " mended to $";
+
+constexpr std::string_view kFreeSlotsSuffix = " free directory slots skipped";
+constexpr std::string_view kFreeSlotSuffix = " free directory slot skipped";
+constexpr std::string_view kDirectoryHeaderMissing = "the image ends before the directory header";
+constexpr std::string_view kDirectoryLoops = "the directory loops back to track ";
+constexpr std::string_view kDirectoryOutside = "the directory leads past the disk, to track ";
+constexpr std::string_view kDirectoryMissing = "the image ends before directory track ";
+constexpr std::string_view kDirectoryStopped = "; files listed after it are not reached";
+
+// The note on standard error when the default conversion is not what the file holds.
+constexpr std::string_view kNotePrefix = "oxconv: note: ";
+constexpr std::string_view kNoteTapeOffset = "the tape's directory puts the first file's data at offset ";
+constexpr std::string_view kNoteTapeOffsetRead = ", read from 1024";
+constexpr std::string_view kNoteTapeEndOld = "the tape's end address $C3C6 is the mark of old tools, not the file's end";
+constexpr std::string_view kNoteTapeEndPast = "the tape's end address reaches past the end of the image";
+constexpr std::string_view kNoteTapeFilesPrefix = "the tape holds ";
+constexpr std::string_view kNoteTapeFilesSuffix = " files, only the first is converted";
+constexpr std::string_view kNoteIsTape = "the file is a tape image, converted as a PC-DOS file";
+constexpr std::string_view kNoteIsDisk = "the file is a disk image, converted as a PC-DOS file";
+constexpr std::string_view kNoteIsPc64 = "the file is a PC64 file, converted whole with its header";
+constexpr std::string_view kNoteSeparator = "; ";
+constexpr std::string_view kNoteAdvice = " (oxconv --all-entries extracts every file as it is)";
+
+// --help: the "/?" screen, these lines, the Linux notes, then the manual page.
+constexpr std::array<std::string_view, 6> kLongOptionLines = {
+    "Long options:",
+    "   --all-entries IMAGE [DIRECTORY] [--force]",
+    "            every file of a T64, D64, D71, D81 or PC64 image (P00, S00, U00, R00)",
+    "            into its own container in DIRECTORY; an existing different file is",
+    "            kept unless --force is given.",
+    "",
+};
+constexpr std::string_view kManualPage = "See the manual page oxconv(1) for more.";
+
+}  // namespace oxconv::text

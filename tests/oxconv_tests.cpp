@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -742,15 +743,20 @@ TEST_F(ScratchDrive, TypedSpellingOfTheDestinationIsKept) {
 
 TEST_F(ScratchDrive, ProgramAnswersHelpAndVersion) {
   const std::string golden = readHostFile(fs::path(ORVEX_SOURCE_DIR) / "tests/golden/oxconv/help.txt");
+  // The long spellings add the long options, what the shell changes and the
+  // manual page; "/?" is the screen alone.
   std::string linux;
   for (const std::string_view line : oxconv::text::kLinuxHelpLines) linux += std::string(line) + "\n";
+  std::string longHelp = golden;
+  for (const std::string_view line : oxconv::text::kLongOptionLines) longHelp += std::string(line) + "\n";
+  longHelp += std::string(oxconv::text::basic::kOptions);
+  longHelp += linux + std::string(oxconv::text::kManualPage) + "\n";
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{}, {"/?"}, {"--help"}, {"-h"}, {"a.prg", "-h"}, {"ONE.PRG"}, {"x", "y", "/?"}}) {
     const Outcome o = runProgram(arguments);
     EXPECT_EQ(o.status, 0);
-    // The long spellings add what the shell changes; "/?" is the screen alone.
     const bool longForm = arguments.size() >= 1 && arguments.back().starts_with("-");
-    EXPECT_EQ(o.output, longForm ? golden + linux + std::string(oxconv::text::basic::kLongOptions) : golden);
+    EXPECT_EQ(o.output, longForm ? longHelp : golden);
     EXPECT_EQ(o.report, "");
   }
   EXPECT_NE(linux.find("'*.PRG'"), std::string::npos);
