@@ -8,6 +8,7 @@
 #include "diskmon/commands.h"
 #include "diskmon/dialogs.h"
 #include "diskmon/export.h"
+#include "diskmon/tables.h"
 #include "diskmon/filetable.h"
 #include "diskmon/listview.h"
 #include "diskmon/texts.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "diskmon/export.h"
+#include "diskmon/tables.h"
 #include "diskmon/texts.h"
 #include "platform/dos.h"
 #include "platform/program.h"

@@ -14,6 +14,15 @@ void writeStandardOutput(std::string_view bytes);
 // report "Disk full: standard output" (or "Write fault: ...").
 void flushStandardOutput();
 
+// Writes text that is already UTF-8 and holds no control bytes but line
+// ends (a BASIC listing as text): unchanged, on a terminal too.
+void writeStandardOutputText(std::string_view utf8);
+
+// Reads all of standard input, unchanged (the script of scriptLineInput in
+// tests). False, with `bytes` cut short, when it holds more than `limit`
+// bytes; a read error ends the program with a failure report.
+bool readStandardInput(std::string& bytes, std::size_t limit);
+
 // One line on standard error (CP437 shown as UTF-8), for a notice that is no
 // failure: the program goes on.
 void writeStandardError(std::string_view line);

@@ -14,6 +14,7 @@
 
 #include "common/container.h"
 #include "diskmon/export.h"
+#include "diskmon/tables.h"
 #include "diskmon/filetable.h"
 #include "diskmon/monitor.h"
 #include "diskmon/state.h"

@@ -781,6 +781,7 @@ TEST_F(ScratchDrive, ProgramAnswersHelpAndVersion) {
   for (const std::string_view line : oxconv::text::kLinuxHelpLines) linux += std::string(line) + "\n";
   std::string longHelp = golden;
   for (const std::string_view line : oxconv::text::kLongOptionLines) longHelp += std::string(line) + "\n";
+  longHelp += std::string(oxconv::text::basic::kOptions);
   longHelp += linux + std::string(oxconv::text::kManualPage) + "\n";
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{}, {"/?"}, {"--help"}, {"-h"}, {"a.prg", "-h"}, {"ONE.PRG"}, {"x", "y", "/?"}}) {

@@ -1,6 +1,7 @@
 #include "tests/scratch_drive.h"
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -84,6 +85,30 @@ std::string containerBytes(std::string_view name, unsigned char type, std::int32
   bytes += static_cast<char>(loadAddress >> 8);
   bytes += data;
   return bytes;
+}
+
+ProgramRun runBuiltProgram(const fs::path& binary, const std::vector<std::string>& arguments, const fs::path& drive,
+                           const fs::path& io, std::string_view input, std::optional<int> limitBlocks) {
+  fs::create_directories(io);
+  const auto quoted = [](const std::string& word) {
+    std::string q = "'";
+    for (char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+  };
+  std::string command = "cd " + quoted(drive.string()) + " && HOME=" + quoted(drive.string()) +
+                        " ORVEX_DRIVES=" + quoted("C=" + drive.string()) + " sh -c '";
+  if (limitBlocks) command += "ulimit -f " + std::to_string(*limitBlocks) + "; ";
+  command += "exec \"$0\" \"$@\"' " + quoted(binary.string());
+  for (const auto& argument : arguments) command += " " + quoted(argument);
+  writeHostFile(io / "stdin", input);
+  command += " <" + quoted((io / "stdin").string()) + " >" + quoted((io / "stdout").string()) + " 2>" +
+             quoted((io / "stderr").string());
+  const int raw = std::system(command.c_str());
+  ProgramRun run;
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  run.output = readHostFile(io / "stdout");
+  run.report = readHostFile(io / "stderr");
+  return run;
 }
 
 std::map<std::string, std::string> treeSnapshot(const fs::path& root) {

@@ -76,6 +76,20 @@ void setModificationTime(const fs::path& path, UtcTime when);
 std::string containerBytes(std::string_view name, unsigned char type, std::int32_t length, std::string_view data,
                            std::uint16_t loadAddress = 0x0801);
 
+// How a run of a built program ended.
+struct ProgramRun {
+  int status = 0;      // exit status, 128 + signal when killed
+  std::string output;  // standard output
+  std::string report;  // standard error
+};
+
+// Runs a built program in `drive` with drive C: mounted on it and HOME set to
+// it, standard input from `input`. `io` (made when missing) keeps the three
+// streams' files. `limitBlocks` sets `ulimit -f` (512-byte blocks) first.
+ProgramRun runBuiltProgram(const fs::path& binary, const std::vector<std::string>& arguments, const fs::path& drive,
+                           const fs::path& io, std::string_view input = "",
+                           std::optional<int> limitBlocks = std::nullopt);
+
 // Everything below a directory by its relative path: a file's bytes, "<dir>"
 // for a directory, "-> target" for a symbolic link (never followed).
 std::map<std::string, std::string> treeSnapshot(const fs::path& root);

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "diskmon/export.h"
+#include "diskmon/tables.h"
 #include "diskmon/texts.h"
 #include "platform/console.h"
 #include "platform/console_testing.h"
