@@ -277,10 +277,10 @@ std::string progressNumber(std::uint16_t lineNumber) {
 }
 
 void writeListingFile(const ListingTables& tables, std::string_view containerPath, std::string_view listingPath,
-                      console::Console* progress) {
+                      console::Console* progress, dos::Listed listed) {
   // The container must exist: opening it must never create it.
   dos::File container;
-  dos::checkPath(dos::open(container, containerPath, dos::OpenMode::readOnly), containerPath);
+  dos::checkPath(dos::open(container, containerPath, dos::OpenMode::readOnly, listed), containerPath);
   // Creating the listing empties its file, so a listing that is the
   // container itself would destroy what is about to be read.
   if (dos::isSameFile(containerPath, listingPath)) dos::checkPath(dos::sameFile, listingPath);
@@ -302,8 +302,9 @@ void exportListing(Monitor& monitor) {
   drawMainScreen(monitor);
   if (name == text::kEscaped) return;
   openDialog(screen, kProgressWindow);
+  // The container is the file the scan listed, or nothing is written.
   writeListingFile(monitor.tables, entryPath(monitor, *entry), pathInDirectory(monitor.currentDirectory, name),
-                   &monitor.console);
+                   &monitor.console, dos::Listed::same);
   drawMainScreen(monitor);
 }
 

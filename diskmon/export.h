@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "diskmon/state.h"
+#include "platform/dos.h"
 
 namespace diskmon {
 
@@ -41,10 +42,13 @@ std::string progressNumber(std::uint16_t lineNumber);
 
 // Writes the listing of the container at `containerPath` to a text file at
 // `listingPath` (both DOS paths), showing each line number on `progress` when
-// given. A missing container is "File not found" and creates nothing; a
-// listing path that is the container itself is refused before anything is
-// opened for writing. Failures end the program with the failure report.
+// given. A missing container is "File not found" and creates nothing; so is,
+// with `container` Listed::same, one whose name no longer leads to the file
+// the scan listed. A listing path that is the container itself is refused
+// before anything is opened for writing. Failures end the program with the
+// failure report.
 void writeListingFile(const ListingTables& tables, std::string_view containerPath,
-                      std::string_view listingPath, console::Console* progress);
+                      std::string_view listingPath, console::Console* progress,
+                      dos::Listed container = dos::Listed::any);
 
 }  // namespace diskmon

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -239,7 +240,8 @@ TEST_F(CommandsOnDrive, TagAllThenDeleteTaggedLeavesOnlyTheParent) {
   ASSERT_FALSE(runKeys({"\x14", "\x04"}));
   EXPECT_EQ(dosNames(), std::vector<std::string>{".."});
   EXPECT_TRUE(fs::is_empty(c64()));
-  // The list shrank on the screen one file at a time.
+  // The list shrank on the screen: the first deletion at once, later ones
+  // combined into at most one picture per frame of the terminal.
   std::vector<int> shownLengths;
   terminal_.screens.pop_back();  // the cleared screen of the end
   for (const console::Screen& screen : terminal_.screens) {
@@ -247,7 +249,11 @@ TEST_F(CommandsOnDrive, TagAllThenDeleteTaggedLeavesOnlyTheParent) {
     while (length < 20 && console::rowText(screen, length + 2, 12, 27) != std::string(16, ' ')) ++length;
     if (shownLengths.empty() || shownLengths.back() != length) shownLengths.push_back(length);
   }
-  EXPECT_EQ(shownLengths, (std::vector<int>{4, 3, 2, 1}));
+  ASSERT_GE(shownLengths.size(), 3u);
+  EXPECT_EQ(shownLengths.front(), 4);
+  EXPECT_EQ(shownLengths[1], 3);
+  EXPECT_EQ(shownLengths.back(), 1);
+  EXPECT_TRUE(std::is_sorted(shownLengths.rbegin(), shownLengths.rend()));
 }
 
 TEST_F(CommandsOnDrive, DeleteTaggedKeepsUntaggedEntriesAndTheirTags) {
