@@ -36,7 +36,9 @@ constexpr std::string_view kHelp =
     "Usage: diskmon\n"
     "A full-screen manager for a directory of C64 (OVX) files.\n"
     "Starts in \\C64 of drive C: ($HOME/C64) when it exists, else in the root of C:.\n"
-    "Keys are shown on the screen; ESC quits.\n";
+    "Keys are shown on the screen; ESC quits.\n"
+    "DOS names such as LONGGA~1.OVX hold for one run only: once files were deleted\n"
+    "or created, a later run may give them to other files. Scripts should use host names.\n";
 // --version: the title, then the suite and its version number.
 constexpr std::string_view kVersionSuite = " (ORVEX ";
 constexpr std::string_view kVersionEnd = ")\n";

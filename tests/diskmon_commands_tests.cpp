@@ -23,6 +23,7 @@
 #include "diskmon/texts.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/dos_internal.h"
 #include "tests/scratch_drive.h"
 
 namespace {
@@ -254,6 +255,25 @@ TEST_F(CommandsOnDrive, TagAllThenDeleteTaggedLeavesOnlyTheParent) {
   EXPECT_EQ(shownLengths[1], 3);
   EXPECT_EQ(shownLengths.back(), 1);
   EXPECT_TRUE(std::is_sorted(shownLengths.rbegin(), shownLengths.rend()));
+}
+
+TEST_F(CommandsOnDrive, DeleteTaggedAmongAliasesReadsTheDirectoryNoMore) {
+  for (int k = 0; k < 600; ++k) addContainer(c64() / ("Long Game " + std::to_string(1000 + k) + ".ovx"), "G");
+  startMonitor();
+  ASSERT_EQ(dosNames().size(), 601u);
+  // Every other one tagged.
+  for (std::size_t k = 1; k < monitor_.table.entries.size(); k += 2) monitor_.table.entries[k].tag = 'X';
+  std::vector<std::string> untagged;
+  for (const auto& entry : monitor_.table.entries)
+    if (entry.tag != 'X') untagged.push_back(trimmed(entry.dosName));
+  const std::uint64_t reads = dos::detail::directoryReads();
+  ASSERT_FALSE(runKeys({"\x04"}));
+  EXPECT_EQ(dos::detail::directoryReads(), reads);
+  EXPECT_EQ(dosNames(), untagged);
+  // What the table keeps is what the disk keeps, under the same aliases.
+  monitor_.table.entries.clear();
+  diskmon::scanDirectory(monitor_);
+  EXPECT_EQ(dosNames(), untagged);
 }
 
 TEST_F(CommandsOnDrive, DeleteTaggedKeepsUntaggedEntriesAndTheirTags) {
