@@ -281,16 +281,17 @@ void writeListingFile(const ListingTables& tables, std::string_view containerPat
   // The container must exist: opening it must never create it.
   dos::File container;
   dos::checkPath(dos::open(container, containerPath, dos::OpenMode::readOnly, listed), containerPath);
-  // Creating the listing empties its file, so a listing that is the
-  // container itself would destroy what is about to be read.
-  if (dos::isSameFile(containerPath, listingPath)) dos::checkPath(dos::sameFile, listingPath);
+  // The listing is written as a new file that replaces the old one only
+  // when complete: a failure or a signal on the way leaves the old listing
+  // (or none) behind. A listing that is the container itself is refused,
+  // since it would replace what is being read.
   dos::File listing;
-  dos::checkPath(dos::createText(listing, listingPath), listingPath);
+  dos::checkPath(dos::createTemporary(listing, listingPath, containerPath), listingPath);
   FileSource source{container};
   FileSink sink(listing, progress);
   walkProgram(tables, source, sink);
   dos::checkPath(dos::close(container), containerPath);
-  dos::checkPath(dos::close(listing), listingPath);
+  dos::checkPath(dos::commitTemporary(listing), listingPath);
 }
 
 void exportListing(Monitor& monitor) {

@@ -45,8 +45,10 @@ std::string progressNumber(std::uint16_t lineNumber);
 // given. A missing container is "File not found" and creates nothing; so is,
 // with `container` Listed::same, one whose name no longer leads to the file
 // the scan listed. A listing path that is the container itself is refused
-// before anything is opened for writing. Failures end the program with the
-// failure report.
+// before anything is opened for writing. An existing listing is replaced only
+// by a complete new one: after a failure (or a signal) it is as it was, and
+// nothing else is left beside it. Failures end the program with the failure
+// report.
 void writeListingFile(const ListingTables& tables, std::string_view containerPath,
                       std::string_view listingPath, console::Console* progress,
                       dos::Listed container = dos::Listed::any);

@@ -16,10 +16,15 @@ constexpr int kDriveC = 2;  // 0 = A
 // the user's home (or what ORVEX_DRIVES mounts as C:), so C: is made current
 // whatever directory the program was started from: it then starts in
 // $HOME/C64, or in $HOME. Without a drive C: ($HOME unset or "/") the drive
-// of the working directory stays current.
+// of the working directory stays current. A drive C: that cannot be entered
+// (gone, or deeper than the host allows a path to be) ends the program: the
+// monitor must never show, and delete in, another drive instead.
 void selectHomeDrive() {
-  for (const dos::Mount& mount : dos::mounts())
-    if (mount.letter == 'C') dos::selectDrive(kDriveC);
+  for (const dos::Mount& mount : dos::mounts()) {
+    if (mount.letter != 'C' || dos::selectDrive(kDriveC) == kDriveC) continue;
+    const int error = dos::changeDirectory("C:\\");
+    dos::failureReport(error != dos::ok ? error : dos::pathNotFound, "C:\\");
+  }
 }
 
 // Answers --help and --version without touching the terminal; false for anything else.
@@ -43,8 +48,10 @@ bool answeredInformationRequest(int argc, char** argv) {
 }
 
 int runDiskmon(int argc, char** argv) {
-  if (answeredInformationRequest(argc, argv)) return 0;
+  // First: a mount table that cannot be right ends every run before anything
+  // else, before the terminal is taken over.
   dos::initialise();
+  if (answeredInformationRequest(argc, argv)) return 0;
   selectHomeDrive();
   // Destroyed while ProgramExit unwinds, so the terminal is given back before
   // any report is printed.
@@ -56,4 +63,6 @@ int runDiskmon(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return dos::runProgram("diskmon", runDiskmon, argc, argv); }
+int main(int argc, char** argv) {
+  return dos::runProgram("diskmon", runDiskmon, argc, argv, console::flushStandardOutput);
+}

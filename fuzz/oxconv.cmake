@@ -5,3 +5,7 @@ if(TARGET orvex_oxconv)
     endif()
   endforeach()
 endif()
+# Program arguments through the command tail into both programs' word splits.
+if(TARGET orvex_oxconv AND TARGET orvex_oxlist)
+  orvex_fuzzer(fuzz_command_tail orvex_oxconv orvex_oxlist)
+endif()

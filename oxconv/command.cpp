@@ -9,7 +9,11 @@ namespace {
 char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 void addWord(WordList& list, std::string_view word) {
-  if (list.count < kWordSlots) list.words[static_cast<size_t>(list.count++)] = std::string(word);
+  if (list.count < kWordSlots) {
+    list.words[static_cast<size_t>(list.count++)] = std::string(word);
+  } else if (!word.empty() && !isSwitchWord(word)) {
+    ++list.droppedNames;
+  }
 }
 
 // "/N:" name rest: a quoted rest loses its first and last characters.
@@ -64,17 +68,18 @@ CommandAction scanSwitches(WordList& words, ConversionSettings& settings) {
 
 CommandAction pickFileNames(WordList& words, ConversionSettings& settings) {
   int picked = 0;
-  for (int k = 0; k < words.count && picked < 2; ++k) {
+  for (int k = 0; k < words.count; ++k) {
     std::string& word = words.words[static_cast<size_t>(k)];
     if (word.empty()) continue;
     if (picked == 0) {
       settings.sourceName = word;
       word.clear();
-    } else {
+    } else if (picked == 1) {
       settings.destinationName = word;
     }
     ++picked;
   }
+  if (picked + words.droppedNames > 2) return CommandAction::tooManyNames;
   return picked == 2 ? CommandAction::convert : CommandAction::showHelp;
 }
 

@@ -22,12 +22,14 @@ constexpr int kWordSlots = 11;
 struct WordList {
   std::array<std::string, kWordSlots> words;  // slots 0 .. count-1 are filled
   int count = 0;                              // number of slots filled
+  int droppedNames = 0;                       // non-empty words past the slots that are no switches
 };
 
 // What the command line asks for once it has been read.
 enum class CommandAction {
   convert,   // both file names are set
   showHelp,  // "/?" was given, or fewer than two file names
+  tooManyNames,  // more than two file names: a DOS pattern the shell expanded, most likely
 };
 
 // The command text: letters a to z made upper case, leading and trailing
@@ -44,7 +46,9 @@ WordList splitCommandWords(std::string_view text);
 CommandAction scanSwitches(WordList& words, ConversionSettings& settings);
 
 // Takes the first two non-empty words as source and destination names;
-// showHelp when fewer than two remain. Further words are ignored.
+// showHelp when fewer than two remain, tooManyNames when more do (on Linux
+// they come from a pattern the shell expanded, and the second of them would
+// be overwritten).
 CommandAction pickFileNames(WordList& words, ConversionSettings& settings);
 
 // The whole command line: text, words, switches, names.

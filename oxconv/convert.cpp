@@ -132,10 +132,13 @@ void convertSource(ConversionSettings& settings) {
 }
 
 int runConverter(std::string_view commandTail, ConversionSettings& settings) {
-  if (readCommandLine(commandTail, settings) == CommandAction::showHelp) {
+  const CommandAction action = readCommandLine(commandTail, settings);
+  if (action == CommandAction::showHelp) {
     printHelp();
     return 0;
   }
+  // Refused before any file is opened: the second name would be overwritten.
+  if (action == CommandAction::tooManyNames) throw dos::ProgramExit{1, std::string(text::kTooManyNames)};
   convertSource(settings);
   return 0;
 }

@@ -11,13 +11,14 @@
 
 namespace {
 
-// The Linux spellings of the help and version requests, answered before the
-// DOS services are set up.
+// The Linux spellings of the help and version requests.
 int answerLinuxOptions(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (argument == "--help" || argument == "-h") {
       oxconv::printHelp();
+      for (const std::string_view line : oxconv::text::kLinuxHelpLines)
+        console::writeStandardOutput(std::string(line) + "\n");
       return 0;
     }
     if (argument == "--version") {
@@ -29,12 +30,15 @@ int answerLinuxOptions(int argc, char** argv) {
 }
 
 int converterMain(int argc, char** argv) {
-  if (const int status = answerLinuxOptions(argc, argv); status >= 0) return status;
+  // First: a mount table that cannot be right ends every run before anything else.
   dos::initialise();
+  if (const int status = answerLinuxOptions(argc, argv); status >= 0) return status;
   oxconv::ConversionSettings settings;
   return oxconv::runConverter(dos::commandTail(argc, argv, oxconv::isSwitchWord), settings);
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return dos::runProgram(oxconv::text::kProgramName, converterMain, argc, argv); }
+int main(int argc, char** argv) { 
+  return dos::runProgram(oxconv::text::kProgramName, converterMain, argc, argv, console::flushStandardOutput);
+}

@@ -21,6 +21,17 @@ constexpr std::array<std::string_view, 11> kHelpLines = {
     "",
 };
 
+// --help: after the help screen, what a Linux shell changes.
+constexpr std::array<std::string_view, 7> kLinuxHelpLines = {
+    "On Linux:",
+    "   Quote a DOS pattern ('*.PRG'): the shell would turn it into file names,",
+    "   and the second name would be overwritten. More than two are refused.",
+    "   A name with spaces goes in quotes: oxconv game.prg game.ovx \"/N:MY GAME\"",
+    "   Drives: C: is $HOME, Z: is /; ORVEX_DRIVES=D=/media/usb adds more.",
+    "   --help, -h  this screen;  --version  the version.",
+    "",
+};
+
 // "Converting <source> to raw binary file."
 constexpr std::string_view kConvertingPrefix = "Converting ";
 constexpr std::string_view kToRawSuffix = " to raw binary file.";
@@ -31,6 +42,8 @@ constexpr std::string_view kPrompt = "Enter extended name for file:";
 constexpr std::string_view kConverted = "File converted.";
 // A source whose size does not fit the header's signed 32-bit data length.
 constexpr std::string_view kTooLarge = "File too large for a container";
+// More than two file names (an unquoted DOS pattern the shell expanded).
+constexpr std::string_view kTooManyNames = "Too many file names";
 
 // Kind names by kind code; every code from 3 on shows as "Unknown".
 constexpr std::array<std::string_view, 3> kKindNames = {"PC-DOS", "ORVEX", "C64S Tape"};

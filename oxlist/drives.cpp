@@ -69,7 +69,8 @@ void selectDrive(ListerState& state, int drive) {
   dos::selectDrive(drive);
   if (static_cast<unsigned char>(currentDriveLetter()) != drive + 65) {
     writeLine(state, text::kInvalidDrive);
-    dos::endProgram(1);
+    // Exit status 1 always comes with a report on standard error.
+    dos::failureReport(dos::invalidDrive, std::string(1, static_cast<char>(drive + 65)) + ":");
   }
 }
 
@@ -77,7 +78,7 @@ void requireNamedDrive(ListerState& state, std::string_view path) {
   if (path.size() < 2 || path[1] != ':') return;
   if (driveExists(driveNumberOf(path))) return;
   writeLine(state, text::kInvalidDrive);
-  dos::endProgram(1);
+  dos::failureReport(dos::invalidDrive, path.substr(0, 2));
 }
 
 void parentDirectory(std::string& path) {

@@ -21,7 +21,8 @@ bool driveExists(int drive);
 
 // Makes drive n (A = 0) the default. When it did not become the default:
 // "Invalid Drive Specification" (a counted line) and the program ends with
-// status 1, since there is no such drive to list.
+// the failure report "Invalid drive: Q:" (status 1), since there is no such
+// drive to list.
 void selectDrive(ListerState& state, int drive);
 
 // Ends the program as selectDrive does when `path` begins with a drive

@@ -8,8 +8,10 @@ namespace oxlist {
 
 // Reads the options and the path from the command tail and prints the help
 // screen or one listing. Returns for every ending with status 0; the program
-// ends through dos::endProgram when a pause key quits (0), when the drive
-// does not exist or nothing could be searched (1).
+// ends through dos::endProgram when a pause key quits (0), and with a
+// failure report (1) when the drive does not exist or the directory could
+// not be searched. Words after the path that are no options are listed as
+// DOS would ignore them, with a notice on standard error.
 void runLister(ListerState& state, std::string_view commandTail);
 
 }  // namespace oxlist

@@ -215,8 +215,8 @@ void listDirectory(ListerState& state, std::string& path, const std::string& pat
   int result = dos::findFirst(state.transferArea, searchText, attributeMask);
   if (result != dos::ok) {
     writeLine(state, std::string(text::kNoMatch) + std::string(text::kLineFeed));
-    // Nothing was listed from a directory or drive that does not exist.
-    if ((result & 0xFF) != dos::noMoreFiles) dos::endProgram(1);
+    // Nothing was listed from a directory or drive that does not exist: said so, in words.
+    if ((result & 0xFF) != dos::noMoreFiles) dos::failureReport(result, dos::reportPath(searchText));
     return;
   }
 

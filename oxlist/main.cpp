@@ -7,11 +7,14 @@
 #include "oxlist/options.h"
 #include "oxlist/texts.h"
 #include "oxlist/writer.h"
+#include "platform/console.h"
 #include "platform/dos.h"
 
 namespace {
 
 int runOxlist(int argc, char** argv) {
+  // First: a mount table that cannot be right ends every run before anything else.
+  dos::initialise();
   oxlist::ListerState state;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
@@ -21,10 +24,10 @@ int runOxlist(int argc, char** argv) {
     }
     if (argument == "--help" || argument == "-h") {
       oxlist::writeHelp(state);
+      for (const std::string_view line : oxlist::text::kLinuxHelp) oxlist::writeLine(state, line);
       return 0;
     }
   }
-  dos::initialise();
   const std::string tail = dos::commandTail(argc, argv, oxlist::isSwitchWord);
   oxlist::runLister(state, tail);
   return 0;
@@ -32,4 +35,6 @@ int runOxlist(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return dos::runProgram("oxlist", runOxlist, argc, argv); }
+int main(int argc, char** argv) {
+  return dos::runProgram(oxlist::text::kProgramName, runOxlist, argc, argv, console::flushStandardOutput);
+}

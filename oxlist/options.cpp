@@ -20,6 +20,25 @@ std::string upperCased(std::string_view text) {
 
 bool startsWith(std::string_view text, std::string_view start) { return text.substr(0, start.size()) == start; }
 
+// Where the word starting at `from` ends: the first space outside double
+// quotes (a quoted name with a space stays one word), npos at the end.
+std::size_t wordEnd(std::string_view text, std::size_t from) {
+  bool quoted = false;
+  for (std::size_t i = from; i < text.size(); ++i) {
+    if (text[i] == '"') quoted = !quoted;
+    if (text[i] == ' ' && !quoted) return i;
+  }
+  return std::string_view::npos;
+}
+
+// A path as DOS names it: no DOS name holds a double quote, so quotes only
+// ever kept a space inside the word.
+std::string withoutQuotes(std::string_view word) {
+  std::string path(word);
+  std::erase(path, '"');
+  return path;
+}
+
 // Drops an option's two characters and the spaces around what is left.
 void dropOption(std::string& options) { options = stripSpaces(std::string_view(options).substr(2)); }
 
@@ -45,12 +64,23 @@ CommandLine splitTail(std::string_view tail) {
   if (startsWith(tail, "/")) {
     line.options = tail;
   } else {
-    const auto space = tail.find(' ');
-    line.pathArgument = tail.substr(0, space);
+    const auto space = wordEnd(tail, 0);
+    line.pathArgument = withoutQuotes(tail.substr(0, space));
     if (space != std::string_view::npos) line.options = tail.substr(space + 1);
   }
   line.options = stripSpaces(upperCased(line.options));
   return line;
+}
+
+std::string firstIgnoredWord(std::string_view options) {
+  for (std::size_t start = 0; start < options.size();) {
+    const auto end = wordEnd(options, start);
+    const std::string_view word = options.substr(start, end == std::string_view::npos ? end : end - start);
+    if (!word.empty() && word.front() != '/') return std::string(word);
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  return {};
 }
 
 bool applyOptions(ListerState& state, std::string options) {

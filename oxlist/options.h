@@ -14,12 +14,17 @@ std::string normaliseTail(std::string_view tail);
 
 // The tail split at its first space: path argument before it, options after
 // it (upper-cased, spaces stripped at both ends). A tail that begins with
-// "/" is options only.
+// "/" is options only. A space inside double quotes does not split, and the
+// quotes are no part of the path ("C:\NEW DIR" in quotes is C:\NEW DIR).
 struct CommandLine {
   std::string pathArgument;  // drive, path and pattern as typed, or empty
   std::string options;       // what follows the path argument
 };
 CommandLine splitTail(std::string_view tail);
+
+// The first word of the options text that is no option (does not start with
+// "/"): what the listing ignores; "" when there is none.
+std::string firstIgnoredWord(std::string_view options);
 
 // Spaces removed from both ends.
 std::string stripSpaces(std::string_view text);

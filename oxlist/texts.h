@@ -49,6 +49,24 @@ constexpr std::array<std::string_view, 9> kHelp = {
     "",
 };
 
+// --help: after the help screen, what a Linux shell changes.
+constexpr std::array<std::string_view, 6> kLinuxHelp = {
+    "On Linux:",
+    "  Quote a DOS pattern (oxlist '*.OVX'): the shell would turn it into file",
+    "  names, and the words after the first are ignored.",
+    "  Drives: C: is $HOME, Z: is /; ORVEX_DRIVES=D=/media/usb adds more.",
+    "  --help, -h  this screen;  --version  the version.",
+    "",
+};
+
 constexpr std::string_view kVersion = "oxlist (ORVEX) " ORVEX_VERSION;
+
+// The name the program goes by in failure reports and notices.
+constexpr std::string_view kProgramName = "oxlist";
+
+// The notice on standard error when words after the path were ignored (the
+// shell expanded an unquoted pattern, most likely): the first such word goes between.
+constexpr std::string_view kIgnoredWordsStart = "oxlist: further words ignored, from ";
+constexpr std::string_view kIgnoredWordsEnd = " on; a DOS pattern must be quoted, as in oxlist '*.OVX'";
 
 }  // namespace oxlist::text

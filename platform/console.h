@@ -113,7 +113,13 @@ std::string waitKey(Console& console);
 // translated to UTF-8 on a terminal (line feed, carriage return and tab keep
 // their meaning; no other byte becomes a control sequence).
 void writeStandardOutput(std::string_view bytes);
+// Writes what is buffered; a failed write ends the program with the failure
+// report "Disk full: standard output" (or "Write fault: ...").
 void flushStandardOutput();
+
+// One line on standard error (CP437 shown as UTF-8), for a notice that is no
+// failure: the program goes on.
+void writeStandardError(std::string_view line);
 
 // Writes the prompt, reads one line from standard input (echoed by the
 // terminal), without its line end and without change of case; on a terminal
@@ -127,6 +133,7 @@ int pauseKey();
 // Test hooks: capture standard output into a string, feed line input from a
 // string (nullptr restores the real streams).
 void captureStandardOutput(std::string* sink);
+void captureStandardError(std::string* sink);
 void scriptLineInput(std::string* source);
 // Feeds pauseKey from a string, one byte per key; an empty string gives -1.
 void scriptPauseKeys(std::string* source);

@@ -1,9 +1,9 @@
 #pragma once
-// Giving the terminal back on every way out. While armed, SIGINT, SIGTERM,
-// SIGHUP, SIGQUIT and the catchable crashes (SIGSEGV, SIGABRT, SIGBUS, SIGFPE,
-// SIGILL) first restore the terminal (saved modes, saved reset bytes, all
-// written async-signal-safely), then take the course they would have taken.
-// An exit() while armed restores it too.
+// Giving the terminal back on every way out. While armed, the platform's
+// signal handler (platform/signals.h) restores the terminal on SIGINT,
+// SIGTERM, SIGHUP, SIGQUIT and the catchable crashes (saved modes, saved
+// reset bytes, all written async-signal-safely) before the signal takes its
+// course. An exit() while armed restores it too.
 #include <string_view>
 #include <termios.h>
 

@@ -27,6 +27,7 @@ constexpr std::size_t kFlushThreshold = 64 * 1024;
 std::string* gOutputSink = nullptr;
 std::string* gLineSource = nullptr;
 std::string* gPauseSource = nullptr;
+std::string* gErrorSink = nullptr;
 
 // Asked once: every line of a long listing passes through here.
 bool standardOutputIsTerminal() {
@@ -40,7 +41,8 @@ struct OutputBuffer {
   std::string bytes;
   ~OutputBuffer() {
     if (!writeAll()) {
-      static constexpr char kReport[] = "standard output: Write fault\n";
+      // Only output written after the program's last flush gets here.
+      static constexpr char kReport[] = "Write fault: standard output\n";
       [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, kReport, sizeof kReport - 1);
       _exit(1);
     }
@@ -150,7 +152,19 @@ void flushStandardOutput() {
   OutputBuffer& buffer = outputBuffer();
   if (buffer.writeAll()) return;
   const int error = buffer.lastError;
-  throw dos::ProgramExit{1, error == ENOSPC ? "Disk full: standard output" : "Write fault: standard output"};
+  const bool full = error == ENOSPC || error == EDQUOT || error == EFBIG;
+  dos::failureReport(full ? dos::diskFull : dos::writeFault, "standard output");
+}
+
+void writeStandardError(std::string_view line) {
+  if (gErrorSink != nullptr) {
+    gErrorSink->append(line);
+    gErrorSink->push_back('\n');
+    return;
+  }
+  // As the failure report: UTF-8, so no byte of a name reaches a terminal as a control sequence.
+  const std::string bytes = cp437::toUtf8(line) + "\n";
+  [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, bytes.data(), bytes.size());
 }
 
 std::string lineInput(std::string_view prompt) {
@@ -213,6 +227,8 @@ void captureStandardOutput(std::string* sink) {
   if (sink != nullptr) flushStandardOutput();
   gOutputSink = sink;
 }
+
+void captureStandardError(std::string* sink) { gErrorSink = sink; }
 
 void scriptLineInput(std::string* source) { gLineSource = source; }
 

@@ -56,7 +56,10 @@ struct Mount {
 
 // Sets up the mount table from $HOME and ORVEX_DRIVES, and the current drive
 // and per-drive directories from the working directory. Called once at the
-// start of every program; calling it again starts over (tests do).
+// start of every program; calling it again starts over (tests do). An
+// ORVEX_DRIVES entry that is not a letter, "=" and the absolute path of an
+// existing directory, or a letter given twice, ends the program (ProgramExit
+// with a report naming the entry) before anything is mounted.
 void initialise();
 
 // Replaces the mount table (tests mount scratch directories this way) and
@@ -159,6 +162,7 @@ struct File {
   std::string dosPath;       // full DOS path, for failure reports
   std::string hostPath;      // the host file
   std::string temporaryFor;  // host destination a temporary file replaces on commit
+  bool unnamed = false;      // the temporary has no name yet (hostPath empty); else hostPath is its hidden name
   std::int64_t size = 0;     // current length, buffered writes included
   std::unique_ptr<struct FileBuffer> buffer;  // read-ahead and write-behind cache
 
@@ -189,21 +193,27 @@ int writeAt(File& file, std::int64_t position, const unsigned char* data, std::s
 // Flushes and closes; reports a write that failed (diskFull, writeFault).
 int close(File& file);
 
-// Creates a text file, or empties an existing one (DOS 3Ch).
+// Creates a text file, or empties an existing one (DOS 3Ch), in place: a
+// failure on the way leaves a part behind. Whole files that must appear
+// complete or not at all go through createTemporary instead.
 int createText(File& file, std::string_view path);
 
 // Appends the bytes unchanged, then CR LF when lineEnd is set.
 int writeText(File& file, std::string_view text, bool lineEnd);
 
-// Creates an empty temporary file in the directory of `destination`, to be
-// renamed over it by commitTemporary once complete. Fails with sameFile when
-// `destination` is the same host file as `source` (any spelling, alias or
-// link); pass an empty source to skip that test.
+// Creates an empty temporary file in the directory of `destination`, to
+// replace it by commitTemporary once complete: the one way to write a whole
+// new file. Until then the destination is as it was and the directory shows
+// nothing new: the file is unnamed where the host allows it, else a hidden
+// one that the platform's signal handler removes on SIGINT, SIGTERM, SIGHUP
+// and SIGQUIT. Fails with sameFile when `destination` is the same host file
+// as `source` (any spelling, alias or link); pass an empty source to skip
+// that test. A device is written in place instead.
 int createTemporary(File& file, std::string_view destination, std::string_view source);
 
-// Flushes, closes and renames the temporary file over its destination, which
-// keeps its permission bits when it existed. On failure the temporary file is
-// removed and the destination is as it was.
+// Flushes, closes and puts the temporary file in place of its destination,
+// which keeps its permission bits when it existed. On failure the temporary
+// file is gone and the destination is as it was.
 int commitTemporary(File& file);
 
 // Closes and removes a temporary file; the destination is untouched.
@@ -220,8 +230,12 @@ int deleteFile(std::string_view path, Listed listed = Listed::any);
 
 // The command tail built from argv: words joined with single spaces,
 // translated to CP437. An argument that names a host path (it holds "/" and
-// it or its parent exists) becomes the DOS path of that file; words for which
-// isSwitch is true are never turned into paths. The typed spelling of each
+// it or its parent exists; "/X" only when it exists) becomes the DOS path of
+// that file, and so does one that starts with "/", "./", "../" or "~/" and
+// goes on below it, existing or not ("/tmp/nope/x" gives Z:\TMP\NOPE\X).
+// Words for which isSwitch is true are never turned into paths. Each argument
+// stays one DOS word: one holding a space goes in double quotes ("MY FILE",
+// a switch from its ":" on: /N:"MY GAME"). The typed spelling of each
 // argument is remembered so that a file created under it keeps its case.
 std::string commandTail(int argc, char** argv, bool (*isSwitch)(std::string_view word));
 
@@ -251,9 +265,11 @@ std::string reportPath(std::string_view path);
 // check, naming the file by reportPath.
 void checkPath(int error, std::string_view path);
 
-// Runs a program's body: catches ProgramExit, prints "<program>: <report>" on
-// stderr when there is a report, flushes standard output, and returns the
-// status for main to return.
-int runProgram(std::string_view programName, int (*body)(int argc, char** argv), int argc, char** argv);
+// Runs a program's body: catches ProgramExit, runs `finish` (the console's
+// flush of standard output, whose failure is reported like any other),
+// prints "<program>: <report>" on stderr when there is a report, and returns
+// the status for main to return.
+int runProgram(std::string_view programName, int (*body)(int argc, char** argv), int argc, char** argv,
+               void (*finish)() = nullptr);
 
 }  // namespace dos

@@ -1,4 +1,6 @@
 // The command tail built from the program's arguments.
+#include <cstdlib>
+
 #include "platform/cp437.h"
 #include "platform/dos_internal.h"
 
@@ -6,16 +8,50 @@ namespace dos {
 
 namespace {
 
+// "~/x" as the shell would have expanded it, had it not been quoted.
+std::string expandHome(const std::string& word) {
+  const char* home = std::getenv("HOME");
+  if (!word.starts_with("~/") || home == nullptr || home[0] != '/') return word;
+  return std::string(home) + word.substr(1);
+}
+
+// A word that can only mean a host path, whether or not it exists: it starts
+// at the root, the working directory or the home directory and goes on below
+// it ("/tmp/x", "./a/b", "../a/b", "~/a/b").
+bool isSurelyHostPath(const std::string& word) {
+  for (const std::string_view start : {"/", "./", "../", "~/"}) {
+    if (word.starts_with(start) && word.find('/', start.size()) != std::string::npos) return true;
+  }
+  return false;
+}
+
 // The DOS form of a word that names a host path; false to keep the word as typed.
-bool pathWord(const std::string& word, std::string& dosPath) {
+bool pathWord(const std::string& typed, std::string& dosPath) {
+  const std::string word = expandHome(typed);
   if (detail::existsOnHost(word)) return hostToDosPath(word, dosPath);
   const std::size_t slash = word.find_last_of('/');
-  if (slash == std::string::npos || slash + 1 == word.size()) return false;
-  const std::string parent = slash == 0 ? "/" : word.substr(0, slash);
-  if (!detail::isDirectory(parent) || !hostToDosPath(parent, dosPath)) return false;
-  if (dosPath.back() != '\\') dosPath += '\\';
-  dosPath += cp437::fromUtf8(word.substr(slash + 1), '_');
-  return true;
+  if (slash != std::string::npos && slash != 0 && slash + 1 != word.size()) {
+    const std::string parent = word.substr(0, slash);
+    if (detail::isDirectory(parent) && hostToDosPath(parent, dosPath)) {
+      if (dosPath.back() != '\\') dosPath += '\\';
+      dosPath += cp437::fromUtf8(word.substr(slash + 1), '_');
+      return true;
+    }
+  }
+  // Missing, but plainly a host path: its DOS path on the drive that holds
+  // it, so that it is reported as missing there.
+  // (A "~/" left as it was had no home to stand for.)
+  return isSurelyHostPath(typed) && !word.starts_with("~/") && hostToDosPath(word, dosPath);
+}
+
+// One argument as one DOS word: a word with a space goes in double quotes
+// (a switch with its value, "/N:MY GAME", from its ":" on: /N:"MY GAME").
+// A word that holds quotes already was quoted the DOS way by the user.
+std::string oneWord(const std::string& piece, bool isSwitch) {
+  if (piece.find(' ') == std::string::npos || piece.find('"') != std::string::npos) return piece;
+  const std::size_t colon = isSwitch ? piece.find(':') : std::string::npos;
+  const std::size_t open = colon == std::string::npos ? 0 : colon + 1;
+  return piece.substr(0, open) + '"' + piece.substr(open) + '"';
 }
 
 }  // namespace
@@ -28,7 +64,7 @@ std::string commandTail(int argc, char** argv, bool (*isSwitch)(std::string_view
     const std::string word(argv[i] != nullptr ? argv[i] : "");
     if (i > 1) tail += ' ';
     if (isSwitch != nullptr && isSwitch(word)) {
-      tail += cp437::fromUtf8(word, '_');
+      tail += oneWord(cp437::fromUtf8(word, '_'), true);
       continue;
     }
     const std::size_t cut = word.find_last_of("/\\");
@@ -39,9 +75,7 @@ std::string commandTail(int argc, char** argv, bool (*isSwitch)(std::string_view
     const bool convert = word.find('/') != std::string::npos ||
                          (word.find(' ') != std::string::npos && detail::existsOnHost(word));
     if (!convert || !pathWord(word, piece)) piece = cp437::fromUtf8(word, '_');
-    // Still holding a space (a name still to be created): quoted, so it stays one word.
-    if (piece.find(' ') != std::string::npos && piece.find('"') == std::string::npos) piece = '"' + piece + '"';
-    tail += piece;
+    tail += oneWord(piece, false);
   }
   return tail;
 }

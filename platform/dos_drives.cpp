@@ -24,7 +24,18 @@ State& state() {
   return s;
 }
 
+std::string workingDirectory() {
+  // Allocated to fit: a working directory deeper than PATH_MAX is still known.
+  char* cwd = getcwd(nullptr, 0);
+  if (cwd == nullptr) return {};
+  std::string result(cwd);
+  std::free(cwd);
+  return result;
+}
+
 namespace {
+
+char upperLetter(char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); }
 
 // An absolute host directory without ".", "..", doubled or trailing "/"; "" when not absolute.
 std::string normaliseRoot(std::string_view path) {
@@ -67,8 +78,7 @@ std::vector<std::string> componentsBelow(const std::string& path, const std::str
 // Places the current drive and each drive's current directory from the working directory.
 void placeWorkingDirectory() {
   State& s = state();
-  char buffer[PATH_MAX];
-  const std::string cwd = getcwd(buffer, sizeof buffer) != nullptr ? buffer : "";
+  const std::string cwd = workingDirectory();
   int best = -1;
   std::size_t bestLength = 0;
   for (int i = 0; i < 26; ++i) {
@@ -90,7 +100,7 @@ void setMounts(const std::vector<Mount>& mounts) {
   s.drives = {};
   s.mountList.clear();
   for (const Mount& m : mounts) {
-    const char letter = static_cast<char>(m.letter >= 'a' && m.letter <= 'z' ? m.letter - 'a' + 'A' : m.letter);
+    const char letter = upperLetter(m.letter);
     const std::string root = normaliseRoot(m.root);
     if (letter < 'A' || letter > 'Z' || root.empty()) continue;
     Drive& d = s.drives[static_cast<std::size_t>(letter - 'A')];
@@ -104,6 +114,38 @@ void setMounts(const std::vector<Mount>& mounts) {
   }
   forgetAllDirectories();
   placeWorkingDirectory();
+}
+
+// What is wrong with one ORVEX_DRIVES entry ("" when nothing is): it must be
+// a letter not given before, "=" and the absolute path of an existing directory.
+std::string driveSettingFault(std::string_view entry, std::string_view earlierLetters) {
+  const char letter = entry.empty() ? '\0' : upperLetter(entry[0]);
+  if (letter < 'A' || letter > 'Z' || entry.size() < 3 || entry[1] != '=' || entry[2] != '/')
+    return "not a drive letter, \"=\" and an absolute path";
+  if (earlierLetters.find(letter) != std::string_view::npos) return "drive given twice";
+  if (!isDirectory(std::string(entry.substr(2)))) return "not an existing directory";
+  return {};
+}
+
+// Adds the mounts of an ORVEX_DRIVES list; an entry that cannot be right ends
+// the program before anything else is done.
+void addDriveSettings(std::string_view list, std::vector<Mount>& mounts) {
+  std::string letters;
+  std::size_t i = 0;
+  while (i <= list.size()) {
+    std::size_t end = list.find(':', i);
+    if (end == std::string_view::npos) end = list.size();
+    const std::string_view entry = list.substr(i, end - i);
+    i = end + 1;
+    if (entry.empty()) continue;  // "D=/x:" or an empty setting: nothing to mount
+    const std::string fault = driveSettingFault(entry, letters);
+    if (!fault.empty())
+      throw ProgramExit{1, "Invalid ORVEX_DRIVES entry: " + std::string(entry) + " (" + fault + ")"};
+    const char letter = upperLetter(entry[0]);
+    letters += letter;
+    std::erase_if(mounts, [&](const Mount& m) { return m.letter == letter; });
+    mounts.push_back(Mount{letter, std::string(entry.substr(2))});
+  }
 }
 
 const Drive* driveFor(int number) {  // 0 = default, 1 = A
@@ -182,31 +224,11 @@ void initialise() {
   signal(SIGXFSZ, SIG_IGN);
   std::vector<Mount> mounts;
   const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] == '/') mounts.push_back(Mount{'C', home});
-  mounts.push_back(Mount{'Z', "/"});
-  if (const char* extra = std::getenv("ORVEX_DRIVES")) {
-    const std::string_view list(extra);
-    std::size_t i = 0;
-    while (i <= list.size()) {
-      std::size_t end = list.find(':', i);
-      if (end == std::string_view::npos) end = list.size();
-      const std::string_view item = list.substr(i, end - i);
-      if (item.size() >= 3 && item[1] == '=') {
-        const char letter = static_cast<char>(item[0] >= 'a' && item[0] <= 'z' ? item[0] - 'a' + 'A' : item[0]);
-        if (letter >= 'A' && letter <= 'Z') {
-          std::erase_if(mounts, [&](const Mount& m) { return m.letter == letter; });
-          mounts.push_back(Mount{letter, std::string(item.substr(2))});
-        }
-      }
-      i = end + 1;
-    }
-  }
   // A home of "/" is the whole file system, which Z: already is.
-  std::erase_if(mounts, [](const Mount& m) {
-    if (m.letter != 'C') return false;
-    const auto rest = m.root.find_first_not_of('/');
-    return rest == std::string::npos;
-  });
+  if (home != nullptr && home[0] == '/' && std::string_view(home).find_first_not_of('/') != std::string_view::npos)
+    mounts.push_back(Mount{'C', home});
+  mounts.push_back(Mount{'Z', "/"});
+  if (const char* extra = std::getenv("ORVEX_DRIVES")) detail::addDriveSettings(extra, mounts);
   state().typedNames.clear();
   detail::setMounts(mounts);
 }

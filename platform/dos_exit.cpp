@@ -84,21 +84,31 @@ void checkPath(int error, std::string_view path) {
   if (error != ok) failureReport(error, reportPath(path));
 }
 
-int runProgram(std::string_view programName, int (*body)(int argc, char** argv), int argc, char** argv) {
+int runProgram(std::string_view programName, int (*body)(int argc, char** argv), int argc, char** argv,
+               void (*finish)()) {
   int status = 0;
   std::string report;
-  try {
-    status = body(argc, argv);
-  } catch (const ProgramExit& exit) {
-    status = exit.status;
-    report = exit.report;
-  } catch (const std::bad_alloc&) {
-    status = 1;
-    report = "Out of memory";
-  } catch (const std::exception& e) {
-    status = 1;
-    report = e.what();
-  }
+  auto run = [&](auto&& step) {
+    try {
+      step();
+    } catch (const ProgramExit& exit) {
+      // A failure while finishing does not hide the one that ended the program.
+      if (report.empty()) {
+        status = exit.status;
+        report = exit.report;
+      }
+    } catch (const std::bad_alloc&) {
+      status = 1;
+      if (report.empty()) report = "Out of memory";
+    } catch (const std::exception& e) {
+      status = 1;
+      if (report.empty()) report = e.what();
+    }
+  };
+  run([&] { status = body(argc, argv); });
+  // Output still buffered is written now, so that a failed write is reported
+  // like any other failure.
+  if (finish != nullptr) run(finish);
   std::fflush(stdout);
   if (!report.empty()) {
     // Reports carry DOS paths in CP437; the terminal gets them as UTF-8,

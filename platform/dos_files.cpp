@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "platform/dos_internal.h"
+#include "platform/dos_new_file.h"
 
 namespace dos {
 
@@ -245,7 +246,7 @@ bool lastHasWildcard(std::string_view dosPath) {
   return wildcard;
 }
 
-// Flushes silently, closes, and removes a temporary file that was not committed.
+// Flushes silently, closes, and gives up a new file that was not committed.
 void closeQuietly(File& f) {
   if (f.fd >= 0) {
     if (f.buffer != nullptr) {
@@ -257,10 +258,10 @@ void closeQuietly(File& f) {
   }
   releaseBuffer(f.buffer);
   if (!f.temporaryFor.empty()) {
-    unlink(f.hostPath.c_str());
-    detail::forgetDirectory(parentOf(f.hostPath));
+    if (!f.unnamed) detail::removeHiddenFile(f.hostPath);
     f.temporaryFor.clear();
   }
+  f.unnamed = false;
   f.writable = false;
 }
 
@@ -425,6 +426,7 @@ File::File(File&& other) noexcept
       dosPath(std::move(other.dosPath)),
       hostPath(std::move(other.hostPath)),
       temporaryFor(std::move(other.temporaryFor)),
+      unnamed(other.unnamed),
       size(other.size),
       buffer(std::move(other.buffer)) {
   other.fd = -1;
@@ -439,6 +441,7 @@ File& File::operator=(File&& other) noexcept {
     dosPath = std::move(other.dosPath);
     hostPath = std::move(other.hostPath);
     temporaryFor = std::move(other.temporaryFor);
+    unnamed = other.unnamed;
     size = other.size;
     buffer = std::move(other.buffer);
     other.fd = -1;
@@ -556,6 +559,7 @@ int writeAt(File& file, std::int64_t position, const unsigned char* data, std::s
   if (!file.writable) return accessDenied;
   if (position < 1 || n > static_cast<std::size_t>(INT64_MAX - position)) return writeFault;
   if (n == 0) return ok;
+  if (!file.temporaryFor.empty()) detail::countNewFileWrite();
   const std::int64_t offset = position - 1;
   FileBuffer& b = *file.buffer;
   if (fitsWrite(b, offset, n) && !overlaps(b.readStart, b.readLength, offset, n)) {
@@ -632,17 +636,16 @@ int createTemporary(File& file, std::string_view destination, std::string_view s
       std::free(real);
     }
   }
-  const std::string directory = parentOf(target);
-  const std::string base = target.substr(target.find_last_of('/') + 1);
-  std::string pattern = (directory == "/" ? "" : directory) + "/." + base.substr(0, 200) + ".XXXXXX";
-  const int fd = mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) return detail::errorFromErrno(errno, true);
-  detail::forgetDirectory(directory);
-  if (const int e = adopt(file, fd, true, r, pattern); e != ok) {
-    unlink(pattern.c_str());
+  int fd = -1;
+  bool unnamed = false;
+  std::string hiddenPath;
+  if (const int e = detail::openNewFile(target, fd, unnamed, hiddenPath); e != ok) return e;
+  if (const int e = adopt(file, fd, true, r, hiddenPath); e != ok) {
+    if (!unnamed) detail::removeHiddenFile(hiddenPath);
     return e;
   }
   file.temporaryFor = target;
+  file.unnamed = unnamed;
   return ok;
 }
 
@@ -663,18 +666,25 @@ int commitTemporary(File& file) {
     if (e == ok && present && geteuid() == 0 && fchown(file.fd, old.st_uid, old.st_gid) != 0) {
     }
   }
+  // An unnamed file is named while still open; a hidden one once closed.
+  if (e == ok && file.unnamed) e = detail::nameUnnamedFile(file.fd, file.temporaryFor, present);
   if (file.fd >= 0) {
     if (file.buffer != nullptr) unregisterBuffer(*file.buffer);
     file.buffer.reset();
     if (::close(file.fd) != 0 && e == ok && errno != EINTR) e = detail::errorFromErrno(errno, true);
     file.fd = -1;
   }
-  if (e == ok && rename(file.hostPath.c_str(), file.temporaryFor.c_str()) != 0)
-    e = detail::errorFromErrno(errno, true);
-  if (e != ok) unlink(file.hostPath.c_str());
+  if (!file.unnamed) {
+    if (e == ok) {
+      e = detail::nameHiddenFile(file.hostPath, file.temporaryFor);
+    } else {
+      detail::removeHiddenFile(file.hostPath);
+    }
+  }
   detail::forgetDirectory(parentOf(file.temporaryFor));
-  if (e == ok) file.hostPath = file.temporaryFor;
+  file.hostPath = e == ok ? file.temporaryFor : std::string();
   file.temporaryFor.clear();
+  file.unnamed = false;
   file.writable = false;
   return e;
 }

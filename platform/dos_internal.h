@@ -103,6 +103,8 @@ FreeSpace clusterArithmetic(std::uint64_t freeBytes, std::uint64_t blockSize);
 std::vector<std::string> splitHostComponents(std::string_view hostPath);
 bool isDirectory(const std::string& hostPath);
 bool existsOnHost(const std::string& hostPath);
+// The working directory, however long; "" when it cannot be known.
+std::string workingDirectory();
 
 }  // namespace detail
 

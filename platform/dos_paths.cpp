@@ -2,7 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
+#include <cerrno>
 #include <cstdlib>
 
 #include "platform/cp437.h"
@@ -43,8 +43,7 @@ bool lexicallyInside(const std::string& path, const std::string& root) {
 std::string lexicalAbsolute(std::string_view hostPath) {
   std::string abs;
   if (hostPath.empty() || hostPath[0] != '/') {
-    char buffer[PATH_MAX];
-    if (getcwd(buffer, sizeof buffer) != nullptr) abs = buffer;
+    abs = workingDirectory();
     abs += '/';
   }
   abs += hostPath;
@@ -217,10 +216,13 @@ int resolve(std::string_view dosPath, Resolved& out, bool lenient) {
     } else if (names == nullptr) {
       // A directory that can be entered but not listed: only the exact spelling can be found.
       const std::string spelling = newHostName(part);
-      if (existsOnHost(joinHost(dir, {spelling}))) {
+      struct stat st {};
+      if (stat(joinHost(dir, {spelling}).c_str(), &st) == 0) {
         enter(spelling, upperDos(part));
         continue;
       }
+      // Nor entered: whatever is in it is kept from the user, not missing.
+      if (errno == EACCES && !lenient) return accessDenied;
     }
     if (!isLast && !lenient) return pathNotFound;
     exists = false;

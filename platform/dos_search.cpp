@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/cp437.h"
@@ -84,7 +85,11 @@ bool statCandidate(const SearchState& s, const SearchState::Candidate& c, struct
   if (c.kind == SearchState::Kind::dotDot) return stat(s.parentDir.c_str(), &st) == 0;
   const std::string& hostName = s.names->hostName(c.index);
   if (const int fd = searchHandle(s); fd >= 0) return fstatat(fd, hostName.c_str(), &st, 0) == 0;
-  return stat(detail::joinHost(s.hostDir, {hostName}).c_str(), &st) == 0;
+  if (stat(detail::joinHost(s.hostDir, {hostName}).c_str(), &st) == 0) return true;
+  if (errno != ENAMETOOLONG) return false;
+  // Too long a path from the root: looked at from its directory, so that it is not left out.
+  const int fd = detail::directoryHandle(*s.names);
+  return fd >= 0 && fstatat(fd, hostName.c_str(), &st, 0) == 0;
 }
 
 // Fills the area from one candidate; false when the host object is not listed

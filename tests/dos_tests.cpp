@@ -1112,8 +1112,9 @@ TEST_F(DosTest, TemporaryFiles) {
   const auto data = bytesOf("new data");
   ASSERT_EQ(dos::writeAt(f, 1, data.data(), data.size()), dos::ok);
   EXPECT_EQ(slurp(c() + "/dest.ovx"), "old");  // untouched until commit
-  const auto hidden = search("C:\\*.*", 0x02);
-  ASSERT_EQ(hidden.size(), 2u);  // the temporary is hidden
+  // Until commit the temporary has no name, or where the host cannot make
+  // such a file, a hidden one.
+  EXPECT_EQ(search("C:\\*.*", 0x02).size(), f.unnamed ? 1u : 2u);
   EXPECT_EQ(search("C:\\*.*", 0), (std::vector<std::string>{"DEST.OVX"}));
   ASSERT_EQ(dos::commitTemporary(f), dos::ok);
   EXPECT_EQ(slurp(c() + "/dest.ovx"), "new data");
@@ -1194,6 +1195,9 @@ bool testSwitch(std::string_view word) {
 }
 
 TEST_F(DosTest, CommandTail) {
+  setenv("HOME", c().c_str(), 1);
+  std::string dosScratch = scratch;  // a valid 8.3 name below /tmp, its own DOS name
+  for (char& ch : dosScratch) ch = ch == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   put(c() + "/dl/game.t64", "x");
   put(c() + "/My Games/level.prg", "x");
   put(c() + "/my game.prg", "x");
@@ -1210,12 +1214,24 @@ TEST_F(DosTest, CommandTail) {
       {{"dl/"}, "C:\\DL"},
       {{"./dl/game.t64"}, "C:\\DL\\GAME.T64"},
       {{"nodir/x.prg"}, "nodir/x.prg"},
-      {{"/P", "/n:My Name", "/x"}, "/P /n:My Name Z:\\x"},
+      // A switch with a space stays one word, quoted from its ":" on; "/x" is no
+      // path while nothing of that name exists.
+      {{"/P", "/n:My Name", "/x"}, "/P /n:\"My Name\" /x"},
+      {{"/n:\"My Name\""}, "/n:\"My Name\""},  // quoted the DOS way already
       {{"\xC3\x84.prg", "\xE2\x82\xAC"}, "\x8E.prg _"},
       {{"my game.prg"}, "C:\\MYGAME~1.PRG"},
       // Still to be created: quoted, so the program's word split keeps it whole.
       {{"not here.prg"}, "\"not here.prg\""},
       {{c() + "/dl/new game.ovx"}, "\"C:\\DL\\new game.ovx\""},
+      // Plainly host paths, missing or not: on the drive that holds them.
+      {{scratch + "/nope/dir"}, "Z:" + dosScratch + "\\NOPE\\DIR"},
+      {{c() + "/nope/x.prg", "o.ovx"}, "C:\\NOPE\\X.PRG o.ovx"},
+      {{d() + "/no pe/x.prg"}, "\"D:\\NO PE\\X.PRG\""},
+      {{"./nope/x"}, "C:\\NOPE\\X"},
+      {{"../nope/x"}, "Z:" + dosScratch + "\\NOPE\\X"},
+      {{"~/nope/x"}, "C:\\NOPE\\X"},
+      {{"~/dl/game.t64"}, "C:\\DL\\GAME.T64"},
+      {{"nope/x"}, "nope/x"},  // could be a DOS path: left to the program
   };
   for (const Case& k : cases) {
     std::vector<char*> argv{const_cast<char*>("prog")};
@@ -1275,11 +1291,12 @@ TEST_F(DosTest, MountTableFromTheEnvironment) {
   };
   const std::vector<Case> cases = {
       {"home and Z", c(), "", {{'C', c()}, {'Z', "/"}}},
-      {"extra drives, lower case letter, bad items ignored",
+      {"extra drives, lower case letter, empty items skipped",
        c() + "/",
-       "D=" + d() + ":e=" + scratch + "/e/:bad:Q=relative:=x",
+       "D=" + d() + "::e=" + scratch + "/e/:",
        {{'C', c()}, {'D', d()}, {'E', scratch + "/e"}, {'Z', "/"}}},
       {"C replaced", c(), "C=" + d(), {{'C', d()}, {'Z', "/"}}},
+      {"C on the root, given", c(), "C=/", {{'C', "/"}, {'Z', "/"}}},
       {"home unset", std::nullopt, "", {{'Z', "/"}}},
       {"home is the root", "/", "", {{'Z', "/"}}},
       {"home relative", "relative/home", "", {{'Z', "/"}}},
@@ -1293,6 +1310,45 @@ TEST_F(DosTest, MountTableFromTheEnvironment) {
     std::vector<std::pair<char, std::string>> got;
     for (const auto& m : dos::mounts()) got.emplace_back(m.letter, m.root);
     EXPECT_EQ(got, k.mounts);
+  }
+}
+
+TEST_F(DosTest, DriveSettingsThatCannotBeRightEndTheProgram) {
+  setenv("HOME", c().c_str(), 1);
+  put(scratch + "/file", "x");
+  struct Case {
+    std::string drives;
+    std::string entry;  // the entry the report names
+    std::string why;
+  };
+  const std::vector<Case> cases = {
+      {"C=relative", "C=relative", "absolute path"},
+      {"D=" + d() + ":E=" + scratch + "/file", "E=" + scratch + "/file", "not an existing directory"},
+      {"D=/etc/passwd", "D=/etc/passwd", "not an existing directory"},
+      {"D=" + scratch + "/missing", "D=" + scratch + "/missing", "not an existing directory"},
+      {"D=" + d() + ":d=" + c(), "d=" + c(), "drive given twice"},
+      {"bad", "bad", "absolute path"},
+      {"=/x", "=/x", "absolute path"},
+      {"DD=/", "DD=/", "absolute path"},
+      {"1=/", "1=/", "absolute path"},
+      {"D=", "D=", "absolute path"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.drives);
+    setenv("ORVEX_DRIVES", k.drives.c_str(), 1);
+    mountScratch();
+    try {
+      dos::initialise();
+      ADD_FAILURE() << "no failure report";
+    } catch (const dos::ProgramExit& exit) {
+      EXPECT_EQ(exit.status, 1);
+      EXPECT_EQ(exit.report.find("Invalid ORVEX_DRIVES entry: " + k.entry + " ("), 0u) << exit.report;
+      EXPECT_NE(exit.report.find(k.why), std::string::npos) << exit.report;
+    }
+    // Nothing of the settings was mounted.
+    std::vector<char> letters;
+    for (const auto& m : dos::mounts()) letters.push_back(m.letter);
+    EXPECT_EQ(letters, (std::vector<char>{'C', 'D', 'Z'}));
   }
 }
 

@@ -146,7 +146,7 @@ TEST_P(ReadCommandLine, SetsNamesAndSwitches) {
   const CommandLineCase& c = GetParam();
   oxconv::ConversionSettings settings;
   ASSERT_EQ(oxconv::readCommandLine(c.tail, settings), c.action);
-  if (c.action == oxconv::CommandAction::showHelp) return;
+  if (c.action != oxconv::CommandAction::convert) return;
   EXPECT_EQ(settings.sourceName, c.source);
   EXPECT_EQ(settings.destinationName, c.destination);
   EXPECT_EQ(settings.extendedName, c.extendedName);
@@ -155,6 +155,7 @@ TEST_P(ReadCommandLine, SetsNamesAndSwitches) {
 
 constexpr auto kHelp = oxconv::CommandAction::showHelp;
 constexpr auto kConvert = oxconv::CommandAction::convert;
+constexpr auto kTooMany = oxconv::CommandAction::tooManyNames;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadCommandLine,
@@ -167,7 +168,9 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"/? A.PRG B.OVX", kHelp, "", "", "", false},
         CommandLineCase{"a.prg b.ovx", kConvert, "A.PRG", "B.OVX", "", false},
         CommandLineCase{"  A.PRG  B.OVX  ", kConvert, "A.PRG", "B.OVX", "", false},
-        CommandLineCase{"A.PRG B.OVX C", kConvert, "A.PRG", "B.OVX", "", false},
+        CommandLineCase{"A.PRG B.OVX C", kTooMany, "", "", "", false},  // the shell expanded *.PRG
+        CommandLineCase{"A.PRG B.PRG C.PRG /N", kTooMany, "", "", "", false},
+        CommandLineCase{"A.PRG B.PRG C.PRG /?", kHelp, "", "", "", false},  // help still first
         CommandLineCase{"A.PRG B.OVX /n:test", kConvert, "A.PRG", "B.OVX", "TEST", false},
         CommandLineCase{"/N:X A B", kConvert, "A", "B", "X", false},
         CommandLineCase{"A B /N:\"MY GAME\"", kConvert, "A", "B", "MY GAME", false},
@@ -178,13 +181,18 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"/N A B", kConvert, "A", "B", "", true},
         CommandLineCase{"A /n B", kConvert, "A", "B", "", true},
         CommandLineCase{"A B /N:X /N", kConvert, "A", "B", "X", true},
-        CommandLineCase{"A B /NX", kConvert, "A", "B", "", false},          // no switch: a third name
+        CommandLineCase{"A B /NX", kTooMany, "", "", "", false},            // no switch: a third name
         CommandLineCase{"/X A", kConvert, "/X", "A", "", false},            // not a switch: a file name
-        CommandLineCase{"A B /?X", kConvert, "A", "B", "", false},
+        CommandLineCase{"A B /?X", kTooMany, "", "", "", false},
         CommandLineCase{"A B /N:X/?", kConvert, "A", "B", "X/?", false},
         CommandLineCase{"\"A B.PRG\" C", kConvert, "\"A B.PRG\"", "C", "", false},
+        // One word each, as the command tail passes a switch with a space.
+        CommandLineCase{"GAME.PRG /N:\"MY GAME\" B.OVX", kConvert, "GAME.PRG", "B.OVX", "MY GAME", false},
+        CommandLineCase{"\"MY GAME.PRG\" \"NEW GAME.OVX\"", kConvert, "\"MY GAME.PRG\"", "\"NEW GAME.OVX\"", "", false},
         CommandLineCase{"1 2 3 4 5 6 7 8 9 10 /?", kHelp, "", "", "", false},      // the eleventh word counts
-        CommandLineCase{"1 2 3 4 5 6 7 8 9 10 11 /?", kConvert, "1", "2", "", false}));  // a twelfth does not
+        CommandLineCase{"1 2 3 4 5 6 7 8 9 10 11 /?", kTooMany, "", "", "", false},  // a twelfth does not
+        CommandLineCase{"A B /N /N /N /N /N /N /N /N /N /N", kConvert, "A", "B", "", true},  // past the slots: switches
+        CommandLineCase{"A B /N /N /N /N /N /N /N /N /N C", kTooMany, "", "", "", false}));  // and names
 
 TEST(IsSwitchWord, KnowsTheThreeSwitchesInEitherCase) {
   for (const char* word : {"/?", "/N", "/n", "/N:", "/n:My Game", "/N:\"X\""}) EXPECT_TRUE(oxconv::isSwitchWord(word)) << word;
@@ -541,10 +549,22 @@ TEST_F(ScratchDrive, RoundTripKeepsLoadAddressLengthAndData) {
   EXPECT_EQ(get("AGAIN.OVX").substr(254), get("BIG.OVX").substr(254));
 }
 
-TEST_F(ScratchDrive, ThirdNameIsIgnoredAndTwoSpacesStillSeparate) {
+TEST_F(ScratchDrive, TwoSpacesStillSeparateTheNames) {
   put("A.PRG", "\x00\x10xyz"s);
-  ASSERT_EQ(convert("A.PRG  B.OVX C.OVX").status, 0);
+  ASSERT_EQ(convert("A.PRG  B.OVX").status, 0);
   EXPECT_EQ(names(), (std::set<std::string>{"A.PRG", "B.OVX"}));
+}
+
+TEST_F(ScratchDrive, ThreeNamesAreRefusedBeforeAnyFileIsWritten) {
+  put("A.PRG", "\x00\x10" "a"s);
+  put("B.PRG", "\x00\x10" "b"s);
+  put("C.PRG", "\x00\x10" "c"s);
+  const auto before = orvex::test::treeSnapshot(drive);
+  const Outcome o = convert("A.PRG  B.PRG C.PRG");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.report, oxconv::text::kTooManyNames);
+  EXPECT_EQ(o.output, "");
+  EXPECT_EQ(orvex::test::treeSnapshot(drive), before);
 }
 
 TEST_F(ScratchDrive, HelpScreenMatchesTheGoldenFileAndTouchesNoFile) {
@@ -696,13 +716,14 @@ TEST_F(ScratchDrive, FifosAndReadOnlyDestinationsAreRefusedWithoutHanging) {
   EXPECT_EQ(names(), (std::set<std::string>{"A.PRG", "KEEP.OVX", "PIPE"}));
 }
 
+// As root (CI) the same case runs as nobody in command_line_tests.
 TEST_F(ScratchDrive, UnreadableSourceIsReported) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
   put("SECRET.PRG", "\x00\x10xyz"s);
   fs::permissions(file("SECRET.PRG"), fs::perms::owner_write, fs::perm_options::replace);
   const Outcome o = convert("SECRET.PRG OUT.OVX");
   EXPECT_EQ(o.status, 1);
-  EXPECT_FALSE(o.report.empty());
+  EXPECT_EQ(o.report, "Access denied: C:\\SECRET.PRG");
   EXPECT_EQ(names(), std::set<std::string>{"SECRET.PRG"});
 }
 
@@ -721,13 +742,18 @@ TEST_F(ScratchDrive, TypedSpellingOfTheDestinationIsKept) {
 
 TEST_F(ScratchDrive, ProgramAnswersHelpAndVersion) {
   const std::string golden = readHostFile(fs::path(ORVEX_SOURCE_DIR) / "tests/golden/oxconv/help.txt");
+  std::string linux;
+  for (const std::string_view line : oxconv::text::kLinuxHelpLines) linux += std::string(line) + "\n";
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{}, {"/?"}, {"--help"}, {"-h"}, {"a.prg", "-h"}, {"ONE.PRG"}, {"x", "y", "/?"}}) {
     const Outcome o = runProgram(arguments);
     EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.output, golden);
+    // The long spellings add what the shell changes; "/?" is the screen alone.
+    const bool longForm = arguments.size() >= 1 && arguments.back().starts_with("-");
+    EXPECT_EQ(o.output, longForm ? golden + linux : golden);
     EXPECT_EQ(o.report, "");
   }
+  EXPECT_NE(linux.find("'*.PRG'"), std::string::npos);
   const Outcome version = runProgram({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.output, std::string(oxconv::text::kVersionPrefix) + ORVEX_VERSION + "\n");

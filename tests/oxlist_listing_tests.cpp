@@ -18,6 +18,7 @@
 #include "common/container.h"
 #include "oxlist/drives.h"
 #include "oxlist/lister.h"
+#include "oxlist/options.h"
 #include "oxlist/listing.h"
 #include "oxlist/numbers.h"
 #include "oxlist/state.h"
@@ -69,6 +70,8 @@ std::vector<std::string> linesOf(const std::string& listing) {
 struct Outcome {
   std::string output;
   int status = 0;
+  std::string report;  // the failure report, when the run ended with one
+  std::string notice;  // what went to standard error without ending the run
 };
 
 // Drives C: (with the working directory C:\WORK) and D: on a scratch directory,
@@ -105,12 +108,14 @@ class OxlistListing : public orvex::test::ScratchDrive {
       return key;
     };
     Outcome result;
+    console::captureStandardError(&result.notice);
     try {
       oxlist::runLister(state, tail);
     } catch (const dos::ProgramExit& exit) {
       result.status = exit.status;
-      EXPECT_EQ(exit.report, "");
+      result.report = exit.report;
     }
+    console::captureStandardError(nullptr);
     result.output = captured;
     return result;
   }
@@ -281,18 +286,21 @@ TEST_F(OxlistListing, NoMatchAndMissingDirectories) {
   struct EndCase {
     std::string tail;
     int status;
+    std::string report;  // exit 1 always comes with one
   };
   const std::vector<EndCase> cases = {
-      {"D:\\GAMES\\*.XYZ", 0},
-      {"D:\\GAMES\\NOSUCH.PRG /P", 0},
-      {"D:\\NOSUCH\\*.*", 1},
-      {"NOSUCH\\", 1},
-      {"D:\\GAMES\\README.TXT\\*.*", 1},
+      {"D:\\GAMES\\*.XYZ", 0, ""},
+      {"D:\\GAMES\\NOSUCH.PRG /P", 0, ""},
+      {"D:\\NOSUCH\\*.*", 1, "Path not found: D:\\NOSUCH\\*.*"},
+      {"NOSUCH\\", 1, "Path not found: C:\\WORK\\NOSUCH\\*.*"},
+      {"D:\\GAMES\\README.TXT\\*.*", 1, "Path not found: D:\\GAMES\\README.TXT\\*.*"},
+      {"D:\\NOPE\\DIR", 1, "Path not found: D:\\NOPE\\DIR"},
   };
   for (const EndCase& c : cases) {
     SCOPED_TRACE(c.tail);
     const Outcome result = run(c.tail);
     EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.report, c.report);
     const std::vector<std::string> lines = linesOf(result.output);
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[4], "  No matching Files or DOSPaths found.\n");
@@ -306,6 +314,7 @@ TEST_F(OxlistListing, UnmountedDrivesEndAtOnce) {
     const Outcome result = run(tail);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output, "Invalid Drive Specification\n\r");
+    EXPECT_EQ(result.report, "Invalid drive: " + oxlist::normaliseTail(tail).substr(0, 2));
     EXPECT_EQ(oxlist::currentDriveLetter(), 'C');
   }
 }
@@ -451,6 +460,8 @@ TEST_F(OxlistListing, BuiltProgramOnAPipe) {
 
   std::string help;
   for (std::string_view line : oxlist::text::kHelp) help += std::string(line) + "\n\r";
+  std::string longHelp = help;
+  for (std::string_view line : oxlist::text::kLinuxHelp) longHelp += std::string(line) + "\n\r";
 
   struct ProgramCase {
     std::string program;
@@ -464,8 +475,8 @@ TEST_F(OxlistListing, BuiltProgramOnAPipe) {
       {"OXLIST", {"d:\\games"}, 0, "games.txt", ""},
       {"oxlist", {(root_ / "d" / "GAMES").string()}, 0, "games.txt", ""},  // a host path
       {"oxlist", {"/?"}, 0, "", help},
-      {"oxlist", {"--help"}, 0, "", help},
-      {"OXLIST", {"-h"}, 0, "", help},
+      {"oxlist", {"--help"}, 0, "", longHelp},
+      {"OXLIST", {"-h"}, 0, "", longHelp},
       {"oxlist", {"--version"}, 0, "", std::string(oxlist::text::kVersion) + "\n\r"},
       {"oxlist", {"Q:"}, 1, "", "Invalid Drive Specification\n\r"},
       {"oxlist", {"D:\\NOSUCH\\"}, 1, "", ""},

@@ -86,6 +86,9 @@ TEST(OxlistOptions, TailSplitOptionPassesAndPattern) {
       {"C:\\GAMES\\C64", 0, 0, false, "C:\\GAMES\\C64", "C:\\GAMES\\", "C64"},
       {"GAMES\r/P", 0, 0, false, "GAMES", "", "GAMES"},
       {"GAMES\0 /P"s, 0, 0, false, "GAMES", "", "GAMES"},
+      // A quoted path is one word, and the quotes are no part of it.
+      {"\"C:\\NEW DIR\\*.OVX\" /P", 1, 0, false, "C:\\NEW DIR\\*.OVX", "C:\\NEW DIR\\", "*.OVX"},
+      {"\"Z:\\NO PE\\DIR\"", 0, 0, false, "Z:\\NO PE\\DIR", "Z:\\NO PE\\", "DIR"},
   };
   for (const OptionCase& c : cases) {
     SCOPED_TRACE("tail \"" + c.tail + "\"");
@@ -99,6 +102,18 @@ TEST(OxlistOptions, TailSplitOptionPassesAndPattern) {
     EXPECT_EQ(target.directoryPart, c.directoryPart);
     EXPECT_EQ(target.pattern, c.pattern);
   }
+}
+
+TEST(OxlistOptions, FirstIgnoredWordIsTheFirstThatIsNoOption) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", ""},
+      {"/P /C", ""},
+      {"/X /P", ""},  // an unknown option: ignored without a word, as DOS does
+      {"B.OVX C.OVX", "B.OVX"},
+      {"/P GAMES", "GAMES"},
+      {"/P  \"NEW DIR\" X", "\"NEW DIR\""},
+  };
+  for (const auto& [options, word] : cases) EXPECT_EQ(oxlist::firstIgnoredWord(options), word) << options;
 }
 
 TEST(OxlistOptions, SwitchWordsAreOnlyRunsOfKnownOptions) {

@@ -1,0 +1,44 @@
+#pragma once
+// How the DOS layer writes a new file so that it appears whole or not at all
+// (createTemporary / commitTemporary build on it).
+//
+// The file is made unnamed in its destination's directory (O_TMPFILE) and
+// given its name only once complete: linked straight to the destination when
+// there is none, otherwise linked to a hidden name and renamed over it, with
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT held off between the two. An unnamed
+// file goes with the process, whatever ends it. Where the file system or the
+// missing /proc refuse this, the file is a hidden temporary beside the
+// destination (".NAME.XXXXXX") that the platform's signal handler removes.
+//
+// Test hook: ORVEX_TEST_WRITER, read when a new file is made, holds
+// comma-separated words: "stop-at-write=K" stops the process (SIGSTOP) just
+// before the K-th write to the file (dos::writeAt), "stop-at-name" just
+// before the complete file is given its name (after the hidden link, when
+// there is one); "no-tmpfile" makes the hidden temporary from the start,
+// "no-link" refuses the link as a file system without it would.
+#include <string>
+
+namespace dos::detail {
+
+// Makes a new empty file that is to become `target` (a host path, links
+// already followed). `unnamed` tells which kind it is; for a hidden
+// temporary, `hiddenPath` is its path. Gives a DOS error.
+int openNewFile(const std::string& target, int& fd, bool& unnamed, std::string& hiddenPath);
+
+// Gives the complete unnamed file on `fd` (still open) the name `target`;
+// `replacing` when the target exists. On failure nothing new is left and the
+// target is as it was.
+int nameUnnamedFile(int fd, const std::string& target, bool replacing);
+
+// Renames the complete, closed hidden temporary over `target`; on failure
+// the temporary is removed and the target is as it was.
+int nameHiddenFile(const std::string& hiddenPath, const std::string& target);
+
+// Removes a hidden temporary that is given up (nothing to do for an unnamed
+// file: closing it is enough).
+void removeHiddenFile(const std::string& hiddenPath);
+
+// Counts a write to a new file, for the test hook.
+void countNewFileWrite();
+
+}  // namespace dos::detail
