@@ -174,8 +174,10 @@ void confirm(CachedDirectory& e, std::int64_t at) {
   if (isYoung(*e.names)) e.trustedNs = std::min(e.trustedNs, e.names->settledNs);
 }
 
-// The directory's times after the program's own change in it: what the names
-// say is all there is, as long as nobody else changed it within the same tick.
+// The directory's times after the program's own change in it. A change made
+// elsewhere just before could hide behind them, so the names count as young:
+// lookups use them, but the next search or lookup that finds nothing reads
+// the directory again.
 void afterOwnChange(CachedDirectory& e) {
   struct stat st {};
   const bool known = e.fd >= 0 && e.fdIdentity == e.names->identity ? fstat(e.fd, &st) == 0

@@ -335,6 +335,13 @@ TEST_F(DosTest, OwnDeletionsReadTheDirectoryNoMore) {
   for (std::size_t i = 1; i < listed.size(); i += 2) left.push_back(listed[i]);
   EXPECT_EQ(search("C:\\MANY\\*.*", 0), left);
   EXPECT_EQ(hostNames(c() + "/many").size(), 100u);
+  // A name made elsewhere right after the program's own deletion, within the
+  // same tick of the directory's times, is seen by the next search all the same.
+  ASSERT_EQ(dos::deleteFile("C:\\MANY\\" + left.back()), dos::ok);
+  put(c() + "/many/Long File 0999.prg", "made elsewhere");
+  const auto after = search("C:\\MANY\\*.*", 0);
+  ASSERT_EQ(after.size(), 100u);
+  EXPECT_EQ(after.front(), "LONG~201.PRG");  // new to the run: after the 200 handed out
 }
 
 // Operations on a file the program listed: they touch the file the search
