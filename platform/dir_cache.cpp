@@ -95,13 +95,28 @@ void rebuild(DirectoryNames& next, const DirectoryNames* previous, std::vector<R
 bool readEntries(const std::string& hostDir, std::vector<ReadEntry>& entries) {
   DIR* dir = opendir(hostDir.c_str());
   if (dir == nullptr) return false;
+  // The names go into one buffer first and are sorted as views of it: cheaper
+  // to move than strings.
+  struct View {
+    std::size_t offset;
+    std::size_t length;
+    unsigned char type;
+  };
+  std::string buffer;
+  std::vector<View> read;
   while (const dirent* e = readdir(dir)) {
     const std::string_view name(e->d_name);
     if (name == "." || name == "..") continue;
-    entries.push_back({std::string(name), e->d_type});
+    read.push_back({buffer.size(), name.size(), e->d_type});
+    buffer += name;
   }
   closedir(dir);
-  std::sort(entries.begin(), entries.end(), [](const ReadEntry& a, const ReadEntry& b) { return a.name < b.name; });
+  const std::string_view all(buffer);
+  std::sort(read.begin(), read.end(), [&](const View& a, const View& b) {
+    return all.substr(a.offset, a.length) < all.substr(b.offset, b.length);
+  });
+  entries.reserve(read.size());
+  for (const View& v : read) entries.push_back({std::string(all.substr(v.offset, v.length)), v.type});
   return true;
 }
 
