@@ -11,7 +11,7 @@ ROOT=$PWD
 JOBS=$(nproc 2>/dev/null || echo 2)
 
 PACKAGES=(cmake make g++ pkg-config libgtest-dev libgmock-dev libncurses-dev tmux
-          clang libclang-rt-14-dev libbenchmark-dev hyperfine)
+          clang libclang-rt-14-dev libbenchmark-dev hyperfine cc1541 cbmconvert cc65)
 
 setup() {
   local missing=()
@@ -69,9 +69,19 @@ samples() {
   bash "$ROOT/scripts/demo.sh" "$ROOT/build"
 }
 
+# Every bench/*.sh adds its rows (bench/lib.bash) to one table, printed at the end.
 bench() {
   build
-  for b in "$ROOT"/bench/*.sh; do bash "$b" "$ROOT/build"; done
+  local rows status=0
+  rows=$(mktemp)
+  for b in "$ROOT"/bench/*.sh; do
+    echo "== $(basename "$b")"
+    BENCH_ROWS=$rows bash "$b" "$ROOT/build" || { echo "$(basename "$b") failed"; status=1; }
+  done
+  echo
+  { printf 'work\tours\treference\tvalue\tgoal\tverdict\n'; cat "$rows"; } | column -t -s $'\t'
+  rm -f "$rows"
+  return $status
 }
 
 cmd=${1:-test}

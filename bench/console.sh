@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The console's two costs in a real terminal (tmux), with the console demo:
-#   bytes sent to the terminal when the highlight moves one line (goal: under 200)
+#   bytes sent to the terminal when the highlight moves one line (goal: no
+#   more than the 116 bytes measured before)
 #   CPU ticks used while waiting 3 seconds for a key (goal: 0)
 # Usage: bench/console.sh [build directory]
 set -euo pipefail
+# shellcheck source=bench/lib.bash
+source "$(dirname "$0")/lib.bash"
 BUILD=${1:-build}
 BUILD=$(cd "$BUILD" && pwd)
 DEMO=""
@@ -56,12 +59,12 @@ for i in $(seq 1 $MOVES); do
   total=$((total + bytes))
   [ $bytes -gt $max ] && max=$bytes
 done
-echo "console: bytes sent per cursor move: average $((total / MOVES)), largest $max over $MOVES moves (goal: under 200)"
+bench_row "console, bytes per cursor move" "$((total / MOVES)) B" "largest $max B" "$((total / MOVES))" "<=" 116 " B"
 
 PID=$(T display-message -p -t bench '#{pane_pid}')
 ticks() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$PID/stat"; }
 start=$(ticks)
 sleep 3
 end=$(ticks)
-echo "console: CPU ticks used while idle for 3 s: $((end - start)) (goal: 0)"
+bench_row "console, CPU ticks idle for 3 s" "$((end - start))" "-" "$((end - start))" "==" 0 ""
 T send-keys -t bench Escape

@@ -1,4 +1,2 @@
 # Peak-memory helper for bench/convert.sh.
-if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/convert_peak.cpp)
-  add_executable(convert_peak ${CMAKE_CURRENT_LIST_DIR}/convert_peak.cpp)
-endif()
+add_executable(convert_peak ${CMAKE_CURRENT_LIST_DIR}/convert_peak.cpp)

@@ -6,9 +6,13 @@
 //       knows by aliases of one family
 //   diskmon_bench_tool run MARKER PAGES PROGRAM [ARGS...]
 //       runs PROGRAM on an 80x25 pseudo terminal; once MARKER has appeared on
-//       its screen, types Page Down PAGES times and then Escape; prints the
-//       seconds from start to exit. Output is drained all along, so neither
-//       side ever blocks the other.
+//       its screen, types Page Down PAGES times (and Home after them) and then
+//       Escape; prints the seconds from start to exit. Output is drained all
+//       along, so neither side ever blocks the other.
+//   diskmon_bench_tool idle MARKER PROGRAM [ARGS...]
+//       the same with no Page Down, but prints the seconds from start until
+//       the program, its screen shown, first waits for a key (blocked in a
+//       read or poll, all its output drained).
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -52,10 +56,24 @@ int makeContainers(const std::string& directory, int count, const char* fileForm
   return 0;
 }
 
-int runOnTerminal(const std::string& marker, int pages, char** program) {
+// True when the process sleeps in a call that waits for input.
+bool waitingForInput(pid_t pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/syscall", static_cast<int>(pid));
+  std::ifstream in(path);
+  long number = -1;
+  if (!(in >> number)) return false;  // "running"
+  // read, poll, select, pselect6, ppoll, epoll_wait, epoll_pwait
+  return number == 0 || number == 7 || number == 23 || number == 270 || number == 271 || number == 232 ||
+         number == 281;
+}
+
+int runOnTerminal(const std::string& marker, int pages, bool untilIdle, char** program) {
   std::string keys;
   for (int i = 0; i < pages; ++i) keys += "\x1b[6~";
+  if (pages > 0) keys += "\x1bOH";  // Home as xterm sends it (khome)
   keys += "\x1b";
+  double idleSeconds = -1;
 
   winsize size{};
   size.ws_row = 25;
@@ -81,9 +99,12 @@ int runOnTerminal(const std::string& marker, int pages, char** program) {
       std::fprintf(stderr, "timed out\n");
       break;
     }
+    const bool watching = untilIdle && ready && idleSeconds < 0;
     pollfd fd{master, POLLIN, 0};
-    if (ready && sent < keys.size()) fd.events |= POLLOUT;
-    if (::poll(&fd, 1, 1000) < 0 && errno != EINTR) break;
+    if (ready && !watching && sent < keys.size()) fd.events |= POLLOUT;
+    if (::poll(&fd, 1, watching ? 0 : 1000) < 0 && errno != EINTR) break;
+    if (watching && fd.revents == 0 && waitingForInput(child))
+      idleSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (fd.revents & POLLIN) {
       char buffer[65536];
       const ssize_t n = ::read(master, buffer, sizeof buffer);
@@ -110,7 +131,7 @@ int runOnTerminal(const std::string& marker, int pages, char** program) {
                  status);
     return 1;
   }
-  std::printf("%.4f\n", seconds);
+  std::printf("%.6f\n", untilIdle ? idleSeconds : seconds);
   return 0;
 }
 
@@ -120,8 +141,11 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "make" && argc == 4) return makeContainers(argv[2], std::atoi(argv[3]), "/G%05d.OVX");
   if (mode == "make-long" && argc == 4) return makeContainers(argv[2], std::atoi(argv[3]), "/Long Game %05d.ovx");
-  if (mode == "run" && argc >= 5) return runOnTerminal(argv[2], std::atoi(argv[3]), argv + 4);
+  if (mode == "run" && argc >= 5) return runOnTerminal(argv[2], std::atoi(argv[3]), false, argv + 4);
+  if (mode == "idle" && argc >= 4) return runOnTerminal(argv[2], 0, true, argv + 3);
   std::fprintf(stderr,
-               "usage: diskmon_bench_tool make|make-long DIRECTORY COUNT | run MARKER PAGES PROGRAM [ARGS...]\n");
+               "usage: diskmon_bench_tool make|make-long DIRECTORY COUNT | run MARKER PAGES PROGRAM [ARGS...] |"
+               " idle MARKER PROGRAM [ARGS...]
+");
   return 2;
 }

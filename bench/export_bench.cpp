@@ -77,6 +77,11 @@ std::string tableCopy(const diskmon::ListingTables& tables, const std::string& i
 // The fastest run: the one least disturbed by the rest of the machine.
 double fastest(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
 
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
 double mibPerSecond(std::size_t bytes, double seconds) { return static_cast<double>(bytes) / seconds / (1024.0 * 1024.0); }
 
 }  // namespace
@@ -150,5 +155,14 @@ int main(int argc, char** argv) {
   line("export replacing an existing listing file", replace);
   std::printf("  goal: the export within 2 x the plain copy\n");
   std::printf("  peak memory: %.2f MiB (goal: under 8 MiB)\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+  // For bench/export.sh: medians of the per-run ratios (each run takes its turns) and the peak.
+  auto medianRatio = [&](const std::vector<double>& times) {
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < times.size(); ++i) ratios.push_back(times[i] / copyTimes[i]);
+    std::sort(ratios.begin(), ratios.end());
+    return ratios[ratios.size() / 2];
+  };
+  std::printf("rows: %.6f %.6f %.6f %.4f %.4f %ld\n", median(newFileTimes), median(replaceTimes), median(copyTimes),
+              medianRatio(newFileTimes), medianRatio(replaceTimes), usage.ru_maxrss);
   return 0;
 }

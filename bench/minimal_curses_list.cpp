@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -72,8 +73,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: minimal_curses_list DIRECTORY\n");
     return 2;
   }
-  ESCDELAY = 50;  // the disk monitor's own wait for the rest of an escape sequence
   initscr();
+  // The disk monitor's wait for the rest of an escape sequence: ESCDELAY as
+  // ncurses reads it, else 50 ms.
+  if (std::getenv("ESCDELAY") == nullptr) set_escdelay(50);
   raw();
   noecho();
   keypad(stdscr, TRUE);

@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
-# Lists directories of 1,000, 10,000 and 100,000 entries (containers, PC files
-# and subdirectories) to /dev/null with oxlist, beside `ls -l` of the same
-# directory and the minimal lister bench/minimal_list.c, in the same run.
-# Goals: oxlist at most 1.5 times `ls -l` and 1.2 times the minimal program,
-# and a cost per entry that grows no faster than log N.
+# oxlist beside its references, in turns (bench/lib.bash):
+#   one listing of a one-entry directory, beside bench/one_entry_list.c, which
+#     makes the same queries (label, serial number, free space) (goal 1.1 x);
+#   directories of 10,000 and 100,000 entries (containers, PC files and
+#     subdirectories) to /dev/null, beside the floor bench/minimal_list.c
+#     (1.1 x) and `ls -l` (1.0 x), and the cost per entry from 10,000 to
+#     100,000 entries (flat: at most 1.15 times as much per entry).
 #   bench/oxlist.sh BUILDDIR [SIZES...]
 set -euo pipefail
-BUILD=$(cd "${1:?usage: bench/oxlist.sh BUILDDIR [SIZES...]}" && pwd)
+# shellcheck source=bench/lib.bash
+source "$(dirname "$0")/lib.bash"
+bench_setup "${1:?usage: bench/oxlist.sh BUILDDIR [SIZES...]}"
 shift
 SIZES=("$@")
-[ ${#SIZES[@]} -gt 0 ] || SIZES=(1000 10000 100000)
-cmake --build "$BUILD" --target oxlist oxlist_minimal_list -j 8 >/dev/null 2>&1 || { echo "build failed" >&2; exit 1; }
-OXLIST=$BUILD/oxlist/oxlist
-MINIMAL=$BUILD/bench/oxlist_minimal_list
+[ ${#SIZES[@]} -gt 0 ] || SIZES=(10000 100000)
+MINIMAL=$BENCH_BUILD/bench/oxlist_minimal_list
+ONE=$BENCH_BUILD/bench/oxlist_one_entry_list
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/oxlist-bench-XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
@@ -49,44 +52,35 @@ make_directory() {  # directory, entries
   [ ${#dirs[@]} -eq 0 ] || printf '%s\0' "${dirs[@]}" | xargs -0 mkdir
 }
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# One entry, settled (the DOS layer does not trust names of a directory
+# changed less than two seconds before).
+mkdir "$WORK/ONE"
+printf 'C64\001\202' >"$WORK/ONE/GAME.OVX"
+sleep 3
+read -r ours ref ratio < <(bench_time 41 -- "$OXLIST" "$WORK/ONE" -- "$ONE" "$WORK/ONE")
+bench_row "oxlist, one entry" "$(bench_ms "$ours")" "one_entry_list $(bench_ms "$ref")" "$ratio" "<=" 1.1 x
 
-# Median seconds of one command, its output to /dev/null.
-measure() {  # runs, command...
-  local runs=$1
-  shift
-  if command -v hyperfine >/dev/null; then
-    hyperfine -N --style none --warmup 2 --runs "$runs" --export-json "$WORK/t.json" -- "$(printf '%q ' "$@")" \
-      >/dev/null 2>&1
-    # The median of the runs, from hyperfine's summary.
-    grep -o '"median": *[0-9.e+-]*' "$WORK/t.json" | head -n 1 | sed 's/.*: *//'
-  else
-    for ((r = 0; r < runs; r++)); do
-      local start end
-      start=$(date +%s%N)
-      "$@" >/dev/null
-      end=$(date +%s%N)
-      echo "$(((end - start) / 1000))e-6"
-    done | median
-  fi
-}
-
-printf '%8s %11s %11s %11s %8s %8s %12s\n' entries "oxlist s" "ls -l s" "minimal s" "/ls -l" "/minimal" "oxlist us/e"
+declare -A PER_ENTRY
 for n in "${SIZES[@]}"; do
   name=$(printf 'L%07d' "$n")
   dir=$WORK/$name
   make_directory "$dir" "$n"
-  # The DOS layer does not trust its cached names of a directory changed less
-  # than two seconds before they were read; measure the settled case.
   sleep 3
-  runs=$((n >= 100000 ? 7 : 20))
+  runs=$((n >= 100000 ? 7 : 21))
   # One listing first: warms the page cache for all three and checks the count.
   listed=$("$OXLIST" "$dir" | grep -a -c '' || true)
   [ "$listed" -ge "$n" ] || { echo "oxlist listed $listed lines of $n entries" >&2; exit 1; }
-  ours=$(measure "$runs" "$OXLIST" "$dir")
-  ls_time=$(measure "$runs" ls -l "$dir")
-  minimal=$(measure "$runs" "$MINIMAL" "$dir")
-  awk -v n="$n" -v a="$ours" -v b="$ls_time" -v c="$minimal" \
-    'BEGIN { printf "%8d %11.4f %11.4f %11.4f %8.2f %8.2f %12.2f\n", n, a, b, c, a / b, a / c, a * 1e6 / n }'
+  read -r ours ref ratio < <(bench_time "$runs" -- "$OXLIST" "$dir" -- "$MINIMAL" "$dir")
+  bench_row "oxlist, $n entries" "$(bench_ms "$ours")" "floor $(bench_ms "$ref")" "$ratio" "<=" 1.1 x
+  PER_ENTRY[$n]=$(awk -v t="$ours" -v n="$n" 'BEGIN { print t / n }')
+  read -r ours ref ratio < <(bench_time "$runs" -- "$OXLIST" "$dir" -- ls -l "$dir")
+  bench_row "oxlist, $n entries" "$(bench_ms "$ours")" "ls -l $(bench_ms "$ref")" "$ratio" "<=" 1.0 x
   rm -rf "$dir"
 done
+if [ ${#SIZES[@]} -ge 2 ]; then
+  small=${SIZES[0]} large=${SIZES[${#SIZES[@]} - 1]}
+  growth=$(awk -v a="${PER_ENTRY[$large]}" -v b="${PER_ENTRY[$small]}" 'BEGIN { printf "%.3f", a / b }')
+  bench_row "oxlist, cost per entry $large / $small" \
+    "$(awk -v t="${PER_ENTRY[$large]}" 'BEGIN { printf "%.2f us", t * 1e6 }')" \
+    "$(awk -v t="${PER_ENTRY[$small]}" 'BEGIN { printf "%.2f us", t * 1e6 }')" "$growth" "<=" 1.15 x
+fi

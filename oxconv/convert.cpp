@@ -4,8 +4,10 @@
 #include <string>
 
 #include "common/container.h"
+#include "oxconv/copy_rule.h"
 #include "oxconv/texts.h"
 #include "platform/console.h"
+#include "platform/dos_copy.h"
 
 namespace oxconv {
 
@@ -55,10 +57,18 @@ struct OpenSource {
   void close() { dos::check(dos::close(file), reportName); }
 };
 
+// A PC-DOS or BASIC-start source whose directory size is 2 GiB or more: that
+// size, read as signed 32 bits, went negative, so its data length lies below
+// the -2 and -1 of a source of 0 or 1 bytes. Taken from the analysis, so the
+// directory is not searched a second time.
+bool tooLargeForContainer(const SourceAnalysis& analysis) {
+  return (analysis.kind == kindPcDos || analysis.kind == kindBasicStart) && analysis.dataLength < -2;
+}
+
 }  // namespace
 
-void copyBytes(dos::File& source, std::int64_t from, dos::File& destination, std::int64_t to, std::int64_t count,
-               CopyTally* tally) {
+void copyByRule(dos::File& source, std::int64_t from, dos::File& destination, std::int64_t to, std::int64_t count,
+                CopyTally* tally) {
   std::array<unsigned char, kCopyChunk> chunk{};
   unsigned char single = 0;
   for (std::int64_t i = 1; i <= count;) {
@@ -78,6 +88,12 @@ void copyBytes(dos::File& source, std::int64_t from, dos::File& destination, std
       if (tally) ++tally->singleBytes;
     }
   }
+}
+
+void copyBytes(dos::File& source, std::int64_t from, dos::File& destination, std::int64_t to, std::int64_t count) {
+  std::int64_t copied = 0;
+  dos::copyRange(destination, to, source, from, count, copied);
+  copyByRule(source, from + copied, destination, to + copied, count - copied);
 }
 
 void printHelp() {
@@ -102,8 +118,7 @@ void convertToContainer(ConversionSettings& settings, const SourceAnalysis& anal
   writeLine(std::string(text::kConvertingPrefix) + std::string(kindName(analysis.kind)) +
             std::string(text::kToContainerSuffix));
   // Such a source would become a header without data and still look converted.
-  if ((analysis.kind == kindPcDos || analysis.kind == kindBasicStart) &&
-      sourceTooLargeForContainer(settings.sourceName))
+  if (tooLargeForContainer(analysis))
     throw dos::ProgramExit{1, std::string(text::kTooLarge) + ": " + dos::reportPath(settings.sourceName)};
   if (settings.promptForName) settings.extendedName = console::lineInput(text::kPrompt);
   if (settings.extendedName.empty()) settings.extendedName = analysis.defaultName;
@@ -128,6 +143,7 @@ void convertSource(ConversionSettings& settings) {
     convertToRaw(settings, analysis);
   } else {
     convertToContainer(settings, analysis);
+    noteDisagreement(settings.sourceName, analysis);
   }
 }
 

@@ -14,21 +14,13 @@
 
 namespace oxconv {
 
-// Chunk size of the copy rule.
-constexpr std::int64_t kCopyChunk = 254;
-
-// How a copy went, for tests of the copy rule.
-struct CopyTally {
-  std::int64_t chunks = 0;       // reads and writes of kCopyChunk bytes
-  std::int64_t singleBytes = 0;  // reads and writes of one byte
-};
-
 // Copies `count` bytes from source position `from` to destination position
-// `to` (positions 1-based): chunks of 254 bytes while more than 256 bytes
-// remain, the rest byte by byte, each chunk read and then written. Nothing is
-// copied for a count of 0 or less. Bytes past the source's end read as 0x00.
-void copyBytes(dos::File& source, std::int64_t from, dos::File& destination, std::int64_t to, std::int64_t count,
-               CopyTally* tally = nullptr);
+// `to` (positions 1-based), with the result of the copy rule (copyByRule):
+// the bulk goes over inside the kernel where the file systems allow it, the
+// rest by the rule's own loop, which gives 0x00 bytes past the source's end
+// and ends the program with the failure report of a failed read or write.
+// Nothing is copied for a count of 0 or less.
+void copyBytes(dos::File& source, std::int64_t from, dos::File& destination, std::int64_t to, std::int64_t count);
 
 // Prints the help screen.
 void printHelp();

@@ -5,6 +5,7 @@
 
 #include "oxconv/command.h"
 #include "oxconv/convert.h"
+#include "oxconv/extract.h"
 #include "oxconv/texts.h"
 #include "platform/console.h"
 #include "platform/dos.h"
@@ -17,8 +18,11 @@ int answerLinuxOptions(int argc, char** argv) {
     const std::string_view argument = argv[i];
     if (argument == "--help" || argument == "-h") {
       oxconv::printHelp();
+      for (const std::string_view line : oxconv::text::kLongOptionLines)
+        console::writeStandardOutput(std::string(line) + "\n");
       for (const std::string_view line : oxconv::text::kLinuxHelpLines)
         console::writeStandardOutput(std::string(line) + "\n");
+      console::writeStandardOutput(std::string(oxconv::text::kManualPage) + "\n");
       return 0;
     }
     if (argument == "--version") {
@@ -33,6 +37,7 @@ int converterMain(int argc, char** argv) {
   // First: a mount table that cannot be right ends every run before anything else.
   dos::initialise();
   if (const int status = answerLinuxOptions(argc, argv); status >= 0) return status;
+  if (oxconv::wantsAllEntries(argc, argv)) return oxconv::allEntriesMain(argc, argv);
   oxconv::ConversionSettings settings;
   return oxconv::runConverter(dos::commandTail(argc, argv, oxconv::isSwitchWord), settings);
 }

@@ -2,11 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "common/container.h"
+#include "common/image.h"
+#include "common/image_bytes.h"
+#include "common/image_load.h"
 #include "oxconv/texts.h"
+#include "platform/console.h"
 #include "platform/dos.h"
 
 namespace oxconv {
@@ -110,6 +116,79 @@ std::int32_t sourceFileSize(std::string_view sourceName) {
 
 bool sourceTooLargeForContainer(std::string_view sourceName) {
   return directorySize(sourceName) > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
+}
+
+namespace {
+
+constexpr std::size_t kTapeSlotOffset = 64;  // the first directory slot
+
+// How the tape's first slot and its file count differ from the fixed reading.
+std::vector<std::string> tapeDifferences(std::string_view head, std::uint64_t size) {
+  std::vector<std::string> differences;
+  const std::uint32_t offset = image::detail::longAt(head, kTapeSlotOffset + 8);
+  const image::Listing listing = image::readTape(head);
+  if (offset != kTapeDataStart - 1)
+    differences.push_back(std::string(text::kNoteTapeOffset) + std::to_string(offset) +
+                          std::string(text::kNoteTapeOffsetRead));
+  const std::uint16_t start = image::detail::wordAt(head, kTapeStartOffset);
+  const std::uint16_t end = image::detail::wordAt(head, kTapeEndOffset);
+  if (end == image::kOldToolsEnd) {
+    differences.emplace_back(text::kNoteTapeEndOld);
+  } else if (end >= start && std::uint64_t{offset} + (end - start) > size) {
+    differences.emplace_back(text::kNoteTapeEndPast);
+  }
+  const auto files = std::count_if(listing.entries.begin(), listing.entries.end(),
+                                   [](const image::Entry& e) { return e.entryType == 1; });
+  if (files > 1)
+    differences.push_back(std::string(text::kNoteTapeFilesPrefix) + std::to_string(files) +
+                          std::string(text::kNoteTapeFilesSuffix));
+  return differences;
+}
+
+}  // namespace
+
+std::string disagreementNote(std::string_view head, std::uint64_t size, std::string_view extension,
+                             const SourceAnalysis& analysis) {
+  std::vector<std::string> differences;
+  if (analysis.kind == kindTapeImage) {
+    differences = tapeDifferences(head, size);
+  } else if (analysis.kind == kindPcDos || analysis.kind == kindBasicStart) {
+    switch (image::identify(head, extension)) {
+      case image::Kind::tape: differences.emplace_back(text::kNoteIsTape); break;
+      case image::Kind::disk: differences.emplace_back(text::kNoteIsDisk); break;
+      case image::Kind::pc64: differences.emplace_back(text::kNoteIsPc64); break;
+      case image::Kind::none: break;
+    }
+  }
+  if (differences.empty()) return {};
+  std::string note(text::kNotePrefix);
+  for (std::size_t i = 0; i < differences.size(); ++i) {
+    if (i > 0) note += text::kNoteSeparator;
+    note += differences[i];
+  }
+  return note + std::string(text::kNoteAdvice);
+}
+
+void noteDisagreement(std::string_view sourceName, const SourceAnalysis& analysis) {
+  if (analysis.kind == kindContainer) return;
+  constexpr std::int64_t kHeadLimit = 1 << 20;  // holds every disk image whole
+  std::string head;
+  std::int64_t size = 0;
+  {
+    dos::File file;
+    if (dos::open(file, sourceName, dos::OpenMode::readOnly) != dos::ok) return;
+    size = file.size;
+    head.assign(static_cast<std::size_t>(std::min(size, kHeadLimit)), '\0');
+    const int e = head.empty() ? 0 : dos::readAt(file, 1, reinterpret_cast<unsigned char*>(head.data()), head.size());
+    dos::close(file);
+    if (e != dos::ok) return;
+  }
+  // A head of 1 MiB has no disk image's size, so a longer file is never taken for one by size.
+  const std::string note = disagreementNote(head, static_cast<std::uint64_t>(size), image::extensionOf(sourceName), analysis);
+  if (note.empty()) return;
+  console::flushStandardOutput();
+  std::fputs((note + "\n").c_str(), stderr);
+  std::fflush(stderr);
 }
 
 }  // namespace oxconv

@@ -58,4 +58,17 @@ std::int32_t sourceFileSize(std::string_view sourceName);
 // would go negative in the header and no data would be copied.
 bool sourceTooLargeForContainer(std::string_view sourceName);
 
+// The note for a source that the analysis reads otherwise than it is: a tape
+// whose own directory puts the first file's data elsewhere than 1024, gives
+// the old tools' end 0xC3C6 or an end past the image, or holds more than one
+// file; or a tape image, disk image or PC64 file taken as a PC-DOS file.
+// `head` is the start of the source (all of it up to 1 MiB), `size` its
+// length. "" when the reading agrees.
+std::string disagreementNote(std::string_view head, std::uint64_t size, std::string_view extension,
+                             const SourceAnalysis& analysis);
+
+// Reads the start of the source and writes its disagreement note, if any, as
+// one line on standard error. Output and status are left as they are.
+void noteDisagreement(std::string_view sourceName, const SourceAnalysis& analysis);
+
 }  // namespace oxconv

@@ -59,3 +59,74 @@ constexpr std::string_view kProgramName = "oxconv";
 constexpr std::string_view kVersionPrefix = "oxconv (ORVEX) ";
 
 }  // namespace oxconv::text
+
+// ------------------------------------------- every entry of an image ---
+// `oxconv --all-entries IMAGE [DIRECTORY] [--force]`: one line per entry,
+// the C64 directory line, two spaces, then what became of it.
+namespace oxconv::text {
+
+constexpr std::string_view kAllEntriesOption = "--all-entries";
+constexpr std::string_view kForceOption = "--force";
+constexpr std::string_view kAllEntriesUsage = "usage: oxconv --all-entries IMAGE [DIRECTORY] [--force]";
+constexpr std::string_view kNotAnImage = "Not a tape, disk or PC64 image";
+constexpr std::string_view kContainerExtension = ".OVX";
+
+constexpr std::string_view kResultGap = "  ";
+constexpr std::string_view kUnchanged = " unchanged";
+constexpr std::string_view kNotWritten = "not written: ";
+constexpr std::string_view kExistsAndDiffers = " exists and differs (--force replaces it)";
+constexpr std::string_view kScratched = "scratched, skipped";
+constexpr std::string_view kPartition = "a partition, not a file, skipped";
+constexpr std::string_view kNotAFilePrefix = "tape entry type ";
+constexpr std::string_view kNotAFileSuffix = " is not a file, skipped";
+constexpr std::string_view kChainLoops = "the sector chain loops back to track ";
+constexpr std::string_view kChainOutside = "the sector chain leads past the disk, to track ";
+constexpr std::string_view kChainMissing = "the image ends before track ";
+constexpr std::string_view kSectorWord = " sector ";
+constexpr std::string_view kDataPastEndPrefix = "its data offset ";
+constexpr std::string_view kDataPastEndSuffix = " lies past the end of the tape";
+constexpr std::string_view kTooShortPrefix = "the file holds ";
+constexpr std::string_view kTooShortSuffix = " bytes, no load address";
+constexpr std::string_view kHeaderCut = "the PC64 header is cut short";
+
+constexpr std::string_view kNoteRecordLength = ", record length ";
+constexpr std::string_view kNoteUnclosed = ", unclosed file";
+constexpr std::string_view kNoteTypePrefix = ", type byte $";
+constexpr std::string_view kNoteTypeSuffix = " is not a file type: PRG";
+constexpr std::string_view kNoteEndPrefix = ", end address $";
+constexpr std::string_view kNoteEndMiddle = " mended to $";
+
+constexpr std::string_view kFreeSlotsSuffix = " free directory slots skipped";
+constexpr std::string_view kFreeSlotSuffix = " free directory slot skipped";
+constexpr std::string_view kDirectoryHeaderMissing = "the image ends before the directory header";
+constexpr std::string_view kDirectoryLoops = "the directory loops back to track ";
+constexpr std::string_view kDirectoryOutside = "the directory leads past the disk, to track ";
+constexpr std::string_view kDirectoryMissing = "the image ends before directory track ";
+constexpr std::string_view kDirectoryStopped = "; files listed after it are not reached";
+
+// The note on standard error when the default conversion is not what the file holds.
+constexpr std::string_view kNotePrefix = "oxconv: note: ";
+constexpr std::string_view kNoteTapeOffset = "the tape's directory puts the first file's data at offset ";
+constexpr std::string_view kNoteTapeOffsetRead = ", read from 1024";
+constexpr std::string_view kNoteTapeEndOld = "the tape's end address $C3C6 is the mark of old tools, not the file's end";
+constexpr std::string_view kNoteTapeEndPast = "the tape's end address reaches past the end of the image";
+constexpr std::string_view kNoteTapeFilesPrefix = "the tape holds ";
+constexpr std::string_view kNoteTapeFilesSuffix = " files, only the first is converted";
+constexpr std::string_view kNoteIsTape = "the file is a tape image, converted as a PC-DOS file";
+constexpr std::string_view kNoteIsDisk = "the file is a disk image, converted as a PC-DOS file";
+constexpr std::string_view kNoteIsPc64 = "the file is a PC64 file, converted whole with its header";
+constexpr std::string_view kNoteSeparator = "; ";
+constexpr std::string_view kNoteAdvice = " (oxconv --all-entries extracts every file as it is)";
+
+// --help: the "/?" screen, these lines, the Linux notes, then the manual page.
+constexpr std::array<std::string_view, 6> kLongOptionLines = {
+    "Long options:",
+    "   --all-entries IMAGE [DIRECTORY] [--force]",
+    "            every file of a T64, D64, D71, D81 or PC64 image (P00, S00, U00, R00)",
+    "            into its own container in DIRECTORY; an existing different file is",
+    "            kept unless --force is given.",
+    "",
+};
+constexpr std::string_view kManualPage = "See the manual page oxconv(1) for more.";
+
+}  // namespace oxconv::text

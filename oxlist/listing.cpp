@@ -1,5 +1,6 @@
 #include "oxlist/listing.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "oxlist/drives.h"
@@ -24,8 +25,89 @@ constexpr std::size_t kBytesColumn = 10;
 constexpr std::size_t kFreeColumn = 14;
 constexpr char kQuote = '"';
 
+// The per-entry texts are appended into one line, digit by digit: a listing
+// of many thousand entries must not pay for temporary strings on each.
+
 // Two digits with leading zeros, cut to the last two.
-std::string twoDigits(unsigned value) { return rightAligned("0" + std::to_string(value), 2); }
+void appendTwoDigits(std::string& out, unsigned value) {
+  out += static_cast<char>('0' + value / 10 % 10);
+  out += static_cast<char>('0' + value % 10);
+}
+
+// The decimal digits of a number, right-aligned in `width` (a longer number
+// keeps its last `width` digits).
+void appendRightAligned(std::string& out, std::uint64_t value, std::size_t width) {
+  char digits[20];
+  std::size_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  if (n < width) out.append(width - n, ' ');
+  for (std::size_t i = std::min(n, width); i > 0; --i) out += digits[i - 1];
+}
+
+void appendEntryDate(std::string& out, std::uint16_t date) {
+  appendTwoDigits(out, date & 31);
+  out += '-';
+  appendTwoDigits(out, (date & 480) / 32);
+  out += '-';
+  appendTwoDigits(out, date / 512 + 80);
+}
+
+// The hour right-aligned in two (12-hour, 12 is "p"), the minute in two digits.
+void appendEntryTime(std::string& out, std::uint16_t time) {
+  const unsigned minute = (time / 32) & 63;
+  const unsigned hour = time / 2048;
+  const unsigned shown = hour > 12 ? hour - 12 : hour;
+  appendRightAligned(out, shown, 2);
+  out += ':';
+  appendTwoDigits(out, minute);
+  out += hour >= 12 ? 'p' : 'a';
+}
+
+void appendEntryPcHalf(std::string& out, std::string_view name, std::uint32_t size, bool directory,
+                       std::uint16_t date, std::uint16_t time) {
+  const std::size_t start = out.size();
+  out += name;
+  if (out.size() - start < kNameColumn) out.append(kNameColumn - (out.size() - start), ' ');
+  out += "  ";
+  if (directory) {
+    out += text::kDirectorySize;
+  } else {
+    // The signed text " 123" right-aligned in ten: its space is padding, or
+    // cut off with a ten-digit size.
+    appendRightAligned(out, size, kSizeColumn);
+    out += ' ';
+  }
+  appendEntryDate(out, date);
+  out += "  ";
+  appendEntryTime(out, time);
+}
+
+void appendContainerC64Half(std::string& out, const ContainerSummary& summary) {
+  out += text::kBlockColumnGap;
+  const std::size_t start = out.size();
+  if (summary.blocks < 0) {
+    out += leftAligned(decimalDigits(summary.blocks), kBlockColumn);
+  } else {
+    // First kBlockColumn digits of the count, then spaces up to the column's width.
+    char digits[12];
+    std::size_t n = 0;
+    for (auto v = static_cast<std::uint32_t>(summary.blocks); n == 0 || v != 0; v /= 10)
+      digits[n++] = static_cast<char>('0' + v % 10);
+    for (std::size_t i = n; i > 0 && out.size() - start < kBlockColumn; --i) out += digits[i - 1];
+    out.append(kBlockColumn - (out.size() - start), ' ');
+  }
+  out += kQuote;
+  // The name and its closing quote, cut or filled with spaces to 17.
+  const std::size_t quoted = out.size();
+  out.append(summary.extendedName, 0, kQuotedNameColumn);
+  if (out.size() - quoted < kQuotedNameColumn) out += kQuote;
+  out.append(kQuotedNameColumn - (out.size() - quoted), ' ');
+  out += text::kTypeColumnGap;
+  out += summary.typeName;
+}
 
 // The running totals of one listing.
 struct ListingTotals {
@@ -43,14 +125,16 @@ void listEntry(ListerState& state, const std::string& path, ListingTotals& total
   if (!directory) summary = readContainerSummary(state, path + name);
   if (!directory && state.containerOnly != 0 && !summary.isContainer) return;
 
-  std::string line = entryPcHalf(name, area.size(), directory, area.date(), area.time());
+  std::string line;
+  line.reserve(96);
+  appendEntryPcHalf(line, name, area.size(), directory, area.date(), area.time());
   if (directory) {
     line += directoryC64Half(name);
   } else if (summary.isContainer) {
     totals.blocksListed += summary.blocks;
-    line += containerC64Half(summary);
+    appendContainerC64Half(line, summary);
   }
-  writeLine(state, line);
+  writeLineInPlace(state, line);
 }
 
 }  // namespace
@@ -76,39 +160,21 @@ ContainerSummary readContainerSummary(const ListerState& state, std::string_view
 }
 
 std::string formatEntryDate(std::uint16_t date) {
-  const unsigned day = date & 31;
-  const unsigned month = (date & 480) / 32;
-  const unsigned year = date / 512 + 80;
-  return twoDigits(day) + "-" + twoDigits(month) + "-" + twoDigits(year);
+  std::string text;
+  appendEntryDate(text, date);
+  return text;
 }
 
 std::string formatEntryTime(std::uint16_t time) {
-  const unsigned minute = (time / 32) & 63;
-  const int hour = time / 2048;
-  std::string h = rightAligned(signedDecimal(hour), 2);
-  char suffix = 'a';
-  if (h > "12") {
-    h = rightAligned(" " + signedDecimal(hour - 12), 2);
-    suffix = 'p';
-  }
-  if (suffix == 'a' && h == "12") suffix = 'p';
-  return h + ":" + twoDigits(minute) + suffix;
+  std::string text;
+  appendEntryTime(text, time);
+  return text;
 }
 
 std::string entryPcHalf(std::string_view name, std::uint32_t size, bool directory, std::uint16_t date,
                         std::uint16_t time) {
-  std::string half = std::string(name);
-  if (half.size() < kNameColumn) half.append(kNameColumn - half.size(), ' ');
-  half += "  ";
-  if (directory) {
-    half += text::kDirectorySize;
-  } else {
-    half += rightAligned(signedDecimal(size), kSizeColumn);
-    half += ' ';
-  }
-  half += formatEntryDate(date);
-  half += "  ";
-  half += formatEntryTime(time);
+  std::string half;
+  appendEntryPcHalf(half, name, size, directory, date, time);
   return half;
 }
 
@@ -123,15 +189,8 @@ std::string directoryC64Half(std::string_view name) {
 }
 
 std::string containerC64Half(const ContainerSummary& summary) {
-  std::string half(text::kBlockColumnGap);
-  half += leftAligned(decimalDigits(summary.blocks), kBlockColumn);
-  half += kQuote;
-  std::string quoted = summary.extendedName;
-  quoted += kQuote;
-  quoted.append(kC64NameWidth, ' ');
-  half += quoted.substr(0, kQuotedNameColumn);
-  half += text::kTypeColumnGap;
-  half += summary.typeName;
+  std::string half;
+  appendContainerC64Half(half, summary);
   return half;
 }
 

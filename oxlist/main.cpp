@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/image_load.h"
+#include "oxlist/inside.h"
 #include "oxlist/lister.h"
 #include "oxlist/options.h"
 #include "oxlist/texts.h"
@@ -24,9 +26,16 @@ int runOxlist(int argc, char** argv) {
     }
     if (argument == "--help" || argument == "-h") {
       oxlist::writeHelp(state);
+      for (const std::string_view line : oxlist::text::kLongOptionLines) oxlist::writeLine(state, line);
       for (const std::string_view line : oxlist::text::kLinuxHelp) oxlist::writeLine(state, line);
+      oxlist::writeLine(state, oxlist::text::kManualPage);
       return 0;
     }
+  }
+  if (argc >= 2 && std::string_view(argv[1]) == oxlist::text::kInsideOption) {
+    if (argc != 3) throw dos::ProgramExit{1, std::string(oxlist::text::kInsideUsage)};
+    oxlist::listInside(state, image::dosPathOfArgument(argv[0], argv[2]));
+    return 0;
   }
   const std::string tail = dos::commandTail(argc, argv, oxlist::isSwitchWord);
   oxlist::runLister(state, tail);

@@ -70,3 +70,27 @@ constexpr std::string_view kIgnoredWordsStart = "oxlist: further words ignored, 
 constexpr std::string_view kIgnoredWordsEnd = " on; a DOS pattern must be quoted, as in oxlist '*.OVX'";
 
 }  // namespace oxlist::text
+
+// `oxlist --inside IMAGE`: an image's own directory, as a C64 lists it.
+namespace oxlist::text {
+
+constexpr std::string_view kInsideOption = "--inside";
+constexpr std::string_view kInsideUsage = "usage: oxlist --inside IMAGE";
+constexpr std::string_view kNotAnImage = "Not a tape, disk or PC64 image";
+constexpr std::string_view kHeaderStart = "0 \"";
+constexpr std::string_view kHeaderEnd = "\" ";
+constexpr std::string_view kTapeFormat = "T64";
+constexpr std::string_view kEntriesFree = " ENTRIES FREE.";
+constexpr std::string_view kAddressGap = "  $";
+constexpr std::string_view kAddressDash = "-$";
+
+// --help: the "/?" screen, these lines, the Linux notes, then the manual page.
+constexpr std::array<std::string_view, 4> kLongOptionLines = {
+    "Long options:",
+    "  --inside IMAGE  - List the directory inside a T64, D64, D71, D81 or PC64",
+    "                    image, as a C64 lists it.",
+    "",
+};
+constexpr std::string_view kManualPage = "See the manual page oxlist(1) for more.";
+
+}  // namespace oxlist::text

@@ -20,15 +20,28 @@ void writeText(std::string_view text) {
   if (!text.empty()) console::writeStandardOutput(text);
 }
 
+namespace {
+
+// One write per line: the line and its end never reach the output apart.
+void writeCounted(ListerState& state, std::string_view lineWithEnd) {
+  console::writeStandardOutput(lineWithEnd);
+  state.lineCounter = static_cast<std::int16_t>(state.lineCounter + state.pauseFlag);
+  if (state.lineCounter == kLinesPerPage) pause(state);
+}
+
+}  // namespace
+
 void writeLine(ListerState& state, std::string_view text) {
-  // One write per line: the line and its end never reach the output apart.
   std::string line;
   line.reserve(text.size() + text::kLineEnd.size());
   line.append(text);
   line.append(text::kLineEnd);
-  console::writeStandardOutput(line);
-  state.lineCounter = static_cast<std::int16_t>(state.lineCounter + state.pauseFlag);
-  if (state.lineCounter == kLinesPerPage) pause(state);
+  writeCounted(state, line);
+}
+
+void writeLineInPlace(ListerState& state, std::string& text) {
+  text.append(text::kLineEnd);
+  writeCounted(state, text);
 }
 
 bool isQuitKey(int key) { return key == kEscape || key == kControlC || key == 'Q' || key == 'q'; }

@@ -2,7 +2,10 @@
 
 #include <array>
 #include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cstdint>
+#include <cstdlib>
 
 #include "platform/cp437.h"
 
@@ -355,6 +358,15 @@ bool sequenceStarted(std::string_view bytes) {
   if (bytes.size() < 2 || bytes[0] != kEsc) return false;
   const std::size_t at = bytes[1] == kEsc ? 2 : 1;
   return bytes.size() > at && (bytes[at] == '[' || bytes[at] == 'O');
+}
+
+int escapeDelayMs(const char* escDelaySetting) {
+  if (escDelaySetting == nullptr || *escDelaySetting == '\0') return kDefaultEscapeDelayMs;
+  errno = 0;
+  char* end = nullptr;
+  const long value = std::strtol(escDelaySetting, &end, 0);
+  if (errno != 0 || *end != '\0' || value < 0 || value > INT_MAX) return kDefaultEscapeDelayMs;
+  return static_cast<int>(value);
 }
 
 }  // namespace console

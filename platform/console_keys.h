@@ -30,4 +30,11 @@ std::vector<std::string> decodeKeys(std::string_view bytes);
 // after a lone ESC.
 bool sequenceStarted(std::string_view bytes);
 
+// How long to wait after a lone ESC for the rest of a sequence, in
+// milliseconds, from the value of ESCDELAY read as ncurses reads it (a
+// non-negative whole number in C notation: "25", "0x19"); 50 when it is unset
+// or holds anything else.
+int escapeDelayMs(const char* escDelaySetting);
+constexpr int kDefaultEscapeDelayMs = 50;
+
 }  // namespace console

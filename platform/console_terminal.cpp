@@ -39,9 +39,8 @@
 namespace console {
 namespace {
 
-// How long the rest of an escape sequence may take after its ESC, and after
-// "ESC [" or "ESC O" once a sequence has clearly begun.
-constexpr int kEscapeDelayMs = 50;
+// How long the rest of an escape sequence may take after "ESC [" or "ESC O",
+// once a sequence has clearly begun (after a lone ESC: ESCDELAY).
 constexpr int kSequenceDelayMs = 200;
 constexpr int kMinimumRows = 24;
 
@@ -122,9 +121,10 @@ class CursesTerminal final : public Terminal {
   bool paintedValid_ = false;   // false: repaint every cell
   bool tooSmall_ = false;       // the message is shown instead of the grid
   int cursorState_ = -1;        // curs_set state last sent
+  int escapeDelayMs_ = kDefaultEscapeDelayMs;  // the wait after a lone ESC, as ESCDELAY sets it
 };
 
-CursesTerminal::CursesTerminal() {
+CursesTerminal::CursesTerminal() : escapeDelayMs_(escapeDelayMs(std::getenv("ESCDELAY"))) {
   fd_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd_ < 0 && isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1) fd_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
   if (fd_ < 0) fail("Not a terminal: the screen needs one");
@@ -349,7 +349,7 @@ std::string CursesTerminal::nextKey(bool block) {
     if (!pending_.empty()) {
       KeyDecoding d = decodeKey(pending_, false);
       if (d.length == 0) {
-        const int delay = sequenceStarted(pending_) ? kSequenceDelayMs : kEscapeDelayMs;
+        const int delay = sequenceStarted(pending_) ? std::max(kSequenceDelayMs, escapeDelayMs_) : escapeDelayMs_;
         if (readInput(delay)) continue;
         d = decodeKey(pending_, true);
       }

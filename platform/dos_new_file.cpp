@@ -214,6 +214,8 @@ void removeHiddenFile(const std::string& hiddenPath) {
   forgetDirectory(parentOf(hiddenPath));
 }
 
+bool newFileWritesCounted() { return hook().stopAtWrite > 0; }
+
 void countNewFileWrite() {
   WriterHook& h = hook();
   if (h.stopAtWrite > 0 && ++h.writes == h.stopAtWrite) raise(SIGSTOP);

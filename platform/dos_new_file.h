@@ -41,4 +41,9 @@ void removeHiddenFile(const std::string& hiddenPath);
 // Counts a write to a new file, for the test hook.
 void countNewFileWrite();
 
+// True while the test hook stops the writer at a chosen write: copies then
+// go write by write (copyRange leaves them to the caller), so the count means
+// what it always meant.
+bool newFileWritesCounted();
+
 }  // namespace dos::detail

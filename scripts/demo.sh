@@ -75,6 +75,21 @@ check_same border.prg C64/raw/border2.prg
 check_same border.prg C64/raw/border.prg
 check_same hello.prg C64/raw/locked.prg
 
+step "a disk image: every file into containers (C:\\C64\\DISK), and its own directory"
+if command -v cc1541 >/dev/null; then
+  mkdir -p C64/disk
+  cc1541 -q -n "orvex samples" -f hello -w hello.prg -f colours -w colours.prg -T SEQ -f readme -w readme.txt samples.d64
+  echo "\$ oxlist --inside samples.d64"
+  "$BUILD/oxlist/oxlist" --inside samples.d64 | tr -d '\r'
+  oxconv --all-entries samples.d64 C64/disk
+  for pair in hello.prg:HELLO colours.prg:COLOURS readme.txt:README; do
+    tail -c +255 "C64/disk/${pair#*:}.OVX" >"C64/raw/${pair#*:}.disk"
+    check_same "${pair%%:*}" "C64/raw/${pair#*:}.disk"
+  done
+else
+  echo "(cc1541 is not installed: skipped)"
+fi
+
 step "done: the collection is in $SAMPLES"
 ls -l "$SAMPLES" "$SAMPLES/C64"
 

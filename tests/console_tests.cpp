@@ -249,6 +249,25 @@ TEST(ConsoleKeyDecoderWaiting, EscapeWaitsForTheRestOfASequence) {
   EXPECT_FALSE(console::sequenceStarted("a["));
 }
 
+// The wait after a lone ESC follows ESCDELAY as ncurses reads it.
+struct EscapeDelayCase {
+  const char* setting;
+  int milliseconds;
+};
+
+class EscapeDelay : public ::testing::TestWithParam<EscapeDelayCase> {};
+
+TEST_P(EscapeDelay, FollowsTheSetting) {
+  EXPECT_EQ(console::escapeDelayMs(GetParam().setting), GetParam().milliseconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, EscapeDelay,
+                         ::testing::Values(EscapeDelayCase{nullptr, 50}, EscapeDelayCase{"", 50},
+                                           EscapeDelayCase{"25", 25}, EscapeDelayCase{"0", 0},
+                                           EscapeDelayCase{"1000", 1000}, EscapeDelayCase{"0x19", 25},
+                                           EscapeDelayCase{"-5", 50}, EscapeDelayCase{"25ms", 50},
+                                           EscapeDelayCase{"fast", 50}, EscapeDelayCase{"99999999999", 50}));
+
 // Every byte string decodes to keys without getting stuck or reading past its end.
 TEST(ConsoleKeyDecoderWaiting, AlwaysMakesProgressOnArbitraryBytes) {
   unsigned state = 12345;

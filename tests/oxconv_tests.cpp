@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +20,7 @@
 
 #include "oxconv/command.h"
 #include "oxconv/convert.h"
+#include "oxconv/copy_rule.h"
 #include "oxconv/source.h"
 #include "oxconv/texts.h"
 #include "platform/console.h"
@@ -444,7 +446,7 @@ TEST_P(CopyRule, ChunksWhileMoreThan256BytesRemain) {
   ASSERT_EQ(dos::open(source, "SRC", dos::OpenMode::existing), 0);
   ASSERT_EQ(dos::open(destination, "DST", dos::OpenMode::binaryAccess), 0);
   oxconv::CopyTally tally;
-  oxconv::copyBytes(source, 5, destination, 3, c.count, &tally);
+  oxconv::copyByRule(source, 5, destination, 3, c.count, &tally);
   ASSERT_EQ(dos::close(destination), 0);
   ASSERT_EQ(dos::close(source), 0);
   EXPECT_EQ(tally.chunks, c.chunks);
@@ -459,6 +461,43 @@ INSTANTIATE_TEST_SUITE_P(Counts, CopyRule,
                          ::testing::Values(CopyCase{-3, 0, 0}, CopyCase{0, 0, 0}, CopyCase{1, 0, 1},
                                            CopyCase{256, 0, 256}, CopyCase{257, 1, 3}, CopyCase{510, 1, 256},
                                            CopyCase{511, 2, 3}, CopyCase{1000, 3, 238}, CopyCase{1996, 7, 218}));
+
+// A copy into a temporary file with bytes already waiting in its buffer, as
+// a conversion makes one: the bulk goes over in the kernel (ranges alike
+// within their pages) or through a buffer, the bytes past a short source read
+// as 0x00, and the result is the copy rule's.
+struct KernelCopyCase {
+  size_t sourceSize;
+  std::int64_t count;
+  std::int64_t from;  // 1-based source position; the destination's is 7
+};
+
+class KernelCopy : public ScratchDrive, public ::testing::WithParamInterface<KernelCopyCase> {};
+
+TEST_P(KernelCopy, GivesTheCopyRulesBytes) {
+  const KernelCopyCase& c = GetParam();
+  const std::string data = patternBytes(c.sourceSize, 5);
+  put("SRC", data);
+  dos::File source, destination;
+  ASSERT_EQ(dos::open(source, "SRC", dos::OpenMode::existing), 0);
+  ASSERT_EQ(dos::createTemporary(destination, "DST", "SRC"), 0);
+  const std::string head = "HEADER";
+  ASSERT_EQ(dos::writeAt(destination, 1, reinterpret_cast<const unsigned char*>(head.data()), head.size()), 0);
+  oxconv::copyBytes(source, c.from, destination, 7, c.count);
+  ASSERT_EQ(dos::commitTemporary(destination), 0);
+  ASSERT_EQ(dos::close(source), 0);
+  const size_t skip = std::min(static_cast<size_t>(c.from - 1), data.size());
+  std::string expected = head + data.substr(skip, static_cast<size_t>(c.count));
+  expected.resize(head.size() + static_cast<size_t>(c.count), '\0');
+  EXPECT_EQ(get("DST"), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, KernelCopy,
+                         ::testing::Values(KernelCopyCase{3 << 20, (3 << 20) - 2, 3}, KernelCopyCase{5000, 4998, 3},
+                                           KernelCopyCase{5000, 9000, 3}, KernelCopyCase{0, 300, 3},
+                                           KernelCopyCase{70000, 1000, 3}, KernelCopyCase{3 << 20, (3 << 20) - 6, 7},
+                                           KernelCopyCase{100000, 200000, 7}, KernelCopyCase{100000, 200000, 3},
+                                           KernelCopyCase{5000, 300, 6000}));
 
 // ------------------------------------------------ whole conversions ---
 
@@ -742,15 +781,19 @@ TEST_F(ScratchDrive, TypedSpellingOfTheDestinationIsKept) {
 
 TEST_F(ScratchDrive, ProgramAnswersHelpAndVersion) {
   const std::string golden = readHostFile(fs::path(ORVEX_SOURCE_DIR) / "tests/golden/oxconv/help.txt");
+  // The long spellings add the long options, what the shell changes and the
+  // manual page; "/?" is the screen alone.
   std::string linux;
   for (const std::string_view line : oxconv::text::kLinuxHelpLines) linux += std::string(line) + "\n";
+  std::string longHelp = golden;
+  for (const std::string_view line : oxconv::text::kLongOptionLines) longHelp += std::string(line) + "\n";
+  longHelp += linux + std::string(oxconv::text::kManualPage) + "\n";
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{}, {"/?"}, {"--help"}, {"-h"}, {"a.prg", "-h"}, {"ONE.PRG"}, {"x", "y", "/?"}}) {
     const Outcome o = runProgram(arguments);
     EXPECT_EQ(o.status, 0);
-    // The long spellings add what the shell changes; "/?" is the screen alone.
     const bool longForm = arguments.size() >= 1 && arguments.back().starts_with("-");
-    EXPECT_EQ(o.output, longForm ? golden + linux : golden);
+    EXPECT_EQ(o.output, longForm ? longHelp : golden);
     EXPECT_EQ(o.report, "");
   }
   EXPECT_NE(linux.find("'*.PRG'"), std::string::npos);

@@ -460,8 +460,12 @@ TEST_F(OxlistListing, BuiltProgramOnAPipe) {
 
   std::string help;
   for (std::string_view line : oxlist::text::kHelp) help += std::string(line) + "\n\r";
+  // --help and -h add the long options, what the shell changes and the manual
+  // page; "/?" is the screen alone.
   std::string longHelp = help;
+  for (std::string_view line : oxlist::text::kLongOptionLines) longHelp += std::string(line) + "\n\r";
   for (std::string_view line : oxlist::text::kLinuxHelp) longHelp += std::string(line) + "\n\r";
+  longHelp += std::string(oxlist::text::kManualPage) + "\n\r";
 
   struct ProgramCase {
     std::string program;

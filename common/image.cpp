@@ -1,0 +1,72 @@
+#include "common/image.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+#include "common/container.h"
+
+namespace image {
+
+namespace {
+
+std::string upper(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return result;
+}
+
+// Sizes of the disk images this reader knows, with and without error bytes.
+constexpr std::array<std::size_t, 10> kDiskSizes = {174848, 175531, 196608, 197376, 205312,
+                                                    206114, 349696, 351062, 819200, 822400};
+
+bool isDiskExtension(std::string_view extension) {
+  const std::string e = upper(extension);
+  return e == "D64" || e == "D71" || e == "D81";
+}
+
+}  // namespace
+
+bool isTapeSignature(std::string_view bytes) {
+  if (bytes.size() < 64 || !bytes.starts_with("C64")) return false;
+  const std::string head = upper(bytes.substr(0, 32));
+  return head.find("TAPE") != std::string::npos;
+}
+
+Kind identify(std::string_view bytes, std::string_view extension) {
+  if (bytes.starts_with(kPc64Signature)) return Kind::pc64;
+  if (isTapeSignature(bytes)) return Kind::tape;
+  if (std::find(kDiskSizes.begin(), kDiskSizes.end(), bytes.size()) != kDiskSizes.end()) return Kind::disk;
+  if (isDiskExtension(extension)) return Kind::disk;
+  return Kind::none;
+}
+
+Listing readImage(std::string_view bytes, std::string_view extension) {
+  switch (identify(bytes, extension)) {
+    case Kind::tape: return readTape(bytes);
+    case Kind::disk: return walkDisk(bytes, extension);
+    case Kind::pc64: return readPc64(bytes, extension);
+    case Kind::none: break;
+  }
+  return {};
+}
+
+std::string directoryLine(int blocks, std::string_view name, unsigned char typeByte) {
+  std::string line = std::to_string(blocks);
+  line.resize(std::max<std::size_t>(line.size() + 1, 5), ' ');
+  std::string quoted = "\"" + std::string(name) + "\"";
+  std::replace(quoted.begin(), quoted.end(), '\xA0', ' ');
+  quoted.resize(std::max<std::size_t>(quoted.size(), 18), ' ');
+  line += quoted;
+  line += (typeByte & container::kClosedBit) ? ' ' : '*';
+  // The drive's own names: a 1581 partition is "CBM", codes past it "???".
+  static constexpr std::array<std::string_view, 6> kDriveTypeNames = {"DEL", "SEQ", "PRG", "USR", "REL", "CBM"};
+  const std::size_t code = typeByte & container::kTypeMask;
+  line += code < kDriveTypeNames.size() ? kDriveTypeNames[code] : std::string_view("???");
+  if (typeByte & container::kLockedBit) line += '<';
+  return line;
+}
+
+int blocksFor(std::size_t size) { return static_cast<int>((size + 253) / 254); }
+
+}  // namespace image

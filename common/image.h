@@ -1,0 +1,121 @@
+#pragma once
+// C64 collection images read as a C64 would read them: tape images (T64),
+// disk images (D64 with 35, 40 or 42 tracks, D71, D81, each with or without
+// error bytes) and single PC64 files (P00, S00, U00, R00). Pure functions over
+// the image's bytes: no file access, no output, and every length, link and
+// loop is checked, so any bytes at all give a listing and never a crash.
+//
+// What a parser finds wrong is a fact with numbers (a Problem and the track
+// and sector it concerns); the programs put it into words.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace image {
+
+enum class Kind { none, tape, disk, pc64 };
+
+// Why an entry is not (wholly) a file to write.
+enum class Problem {
+  none,
+  // not files, skipped
+  scratched,      // a disk entry with type byte 0x00
+  notAFile,       // a tape entry whose entry type is not a tape file (snapshot, block ...)
+  partition,      // a 1581 partition entry (type code 5): sectors, not a file
+  // files that cannot be written whole
+  chainLoop,      // the sector chain comes back to a sector it used: at track, sector
+  linkOutside,    // the sector chain leads past the last track or sector: to track, sector
+  sectorMissing,  // the chain leads to a sector the (truncated) image does not hold
+  dataPastEnd,    // a tape entry's data start at or past the end of the image
+  tooShort,       // fewer than two bytes: no load address for a container
+  headerMissing,  // a PC64 file shorter than its 26-byte header
+};
+
+// Directory damage that ends the walk of a disk directory (the entries read
+// before it are kept).
+enum class DirectoryProblem { none, headerMissing, loop, linkOutside, sectorMissing };
+
+// One directory entry.
+struct Entry {
+  std::string name;             // the C64 name's bytes, trailing padding (0xA0, and spaces on tape) removed
+  unsigned char typeByte = 0;   // type code in the low bits, 0x80 closed, 0x40 locked
+  int blocks = 0;               // disk: as the directory says; tape, PC64: 254-byte blocks of the file
+  Problem problem = Problem::none;
+  int problemTrack = 0;         // where chainLoop, linkOutside and sectorMissing happened
+  int problemSector = 0;
+  std::string bytes;            // the whole file as the C64 has it: load address, then data
+  int recordLength = 0;         // REL files: bytes per record, from the directory or PC64 header
+  bool typeDefaulted = false;   // the stated type byte was no file type; typeByte is PRG (0x82)
+  unsigned char statedType = 0; // the type byte as the image gives it
+  // Tape entries.
+  int entryType = 0;            // the tape's own entry type (1 = tape file)
+  std::uint16_t startAddress = 0;
+  std::uint32_t statedEnd = 0;  // end address as stored (exclusive), 0x10000 for a stored 0
+  std::uint32_t usedEnd = 0;    // end address after mending
+  bool endMended = false;       // statedEnd was 0xC3C6, past the image or below the start
+  std::uint32_t dataOffset = 0;
+
+  bool isFile() const { return problem == Problem::none; }
+  bool isSkipped() const {
+    return problem == Problem::scratched || problem == Problem::notAFile || problem == Problem::partition;
+  }
+};
+
+// An image's own directory.
+struct Listing {
+  Kind kind = Kind::none;
+  std::string format;        // "T64", "D64", "D71", "D81", "P00"
+  std::string title;         // disk name (16 bytes) or tape name (24 bytes), as stored
+  std::string diskId;        // disk: the 5 bytes of id, padding and DOS type ("00\xA02A")
+  int blocksFree = 0;        // disk: free blocks from the BAM
+  int tracks = 0;            // disk: tracks the image holds
+  bool truncated = false;    // disk: shorter than its geometry (missing sectors)
+  DirectoryProblem directoryProblem = DirectoryProblem::none;
+  int directoryTrack = 0;    // where the directory problem happened
+  int directorySector = 0;
+  int tapeSlots = 0;         // tape: directory slots read
+  int freeSlots = 0;         // tape: slots with entry type 0, skipped
+  std::vector<Entry> entries;
+};
+
+constexpr unsigned char kPrgClosed = 0x82;
+constexpr std::string_view kPc64Signature{"C64File\0", 8};
+constexpr std::size_t kPc64HeaderSize = 26;
+constexpr std::uint16_t kOldToolsEnd = 0xC3C6;  // the end address early tape converters wrote
+
+// Tape: the first 32 bytes start with "C64" and name a tape ("C64S tape
+// file", "C64S tape image file", "C64 tape image file").
+bool isTapeSignature(std::string_view bytes);
+
+// Which kind of image the bytes are. `extension` (the host name's, any case,
+// without the dot) lets a disk image of the wrong size count as one of its
+// family ("D64" and a truncated image); size alone decides otherwise.
+Kind identify(std::string_view bytes, std::string_view extension);
+
+// The tape directory: every slot the tape reserves or uses, each file's data
+// (end address exclusive; an end of 0xC3C6, past the image or below the start
+// mended from the next entry's data offset or the image's end).
+Listing readTape(std::string_view bytes);
+
+// The disk directory and every file's sector chain, with bounds and loop
+// checks. `extension` as for identify.
+Listing walkDisk(std::string_view bytes, std::string_view extension);
+
+// A PC64 file: its name, and the type that the extension's letter gives
+// (P PRG, S SEQ, U USR, R REL, D DEL; any other gives PRG, typeDefaulted).
+Listing readPc64(std::string_view bytes, std::string_view extension);
+
+// identify, then the reader for the kind (an empty listing for Kind::none).
+Listing readImage(std::string_view bytes, std::string_view extension);
+
+// A directory line as a C64 lists it: blocks left-aligned in 5, the quoted
+// name padded to 18, then "*" for an unclosed file or a space, the type name
+// (DEL, SEQ, PRG, USR, REL, CBM, else "???"), and "<" for a locked file
+// (nothing otherwise). Shifted spaces show as spaces.
+std::string directoryLine(int blocks, std::string_view name, unsigned char typeByte);
+
+// 254-byte blocks of a file of `size` bytes, as a disk stores it.
+int blocksFor(std::size_t size);
+
+}  // namespace image

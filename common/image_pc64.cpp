@@ -1,0 +1,54 @@
+// PC64 files (P00, S00, U00, R00 ...): "C64File" and a 0x00, the C64 name in
+// 16 bytes (0x00-filled) and a 0x00 at 24, the REL record length at 25, then
+// the file as the C64 has it. The type is the extension's first letter.
+#include <cctype>
+
+#include "common/container.h"
+#include "common/image.h"
+#include "common/image_bytes.h"
+
+namespace image {
+
+namespace {
+
+// The type byte the extension's letter gives, 0 for none.
+unsigned char typeForLetter(char letter) {
+  switch (std::toupper(static_cast<unsigned char>(letter))) {
+    case 'D': return container::kClosedBit | container::typeDel;
+    case 'S': return container::kClosedBit | container::typeSeq;
+    case 'P': return container::kClosedBit | container::typePrg;
+    case 'U': return container::kClosedBit | container::typeUsr;
+    case 'R': return container::kClosedBit | container::typeRel;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+Listing readPc64(std::string_view bytes, std::string_view extension) {
+  Listing listing;
+  listing.kind = Kind::pc64;
+  listing.format = extension.empty() ? std::string("P00") : std::string(extension);
+  Entry entry;
+  entry.name = std::string(detail::withoutPadding(bytes.substr(std::min<std::size_t>(8, bytes.size()), 16),
+                                                  std::string_view("\0\xA0", 2)));
+  entry.statedType = typeForLetter(extension.empty() ? '\0' : extension.front());
+  entry.typeByte = entry.statedType;
+  if (entry.typeByte == 0) {
+    entry.typeByte = kPrgClosed;
+    entry.typeDefaulted = true;
+  }
+  if ((entry.typeByte & container::kTypeMask) == container::typeRel)
+    entry.recordLength = static_cast<int>(detail::byteAt(bytes, 25));
+  if (bytes.size() < kPc64HeaderSize) {
+    entry.problem = Problem::headerMissing;
+  } else {
+    entry.bytes = std::string(bytes.substr(kPc64HeaderSize));
+    entry.blocks = blocksFor(entry.bytes.size());
+    if (entry.bytes.size() < 2) entry.problem = Problem::tooShort;
+  }
+  listing.entries.push_back(std::move(entry));
+  return listing;
+}
+
+}  // namespace image

@@ -1,0 +1,28 @@
+// Any bytes as a tape image: the directory reader stays within the image, and
+// what it hands out as a file is the load address and data it says it is.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "common/image.h"
+
+namespace {
+void require(bool condition) {
+  if (!condition) __builtin_trap();
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const image::Listing listing = image::readTape(bytes);
+  require(listing.freeSlots + static_cast<int>(listing.entries.size()) == listing.tapeSlots);
+  for (const image::Entry& e : listing.entries) {
+    require(e.name.size() <= 16);
+    if (!e.isFile()) continue;
+    require(e.bytes.size() >= 2 && e.bytes.size() <= 0x10000 + 2 - e.startAddress);
+    require(e.dataOffset + (e.bytes.size() - 2) <= size);
+    require(bytes.substr(e.dataOffset, e.bytes.size() - 2) == std::string_view(e.bytes).substr(2));
+    require(e.usedEnd - e.startAddress == e.bytes.size() - 2);
+  }
+  return 0;
+}

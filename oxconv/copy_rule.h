@@ -1,0 +1,28 @@
+#pragma once
+// The copy rule as a loop of buffered reads and writes: copyBytes' way for
+// whatever the kernel does not copy (devices, pipes, file systems that
+// refuse, the 0x00 bytes past a short source).
+#include <cstdint>
+
+#include "platform/dos.h"
+
+namespace oxconv {
+
+// Chunk size of the copy rule.
+constexpr std::int64_t kCopyChunk = 254;
+
+// How a copy by the rule went, for its tests.
+struct CopyTally {
+  std::int64_t chunks = 0;       // reads and writes of kCopyChunk bytes
+  std::int64_t singleBytes = 0;  // reads and writes of one byte
+};
+
+// Copies `count` bytes from source position `from` to destination position
+// `to` (positions 1-based): chunks of 254 bytes while more than 256 bytes
+// remain, the rest byte by byte, each chunk read and then written. Nothing is
+// copied for a count of 0 or less. Bytes past the source's end read as 0x00.
+// A failed read or write ends the program with its failure report.
+void copyByRule(dos::File& source, std::int64_t from, dos::File& destination, std::int64_t to, std::int64_t count,
+                CopyTally* tally = nullptr);
+
+}  // namespace oxconv

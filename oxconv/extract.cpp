@@ -1,0 +1,247 @@
+#include "oxconv/extract.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "common/container.h"
+#include "common/dirtest.h"
+#include "common/image_load.h"
+#include "oxconv/texts.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+
+namespace oxconv {
+
+namespace {
+
+std::string hex(unsigned value, int digits) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%0*X", digits, value);
+  return buffer;
+}
+
+// Ends the program with the failure report for `name`, unless error is 0.
+// The full path is made only for a report: each making is a directory lookup.
+void checkFile(int error, std::string_view name) {
+  if (error != dos::ok) dos::failureReport(error, dos::reportPath(name));
+}
+
+std::string readExisting(std::string_view name) {
+  dos::File file;
+  checkFile(dos::open(file, name, dos::OpenMode::readOnly), name);
+  std::string bytes(static_cast<std::size_t>(std::max<std::int64_t>(file.size, 0)), '\0');
+  if (!bytes.empty()) checkFile(dos::readAt(file, 1, reinterpret_cast<unsigned char*>(bytes.data()), bytes.size()), name);
+  checkFile(dos::close(file), name);
+  return bytes;
+}
+
+// Whole or not at all: a temporary beside the destination, renamed over it.
+// `source` is the image when the destination exists (it might be the image
+// itself), else "" (a new name cannot be).
+void writeWhole(std::string_view name, std::string_view bytes, std::string_view source) {
+  dos::File file;
+  checkFile(dos::createTemporary(file, name, source), name);
+  if (const int e = dos::writeAt(file, 1, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size())) {
+    dos::discardTemporary(file);
+    checkFile(e, name);
+  }
+  checkFile(dos::commitTemporary(file), name);
+}
+
+// The DOS names in the directory, from one search: which containers exist already.
+std::set<std::string> namesIn(std::string_view directory) {
+  std::set<std::string> names;
+  std::string pattern(directory);
+  if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/' && pattern.back() != ':') pattern += '\\';
+  pattern += "*.*";
+  constexpr int kAnyFile = dos::attrReadOnly | dos::attrHidden | dos::attrSystem | dos::attrDirectory;
+  dos::TransferArea area;
+  for (int e = dos::findFirst(area, pattern, kAnyFile); e == dos::ok; e = dos::findNext(area)) names.insert(area.name());
+  return names;
+}
+
+std::string baseName(std::string_view c64Name) {
+  std::string base;
+  for (const char byte : c64Name) {
+    if (base.size() == 8) break;
+    auto c = static_cast<unsigned char>(byte);
+    if (c >= 0xC1 && c <= 0xDA) c = static_cast<unsigned char>(c - 0x80);  // shifted letters
+    c = static_cast<unsigned char>(std::toupper(c));
+    base += (c < 0x80 && std::isalnum(c)) ? static_cast<char>(c) : '_';
+  }
+  return base.empty() ? std::string("_") : base;
+}
+
+std::string problemText(const image::Entry& entry) {
+  const std::string where = std::to_string(entry.problemTrack) + std::string(text::kSectorWord) +
+                            std::to_string(entry.problemSector);
+  switch (entry.problem) {
+    case image::Problem::scratched: return std::string(text::kScratched);
+    case image::Problem::partition: return std::string(text::kPartition);
+    case image::Problem::notAFile:
+      return std::string(text::kNotAFilePrefix) + std::to_string(entry.entryType) + std::string(text::kNotAFileSuffix);
+    case image::Problem::chainLoop: return std::string(text::kNotWritten) + std::string(text::kChainLoops) + where;
+    case image::Problem::linkOutside: return std::string(text::kNotWritten) + std::string(text::kChainOutside) + where;
+    case image::Problem::sectorMissing: return std::string(text::kNotWritten) + std::string(text::kChainMissing) + where;
+    case image::Problem::dataPastEnd:
+      return std::string(text::kNotWritten) + std::string(text::kDataPastEndPrefix) + std::to_string(entry.dataOffset) +
+             std::string(text::kDataPastEndSuffix);
+    case image::Problem::tooShort:
+      return std::string(text::kNotWritten) + std::string(text::kTooShortPrefix) + std::to_string(entry.bytes.size()) +
+             std::string(text::kTooShortSuffix);
+    case image::Problem::headerMissing: return std::string(text::kNotWritten) + std::string(text::kHeaderCut);
+    case image::Problem::none: break;
+  }
+  return {};
+}
+
+std::string notes(const image::Entry& entry) {
+  std::string text;
+  if (entry.recordLength != 0 || (entry.typeByte & container::kTypeMask) == container::typeRel)
+    text += std::string(text::kNoteRecordLength) + std::to_string(entry.recordLength);
+  if (!(entry.typeByte & container::kClosedBit)) text += text::kNoteUnclosed;
+  if (entry.typeDefaulted) text += std::string(text::kNoteTypePrefix) + hex(entry.statedType, 2) + std::string(text::kNoteTypeSuffix);
+  if (entry.endMended)
+    text += std::string(text::kNoteEndPrefix) + hex(entry.statedEnd, 4) + std::string(text::kNoteEndMiddle) +
+            hex(entry.usedEnd, 4);
+  return text;
+}
+
+std::string directoryProblemText(const image::Listing& listing) {
+  const std::string where = std::to_string(listing.directoryTrack) + std::string(text::kSectorWord) +
+                            std::to_string(listing.directorySector);
+  switch (listing.directoryProblem) {
+    case image::DirectoryProblem::headerMissing: return std::string(text::kDirectoryHeaderMissing);
+    case image::DirectoryProblem::loop: return std::string(text::kDirectoryLoops) + where + std::string(text::kDirectoryStopped);
+    case image::DirectoryProblem::linkOutside:
+      return std::string(text::kDirectoryOutside) + where + std::string(text::kDirectoryStopped);
+    case image::DirectoryProblem::sectorMissing:
+      return std::string(text::kDirectoryMissing) + where + std::string(text::kDirectoryStopped);
+    case image::DirectoryProblem::none: break;
+  }
+  return {};
+}
+
+void printLine(std::string_view line) { console::writeStandardOutput(std::string(line) + "\n"); }
+
+std::string inDirectory(std::string_view directory, std::string_view name) {
+  std::string path(directory);
+  if (!path.empty() && path.back() != '\\' && path.back() != '/' && path.back() != ':') path += '\\';
+  return path + std::string(name);
+}
+
+// Writes one entry's container unless an identical one is there or a
+// different one is to be kept; the result text and whether it counts as done.
+std::pair<std::string, bool> settleEntry(const ExtractRequest& request, const image::Entry& entry,
+                                         const std::string& name, bool exists) {
+  const std::string destination = inDirectory(request.directory, name);
+  const std::string bytes = containerFor(entry);
+  if (exists) {
+    if (readExisting(destination) == bytes) return {name + std::string(text::kUnchanged) + notes(entry), true};
+    if (!request.force) return {std::string(text::kNotWritten) + name + std::string(text::kExistsAndDiffers), false};
+  }
+  writeWhole(destination, bytes, exists ? std::string_view(request.imageName) : std::string_view());
+  return {name + notes(entry), true};
+}
+
+}  // namespace
+
+bool wantsAllEntries(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (argv[i] != nullptr && std::string_view(argv[i]) == text::kAllEntriesOption) return true;
+  return false;
+}
+
+ExtractRequest readExtractRequest(int argc, char** argv) {
+  ExtractRequest request;
+  std::vector<char*> positional = {argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == text::kAllEntriesOption) continue;
+    if (argument == text::kForceOption) {
+      request.force = true;
+      continue;
+    }
+    positional.push_back(argv[i]);
+  }
+  if (positional.size() < 2 || positional.size() > 3) throw dos::ProgramExit{1, std::string(text::kAllEntriesUsage)};
+  std::vector<std::string> names;
+  for (std::size_t i = 1; i < positional.size(); ++i) names.push_back(image::dosPathOfArgument(argv[0], positional[i]));
+  request.imageName = names[0];
+  if (names.size() > 1) request.directory = names[1];
+  return request;
+}
+
+std::vector<std::string> containerNames(const std::vector<image::Entry>& entries) {
+  std::vector<std::string> names;
+  std::set<std::string> taken;
+  for (const image::Entry& entry : entries) {
+    if (!entry.isFile()) {
+      names.emplace_back();
+      continue;
+    }
+    const std::string base = baseName(entry.name);
+    std::string name = base;
+    for (int n = 2; taken.count(name) != 0; ++n) {
+      const std::string suffix = "_" + std::to_string(n);
+      name = base.substr(0, 8 - std::min<std::size_t>(8, suffix.size())) + suffix;
+    }
+    taken.insert(name);
+    names.push_back(name + std::string(text::kContainerExtension));
+  }
+  return names;
+}
+
+std::string containerFor(const image::Entry& entry) {
+  const std::uint16_t load = static_cast<std::uint16_t>(static_cast<unsigned char>(entry.bytes[0]) |
+                                                         static_cast<unsigned char>(entry.bytes[1]) << 8);
+  const auto length = static_cast<std::int32_t>(entry.bytes.size() - 2);
+  container::Header header = container::buildHeader(load, length, entry.name);
+  header[container::kTypeOffset] = entry.typeByte;
+  std::string bytes(reinterpret_cast<const char*>(header.data()), header.size());
+  bytes += entry.bytes;
+  return bytes;
+}
+
+std::string entryLine(const image::Entry& entry, std::string_view result) {
+  return image::directoryLine(entry.blocks, entry.name, entry.typeByte) + std::string(text::kResultGap) +
+         std::string(result);
+}
+
+int extractAllEntries(const ExtractRequest& request) {
+  const std::string bytes = image::loadImage(request.imageName);
+  const image::Listing listing = image::readImage(bytes, image::extensionOf(request.imageName));
+  if (listing.kind == image::Kind::none)
+    throw dos::ProgramExit{1, std::string(text::kNotAnImage) + ": " + dos::reportPath(request.imageName)};
+  if (!request.directory.empty()) {
+    std::string probe = request.directory;
+    if (!common::isDirectoryPath(probe)) dos::failureReport(dos::pathNotFound, dos::reportPath(request.directory));
+  }
+  const std::vector<std::string> names = containerNames(listing.entries);
+  const std::set<std::string> existing = namesIn(request.directory);
+  bool allDone = true;
+  for (std::size_t i = 0; i < listing.entries.size(); ++i) {
+    const image::Entry& entry = listing.entries[i];
+    if (!entry.isFile()) {
+      printLine(entryLine(entry, problemText(entry)));
+      if (!entry.isSkipped()) allDone = false;
+      continue;
+    }
+    const auto [result, done] = settleEntry(request, entry, names[i], existing.count(names[i]) != 0);
+    printLine(entryLine(entry, result));
+    allDone = allDone && done;
+  }
+  if (listing.freeSlots > 0)
+    printLine(std::to_string(listing.freeSlots) +
+              std::string(listing.freeSlots == 1 ? text::kFreeSlotSuffix : text::kFreeSlotsSuffix));
+  if (listing.directoryProblem != image::DirectoryProblem::none) {
+    printLine(directoryProblemText(listing));
+    allDone = false;
+  }
+  return allDone ? 0 : 1;
+}
+
+int allEntriesMain(int argc, char** argv) { return extractAllEntries(readExtractRequest(argc, argv)); }
+
+}  // namespace oxconv

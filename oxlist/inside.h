@@ -1,0 +1,20 @@
+#pragma once
+// `oxlist --inside IMAGE`: the directory inside a tape image, disk image or
+// PC64 file, printed as a C64 lists it. Reads the image only.
+#include <string_view>
+
+#include "common/image.h"
+#include "oxlist/state.h"
+
+namespace oxlist {
+
+// Writes the listing's lines: for a disk the header line (name and id), one
+// line per file and the blocks free; for a tape its title, one line per entry
+// with its start and end address, and the free slots; for a PC64 file its line.
+void writeInsideListing(ListerState& state, const image::Listing& listing);
+
+// Loads the image and lists it; an image of no known kind ends the program
+// with a report (status 1).
+void listInside(ListerState& state, std::string_view imageName);
+
+}  // namespace oxlist

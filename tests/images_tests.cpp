@@ -1,0 +1,659 @@
+// Collections as people have them: disk images written by cc1541 and
+// cbmconvert, PC64 files, tape images in each layout, with real cc65
+// programs inside; every file extracted byte for byte by
+// `oxconv --all-entries`, listed by `oxlist --inside`, and damaged images
+// reported without a crash, a hang or a file written as if whole.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "common/image.h"
+#include "oxconv/extract.h"
+#include "tests/images_tools.h"
+#include "tests/scratch_drive.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+using orvex::test::c64Programs;
+using orvex::test::makeTape;
+using orvex::test::noiseBytes;
+using orvex::test::readHostFile;
+using orvex::test::shell;
+using orvex::test::shellQuoted;
+using orvex::test::TapeFile;
+using orvex::test::tapeFile;
+using orvex::test::TapeLayout;
+using orvex::test::writeHostFile;
+
+struct Outcome {
+  int status = -1;
+  std::string output;
+  std::string report;
+};
+
+// A file that goes onto an image: its host name (for the tools), C64 name, type and bytes.
+struct Source {
+  std::string hostName;  // lower case: the tools turn it into PETSCII upper case
+  std::string c64Name;   // as the directory holds it
+  std::string type;      // PRG, SEQ, USR
+  std::string bytes;     // load address and data
+  std::string options = "";  // cc1541 options for this file
+};
+
+std::vector<Source> collection() {
+  const auto& programs = c64Programs();
+  return {{"hello.prg", "HELLO", "PRG", programs[0]},
+          {"sum.prg", "SUM", "PRG", programs[1]},
+          {"big.prg", "BIG", "PRG", programs[2]},
+          {"notes.seq", "NOTES", "SEQ", noiseBytes(3000, 1)},
+          {"save.usr", "SAVE", "USR", noiseBytes(254, 2)}};
+}
+
+unsigned char typeByteOf(std::string_view type) {
+  if (type == "SEQ") return 0x81;
+  if (type == "USR") return 0x83;
+  if (type == "REL") return 0x84;
+  return 0x82;
+}
+
+// The container's C64 file: everything from offset 254 on.
+std::string c64FileOf(const std::string& container) { return container.size() >= 254 ? container.substr(254) : ""; }
+
+class Images : public orvex::test::ScratchDrive {
+ protected:
+  Images() : ScratchDrive({.prefix = "images", .directories = {"io", "out", "tools"}}) {}
+
+  fs::path at(const std::string& name) const { return root_ / name; }
+
+  // Runs a built program with C: on the scratch directory, within a time limit.
+  Outcome run(std::string_view program, const std::vector<std::string>& arguments) const {
+    const fs::path binary = fs::path(ORVEX_BINARY_DIR) / program / program;
+    std::string command = "cd " + shellQuoted(root_) + " && HOME=" + shellQuoted(root_) + " ORVEX_DRIVES=C=" +
+                          shellQuoted(root_) + " timeout 60 " + shellQuoted(binary);
+    for (const auto& a : arguments) command += " " + shellQuoted(a);
+    command += " </dev/null >" + shellQuoted(at("io/stdout")) + " 2>" + shellQuoted(at("io/stderr"));
+    Outcome o;
+    o.status = shell(command);
+    o.output = readHostFile(at("io/stdout"));
+    o.report = readHostFile(at("io/stderr"));
+    return o;
+  }
+  Outcome extract(const std::string& image, std::vector<std::string> more = {}) const {
+    std::vector<std::string> arguments = {"--all-entries", image, "out"};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return run("oxconv", arguments);
+  }
+
+  // Writes the sources as host files into tools/ and runs a tool there.
+  void tool(const std::string& command, const std::vector<Source>& sources) const {
+    for (const Source& s : sources) writeHostFile(at("tools/" + s.hostName), s.bytes);
+    ASSERT_EQ(shell("cd " + shellQuoted(at("tools")) + " && " + command + " >/dev/null 2>&1"), 0) << command;
+  }
+
+  std::string cc1541(const std::string& image, const std::vector<Source>& sources, const std::string& options = "") {
+    std::string command = "cc1541 -q " + options;
+    for (const Source& s : sources) command += " " + s.options + " -T " + s.type + " -f " + s.hostName.substr(0, s.hostName.find('.')) + " -w " + s.hostName;
+    command += " " + shellQuoted(at(image));
+    tool(command, sources);
+    return image;
+  }
+
+  std::string cbmconvert(const std::string& options, const std::vector<Source>& sources) {
+    std::string command = "cbmconvert -v0 " + options;
+    for (const Source& s : sources) command += " " + s.hostName;
+    tool(command, sources);
+    return {};
+  }
+
+  std::string outFile(const std::string& name) const { return readHostFile(at("out/" + name)); }
+  std::vector<std::string> outNames() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(at("out"))) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // Every source came out as NAME.OVX: its bytes, type byte and extended name.
+  void expectExtracted(const std::vector<Source>& sources, const Outcome& o) const {
+    EXPECT_EQ(o.status, 0) << o.output << o.report;
+    for (const Source& s : sources) {
+      const std::string container = outFile(s.c64Name + ".OVX");
+      ASSERT_FALSE(container.empty()) << s.c64Name << "\n" << o.output;
+      EXPECT_EQ(c64FileOf(container), s.bytes) << s.c64Name;
+      EXPECT_EQ(static_cast<unsigned char>(container[4]), typeByteOf(s.type)) << s.c64Name;
+      EXPECT_EQ(container.substr(31, 16), s.c64Name + std::string(16 - s.c64Name.size(), '\0'));
+      EXPECT_NE(o.output.find("\"" + s.c64Name + "\""), std::string::npos) << o.output;
+    }
+  }
+
+  // cbmconvert's own extraction of the image gives the same bytes.
+  void expectSecondOpinion(const std::string& flag, const std::string& image, const std::vector<Source>& sources) {
+    const fs::path dir = at("opinion");
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    ASSERT_EQ(shell("cd " + shellQuoted(dir) + " && cbmconvert -v0 -N " + flag + " " + shellQuoted(at(image)) +
+                    " >/dev/null 2>&1"),
+              0);
+    for (const Source& s : sources) {
+      std::string lower = s.c64Name;
+      std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+      std::string type = s.type;
+      std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::tolower(c); });
+      EXPECT_EQ(readHostFile(dir / (lower + "." + type)), c64FileOf(outFile(s.c64Name + ".OVX"))) << s.c64Name;
+    }
+  }
+};
+
+// ------------------------------------------------------- disk images ---
+
+struct DiskCase {
+  std::string label;
+  std::string image;
+  std::string cc1541Options;  // "" and a cbmconvert flag for images cbmconvert writes
+  std::string cbmconvertFlag;
+  std::size_t errorBytes = 0;  // appended: one 0x01 ("no error") per sector
+  std::string expectedFormat;
+};
+
+class DiskImages : public Images, public ::testing::WithParamInterface<DiskCase> {};
+
+TEST_P(DiskImages, EveryFileComesOutByteForByte) {
+  const DiskCase& c = GetParam();
+  const std::vector<Source> sources = collection();
+  if (c.cbmconvertFlag.empty()) {
+    cc1541(c.image, sources, c.cc1541Options);
+  } else {
+    cbmconvert(c.cbmconvertFlag + " " + shellQuoted(at(c.image)), sources);
+  }
+  if (c.errorBytes > 0) writeHostFile(at(c.image), readHostFile(at(c.image)) + std::string(c.errorBytes, '\x01'));
+  const image::Listing listing = image::readImage(readHostFile(at(c.image)), c.image.substr(c.image.size() - 3));
+  EXPECT_EQ(listing.format, c.expectedFormat);
+  const Outcome o = extract(c.image);
+  expectExtracted(sources, o);
+  EXPECT_EQ(outNames().size(), sources.size());
+  if (c.errorBytes == 0 && c.cc1541Options.empty()) expectSecondOpinion("-d", c.image, sources);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Makers, DiskImages,
+    ::testing::Values(DiskCase{"Cc1541D64", "a.d64", "", "", 0, "D64"},
+                      DiskCase{"Cc1541D64WithErrorBytes", "a.d64", "", "", 683, "D64"},
+                      DiskCase{"Cc1541D64FortyTracks", "a.d64", "-4", "", 0, "D64"},
+                      DiskCase{"Cc1541D64FortyTracksWithErrorBytes", "a.d64", "-4", "", 768, "D64"},
+                      DiskCase{"Cc1541D71", "a.d71", "", "", 0, "D71"},
+                      DiskCase{"Cc1541D81", "a.d81", "", "", 0, "D81"},
+                      DiskCase{"CbmconvertD64", "b.d64", "", "-D4", 0, "D64"},
+                      DiskCase{"CbmconvertD71", "b.d71", "", "-D7", 0, "D71"},
+                      DiskCase{"CbmconvertD81", "b.d81", "", "-D8", 0, "D81"},
+                      DiskCase{"CbmconvertD81WithErrorBytes", "b.d81", "", "-D8", 3200, "D81"}),
+    [](const auto& info) { return info.param.label; });
+
+// A REL file: its data chain only (the side sectors are no data), and its
+// record length in the line. The PC64 R00 file gives cbmconvert the length.
+TEST_F(Images, RelativeFileKeepsItsDataAndTellsItsRecordLength) {
+  const std::string records = noiseBytes(64 * 40, 7);
+  // cbmconvert takes the name's 16 bytes as they stand: padded the C64 way.
+  std::string r00 = "C64File\0RECORDS"s + std::string(9, '\xA0') + "\0\x40"s + records;
+  writeHostFile(at("tools/records.r00"), r00);
+  ASSERT_EQ(shell("cd " + shellQuoted(at("tools")) + " && cbmconvert -v0 -p -D4 " + shellQuoted(at("r.d64")) +
+                  " records.r00 >/dev/null 2>&1"),
+            0);
+  const Outcome o = extract("r.d64");
+  EXPECT_EQ(o.status, 0) << o.output;
+  EXPECT_EQ(c64FileOf(outFile("RECORDS.OVX")), records);
+  EXPECT_EQ(static_cast<unsigned char>(outFile("RECORDS.OVX")[4]), 0x84);
+  EXPECT_NE(o.output.find("REL  RECORDS.OVX, record length 64"), std::string::npos) << o.output;
+}
+
+// Closed and locked bits as the directory gives them; an unclosed file comes
+// out as what it is, with the closed bit clear, and the line says so.
+TEST_F(Images, TypeBytesComeFromTheDirectory) {
+  const std::string p = c64Programs()[0];
+  writeHostFile(at("tools/p.prg"), p);
+  ASSERT_EQ(shell("cd " + shellQuoted(at("tools")) + " && cc1541 -q -f open -O -w p.prg -f locked -P -w p.prg "
+                  "-T DEL -f gone -w p.prg " + shellQuoted(at("t.d64")) + " >/dev/null 2>&1"),
+            0);
+  const Outcome o = extract("t.d64");
+  EXPECT_EQ(o.status, 0) << o.output;
+  EXPECT_EQ(static_cast<unsigned char>(outFile("OPEN.OVX")[4]), 0x02);
+  EXPECT_EQ(static_cast<unsigned char>(outFile("LOCKED.OVX")[4]), 0xC2);
+  EXPECT_EQ(static_cast<unsigned char>(outFile("GONE.OVX")[4]), 0x80);
+  for (const char* name : {"OPEN.OVX", "LOCKED.OVX", "GONE.OVX"}) EXPECT_EQ(c64FileOf(outFile(name)), p);
+  EXPECT_NE(o.output.find("*PRG  OPEN.OVX, unclosed file"), std::string::npos) << o.output;
+  EXPECT_NE(o.output.find("PRG<  LOCKED.OVX"), std::string::npos) << o.output;
+}
+
+// 144 files fill the 1541 directory track; every one comes out.
+TEST_F(Images, AFullDirectoryOf144Files) {
+  std::vector<Source> sources;
+  for (int i = 0; i < 144; ++i)
+    sources.push_back({"f" + std::to_string(i) + ".prg", "F" + std::to_string(i), "PRG",
+                       "\x01\x08"s + noiseBytes(static_cast<std::size_t>(100 + i * 7), static_cast<unsigned>(i))});
+  cc1541("full.d64", sources);
+  const Outcome o = extract("full.d64");
+  expectExtracted(sources, o);
+  EXPECT_EQ(outNames().size(), 144u);
+}
+
+// ---------------------------------------------------- damaged disks ---
+
+// Byte offset of a 1541 sector in a 35-track image.
+std::size_t d64Offset(int track, int sector) {
+  std::size_t offset = 0;
+  for (int t = 1; t < track; ++t) offset += (t <= 17 ? 21 : t <= 24 ? 19 : t <= 30 ? 18 : 17) * 256u;
+  return offset + static_cast<std::size_t>(sector) * 256;
+}
+// Directory entry i (of the first directory sector) at 18/1.
+std::size_t entryOffset(int i) { return d64Offset(18, 1) + 32 * static_cast<std::size_t>(i); }
+
+struct DamageCase {
+  std::string label;
+  std::function<void(std::string&)> damage;  // changes the good image (files A, B, C)
+  int status;                                // expected exit status
+  std::vector<std::string> written;          // containers expected whole
+  std::string lineText;                      // a text the output holds
+};
+
+class DamagedDisks : public Images, public ::testing::WithParamInterface<DamageCase> {};
+
+// Three files, A (several sectors), B and C, by cc1541; then the damage.
+TEST_P(DamagedDisks, ReportTheDamageAndWriteOnlyWholeFiles) {
+  const DamageCase& c = GetParam();
+  const std::vector<Source> sources = {{"a.prg", "A", "PRG", c64Programs()[2]},
+                                       {"b.prg", "B", "PRG", c64Programs()[0]},
+                                       {"c.seq", "C", "SEQ", noiseBytes(600, 3), "-r 19"}};
+  cc1541("d.d64", sources);
+  std::string bytes = readHostFile(at("d.d64"));
+  c.damage(bytes);
+  writeHostFile(at("d.d64"), bytes);
+  const Outcome o = extract("d.d64");
+  EXPECT_EQ(o.status, c.status) << o.output << o.report;
+  EXPECT_NE(o.output.find(c.lineText), std::string::npos) << o.output;
+  std::vector<std::string> expected;
+  for (const std::string& name : c.written) expected.push_back(name + ".OVX");
+  EXPECT_EQ(outNames(), expected) << o.output;
+  for (const Source& s : sources) {
+    if (std::find(c.written.begin(), c.written.end(), s.c64Name) != c.written.end()) {
+      EXPECT_EQ(c64FileOf(outFile(s.c64Name + ".OVX")), s.bytes);
+    }
+  }
+  // The lister reads the same image without harm.
+  EXPECT_EQ(run("oxlist", {"--inside", "d.d64"}).status, 0);
+}
+
+// The first data sector of entry i.
+std::pair<int, int> firstSector(const std::string& bytes, int i) {
+  return {static_cast<unsigned char>(bytes[entryOffset(i) + 3]), static_cast<unsigned char>(bytes[entryOffset(i) + 4])};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, DamagedDisks,
+    ::testing::Values(
+        DamageCase{"Untouched", [](std::string&) {}, 0, {"A", "B", "C"}, "\"B\""},
+        DamageCase{"ChainLoopsBackToItsFirstSector",
+                   [](std::string& b) {
+                     const auto [t, s] = firstSector(b, 0);
+                     b[d64Offset(t, s)] = static_cast<char>(t);
+                     b[d64Offset(t, s) + 1] = static_cast<char>(s);
+                   },
+                   1, {"B", "C"}, "not written: the sector chain loops back to track"},
+        DamageCase{"LinkPastTheLastTrack",
+                   [](std::string& b) {
+                     const auto [t, s] = firstSector(b, 0);
+                     b[d64Offset(t, s)] = 41;
+                   },
+                   1, {"B", "C"}, "leads past the disk, to track 41"},
+        DamageCase{"SectorPastTheLastSectorOfItsTrack",
+                   [](std::string& b) { b[entryOffset(1) + 4] = 25; },
+                   1, {"A", "C"}, "sector 25"},
+        DamageCase{"ZeroLengthFile",
+                   [](std::string& b) {
+                     b[entryOffset(2) + 3] = 0;
+                     b[entryOffset(2) + 4] = 0;
+                   },
+                   1, {"A", "B"}, "the file holds 0 bytes, no load address"},
+        DamageCase{"ScratchedEntry", [](std::string& b) { b[entryOffset(1) + 2] = 0; }, 0, {"A", "C"},
+                   "scratched, skipped"},
+        DamageCase{"PartitionEntry", [](std::string& b) { b[entryOffset(1) + 2] = '\x85'; }, 0, {"A", "C"},
+                   "a partition, not a file, skipped"},
+        DamageCase{"TypeCodeBeyondRel", [](std::string& b) { b[entryOffset(1) + 2] = '\x87'; }, 0, {"A", "B", "C"},
+                   "type byte $87 is not a file type: PRG"},
+        DamageCase{"DirectoryLoopsOnItself",
+                   [](std::string& b) {
+                     b[d64Offset(18, 1)] = 18;
+                     b[d64Offset(18, 1) + 1] = 1;
+                   },
+                   1, {"A", "B", "C"}, "the directory loops back to track 18 sector 1"},
+        DamageCase{"DirectoryLinkPastTheDisk", [](std::string& b) { b[d64Offset(18, 1)] = 99; }, 1,
+                   {"A", "B", "C"}, "the directory leads past the disk, to track 99"},
+        DamageCase{"TruncatedBeforeTheDirectory", [](std::string& b) { b.resize(d64Offset(17, 0)); }, 1, {},
+                   "the image ends before the directory header"},
+        DamageCase{"TruncatedAfterTheDirectory", [](std::string& b) { b.resize(d64Offset(19, 0)); }, 1, {"A", "B"},
+                   "not written: the image ends before track 19 sector"}),
+    [](const auto& info) { return info.param.label; });
+
+// Every bit pattern of a few directory bytes stays a bounded walk.
+TEST(DiskWalker, WildLinksNeverLoopForever) {
+  std::string bytes(174848, '\0');
+  for (int t = 1; t <= 35; ++t)
+    for (int s = 0; s < 17; ++s) {
+      bytes[d64Offset(t, s)] = static_cast<char>(1 + (t * 7 + s) % 35);
+      bytes[d64Offset(t, s) + 1] = static_cast<char>((s * 5 + t) % 17);
+    }
+  for (int i = 0; i < 8; ++i) {
+    bytes[entryOffset(i) + 2] = '\x82';
+    bytes[entryOffset(i) + 3] = static_cast<char>(1 + i);
+    bytes[entryOffset(i) + 4] = static_cast<char>(i);
+  }
+  const image::Listing listing = image::walkDisk(bytes, "D64");
+  EXPECT_NE(listing.directoryProblem, image::DirectoryProblem::none);
+  for (const image::Entry& e : listing.entries) EXPECT_FALSE(e.isFile() && e.bytes.size() > 174848);
+}
+
+// --------------------------------------------------------- PC64 files ---
+
+TEST_F(Images, Pc64FilesFromCbmconvert) {
+  const std::vector<Source> sources = {{"hello.prg", "HELLO", "PRG", c64Programs()[0]},
+                                       {"notes.seq", "NOTES", "SEQ", noiseBytes(700, 4)},
+                                       {"save.usr", "SAVE", "USR", noiseBytes(10, 5)}};
+  cbmconvert("-P", sources);
+  for (const Source& s : sources) {
+    fs::remove_all(at("out"));
+    fs::create_directories(at("out"));
+    const std::string pc64 = "tools/" + s.hostName.substr(0, s.hostName.find('.')) + "." + s.type.substr(0, 1) + "00";
+    std::string lower = pc64;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return std::tolower(ch); });
+    ASSERT_TRUE(fs::exists(at(lower))) << lower;
+    expectExtracted({s}, extract(lower));
+    EXPECT_EQ(outNames().size(), 1u);
+  }
+}
+
+TEST_F(Images, Pc64FileWithoutDataIsReported) {
+  writeHostFile(at("cut.p00"), "C64File\0CUT"s);
+  const Outcome o = extract("cut.p00");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.output.find("the PC64 header is cut short"), std::string::npos) << o.output;
+  EXPECT_TRUE(outNames().empty());
+}
+
+// --------------------------------------------------------- tape images ---
+
+std::vector<TapeFile> tapeFiles() {
+  const auto& p = c64Programs();
+  return {tapeFile("HELLO", 0x0801, p[0].substr(2)),
+          tapeFile("SUM", 0x0801, p[1].substr(2)),
+          tapeFile("BIG", 0x0801, p[2].substr(2)),
+          tapeFile("HIRES", 0x2000, noiseBytes(8000, 9), 1, 0x82)};
+}
+
+struct TapeCase {
+  std::string label;
+  TapeLayout layout;
+};
+
+class TapeLayouts : public Images, public ::testing::WithParamInterface<TapeCase> {};
+
+TEST_P(TapeLayouts, EveryFileComesOutByteForByte) {
+  const std::vector<TapeFile> files = tapeFiles();
+  writeHostFile(at("t.t64"), makeTape(GetParam().layout, files));
+  const Outcome o = extract("t.t64");
+  EXPECT_EQ(o.status, 0) << o.output;
+  std::vector<Source> sources;
+  for (const TapeFile& f : files) {
+    const std::string bytes = std::string{static_cast<char>(f.start & 0xFF), static_cast<char>(f.start >> 8)} + f.data;
+    sources.push_back({"", f.name, "PRG", bytes});
+  }
+  expectExtracted(sources, o);
+  expectSecondOpinion("-t", "t.t64", sources);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, TapeLayouts,
+    ::testing::Values(TapeCase{"ClassicThirtySlots", {"C64S tape file", 30}},
+                      TapeCase{"ThirtyTwoSlots", {"C64S tape image file", 32}},
+                      TapeCase{"CompactDirectory", {"C64 tape image file", 4}},
+                      TapeCase{"ReservedCountZero", {"C64S tape image file", 4, -1}}),
+    [](const auto& info) { return info.param.label; });
+
+struct TapeDamage {
+  std::string label;
+  std::vector<TapeFile> files;
+  TapeLayout layout;
+  int status;
+  std::vector<std::string> written;  // NAME: its container holds exactly the expected bytes
+  std::vector<std::string> expectedData;
+  std::string lineText;
+};
+
+class DamagedTapes : public Images, public ::testing::WithParamInterface<TapeDamage> {};
+
+TEST_P(DamagedTapes, MendOrReport) {
+  const TapeDamage& c = GetParam();
+  writeHostFile(at("t.t64"), makeTape(c.layout, c.files));
+  const Outcome o = extract("t.t64");
+  EXPECT_EQ(o.status, c.status) << o.output;
+  EXPECT_NE(o.output.find(c.lineText), std::string::npos) << o.output;
+  std::vector<std::string> expected;
+  for (const std::string& name : c.written) expected.push_back(name + ".OVX");
+  EXPECT_EQ(outNames(), expected) << o.output;
+  for (std::size_t i = 0; i < c.written.size(); ++i)
+    EXPECT_EQ(c64FileOf(outFile(c.written[i] + ".OVX")).substr(2), c.expectedData[i]) << c.written[i];
+  EXPECT_EQ(run("oxlist", {"--inside", "t.t64"}).status, 0);
+}
+
+const std::string kData1 = noiseBytes(500, 11), kData2 = noiseBytes(300, 12);
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, DamagedTapes,
+    ::testing::Values(
+        TapeDamage{"OldToolsEndAddress",
+                   {tapeFile("ONE", 0x0801, kData1, 1, 0x82, 0xC3C6), tapeFile("TWO", 0x0801, kData2, 1, 0x82, 0xC3C6)},
+                   {"C64S tape file", 30}, 0, {"ONE", "TWO"}, {kData1, kData2},
+                   "ONE.OVX, end address $C3C6 mended to $09F5"},
+        TapeDamage{"EndPastTheImage", {tapeFile("ONE", 0x1000, kData1, 1, 0x82, 0x9000)}, {"C64S tape file", 30}, 0,
+                   {"ONE"}, {kData1}, "end address $9000 mended to $11F4"},
+        TapeDamage{"FreeSlotsAndASnapshot",
+                   {tapeFile("ONE", 0x0801, kData1), tapeFile("", 0, "", 0), tapeFile("FRZ", 0x0000, kData2, 3)},
+                   {"C64S tape file", 30}, 0, {"ONE"}, {kData1}, "tape entry type 3 is not a file, skipped"},
+        TapeDamage{"TypeByteThatIsNoFileType", {tapeFile("ONE", 0x0801, kData1, 1, 0x01)}, {"C64S tape file", 30}, 0,
+                   {"ONE"}, {kData1}, "type byte $01 is not a file type: PRG"},
+        TapeDamage{"EntryPastTheEnd",
+                   {tapeFile("ONE", 0x0801, kData1), tapeFile("LOST", 0x0801, "", 1, 0x82, 0x0901, 100000)},
+                   {"C64S tape file", 30}, 1, {"ONE"}, {kData1},
+                   "not written: its data offset 100000 lies past the end of the tape"},
+        TapeDamage{"ZeroLengthEntry", {tapeFile("EMPTY", 0x0801, ""), tapeFile("ONE", 0x0801, kData1)}, {"C64S tape file", 30}, 0,
+                   {"EMPTY", "ONE"}, {"", kData1}, "EMPTY.OVX"},
+        TapeDamage{"UsedCountPastTheImage", {tapeFile("ONE", 0x0801, kData1)}, {"C64S tape file", 1, 5000}, 0, {"ONE"},
+                   {kData1}, "ONE.OVX"}),
+    [](const auto& info) { return info.param.label; });
+
+// --------------------------------------------------------- names ---
+
+TEST(ContainerNames, FromTheC64NameNumberedOnCollision) {
+  std::vector<image::Entry> entries(7);
+  const char* names[] = {"GAME", "game", "MY GAME!", "A VERY LONG NAME", "A VERY LONG NAME", "", ".-X"};
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    entries[i].name = names[i];
+    entries[i].bytes = "\x01\x08";
+  }
+  EXPECT_EQ(oxconv::containerNames(entries),
+            (std::vector<std::string>{"GAME.OVX", "GAME_2.OVX", "MY_GAME_.OVX", "A_VERY_L.OVX", "A_VERY_2.OVX",
+                                      "_.OVX", "__X.OVX"}));
+}
+
+TEST_F(Images, SecondRunChangesNothingAndADifferentFileIsKeptUnlessForced) {
+  const std::vector<Source> sources = {{"hello.prg", "HELLO", "PRG", c64Programs()[0]},
+                                       {"sum.prg", "SUM", "PRG", c64Programs()[1]}};
+  cc1541("n.d64", sources);
+  ASSERT_EQ(extract("n.d64").status, 0);
+  const auto before = fs::last_write_time(at("out/HELLO.OVX"));
+  const Outcome again = extract("n.d64");
+  EXPECT_EQ(again.status, 0);
+  EXPECT_NE(again.output.find("HELLO.OVX unchanged"), std::string::npos) << again.output;
+  EXPECT_NE(again.output.find("SUM.OVX unchanged"), std::string::npos) << again.output;
+  EXPECT_EQ(fs::last_write_time(at("out/HELLO.OVX")), before);
+
+  writeHostFile(at("out/SUM.OVX"), "mine");
+  const Outcome kept = extract("n.d64");
+  EXPECT_EQ(kept.status, 1);
+  EXPECT_NE(kept.output.find("not written: SUM.OVX exists and differs (--force replaces it)"), std::string::npos);
+  EXPECT_EQ(outFile("SUM.OVX"), "mine");
+
+  const Outcome forced = extract("n.d64", {"--force"});
+  EXPECT_EQ(forced.status, 0);
+  EXPECT_EQ(c64FileOf(outFile("SUM.OVX")), sources[1].bytes);
+}
+
+TEST_F(Images, WhatIsNoImageAndAMissingDirectoryAreReported) {
+  writeHostFile(at("plain.txt"), "just text");
+  const Outcome o = extract("plain.txt");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.report.find("Not a tape, disk or PC64 image"), std::string::npos) << o.report;
+  cc1541("n.d64", {{"hello.prg", "HELLO", "PRG", c64Programs()[0]}});
+  const Outcome missing = run("oxconv", {"--all-entries", "n.d64", "nowhere"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.report.find("Path not found"), std::string::npos) << missing.report;
+  // Into the current directory by default.
+  const Outcome here = run("oxconv", {"--all-entries", "n.d64"});
+  EXPECT_EQ(here.status, 0);
+  EXPECT_EQ(c64FileOf(readHostFile(at("HELLO.OVX"))), c64Programs()[0]);
+}
+
+// --------------------------------------------------------- the lister ---
+
+TEST_F(Images, ListerShowsTheDiskAsAC64ListsItAndWritesNothing) {
+  const std::vector<Source> sources = {{"hello.prg", "HELLO", "PRG", c64Programs()[0]},
+                                       {"notes.seq", "NOTES", "SEQ", noiseBytes(3000, 1)}};
+  cc1541("l.d64", sources, "-n games -i ab");
+  auto before = orvex::test::treeSnapshot(root_);
+  const Outcome o = run("oxlist", {"--inside", "l.d64"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.output, "0 \"GAMES           \" AB   \n\r" +
+                          image::directoryLine(image::blocksFor(sources[0].bytes.size()), "HELLO", 0x82) + "\n\r" +
+                          image::directoryLine(12, "NOTES", 0x81) + "\n\r" +
+                          std::to_string(664 - image::blocksFor(sources[0].bytes.size()) - 12) + " BLOCKS FREE.\n\r");
+  auto after = orvex::test::treeSnapshot(root_);
+  for (auto* tree : {&before, &after}) std::erase_if(*tree, [](const auto& e) { return e.first.starts_with("io"); });
+  EXPECT_EQ(after, before);
+}
+
+// Each drive's empty capacity less the files' blocks; the header from the
+// image's own header sector (disk name and id as cbmconvert wrote them).
+TEST_F(Images, ListerShowsEveryDiskKindWithItsBlocksFree) {
+  const std::vector<Source> sources = {{"hello.prg", "HELLO", "PRG", c64Programs()[0]},
+                                       {"notes.seq", "NOTES", "SEQ", noiseBytes(3000, 1)}};
+  const int used = image::blocksFor(sources[0].bytes.size()) + 12;
+  for (const auto& [flag, image, capacity] : {std::tuple{"-D4", "k.d64", 664}, std::tuple{"-D7", "k.d71", 1328},
+                                              std::tuple{"-D8", "k.d81", 3160}}) {
+    cbmconvert(std::string(flag) + " " + shellQuoted(at(image)), sources);
+    const Outcome o = run("oxlist", {"--inside", image});
+    EXPECT_EQ(o.status, 0) << image;
+    EXPECT_TRUE(o.output.starts_with("0 \"CBMCONVERT   2.0\" ")) << o.output;
+    EXPECT_NE(o.output.find("\n\r" + image::directoryLine(12, "NOTES", 0x81) + "\n\r"), std::string::npos) << o.output;
+    EXPECT_TRUE(o.output.ends_with("\n\r" + std::to_string(capacity - used) + " BLOCKS FREE.\n\r")) << o.output;
+  }
+  const Outcome pc64 = run("oxlist", {"--inside", "missing.p00"});
+  EXPECT_EQ(pc64.status, 1);
+  EXPECT_NE(pc64.report.find("File not found"), std::string::npos) << pc64.report;
+}
+
+TEST_F(Images, ListerShowsTapeEntriesWithTheirAddresses) {
+  writeHostFile(at("t.t64"), makeTape({"C64S tape file", 30}, {tapeFile("HELLO", 0x0801, kData1), tapeFile("PIC", 0x2000, kData2)}));
+  const Outcome o = run("oxlist", {"--inside", "t.t64"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.output, "0 \"TEST TAPE               \" T64\n\r" + image::directoryLine(2, "HELLO", 0x82) +
+                          "  $0801-$09F5\n\r" + image::directoryLine(2, "PIC", 0x82) + "  $2000-$212C\n\r" +
+                          "28 ENTRIES FREE.\n\r");
+}
+
+TEST(DirectoryLine, AsTheC64ShowsIt) {
+  EXPECT_EQ(image::directoryLine(13, "GAME", 0x82), "13   \"GAME\"             PRG");
+  EXPECT_EQ(image::directoryLine(1, "SAVE\xA0\xA0", 0x01), "1    \"SAVE  \"          *SEQ");
+  EXPECT_EQ(image::directoryLine(664, "LOCKED", 0xC3), "664  \"LOCKED\"           USR<");
+  EXPECT_EQ(image::directoryLine(120, "PART", 0x85), "120  \"PART\"             CBM");
+}
+
+// ------------------------------------------- the default conversion's note ---
+
+struct NoteCase {
+  std::string label;
+  std::function<std::string()> source;
+  std::string sourceName;
+  std::string note;  // "" for none
+};
+
+class DefaultConversionNote : public Images, public ::testing::WithParamInterface<NoteCase> {};
+
+// The note goes to stderr; the container and the standard output are what
+// the default conversion always gives.
+TEST_P(DefaultConversionNote, NamesTheDifferenceAndLeavesTheRestAlone) {
+  const NoteCase& c = GetParam();
+  writeHostFile(at(c.sourceName), c.source());
+  const Outcome o = run("oxconv", {c.sourceName, "x.ovx"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_TRUE(o.output.ends_with("file to OVX format.\nFile converted.\n")) << o.output;
+  if (c.note.empty()) {
+    EXPECT_EQ(o.report, "");
+  } else {
+    EXPECT_TRUE(o.report.starts_with("oxconv: note: ")) << o.report;
+    EXPECT_NE(o.report.find(c.note), std::string::npos) << o.report;
+    EXPECT_NE(o.report.find("--all-entries"), std::string::npos);
+    EXPECT_EQ(std::count(o.report.begin(), o.report.end(), '\n'), 1);
+  }
+  // The same conversion without the note's reading: byte for byte.
+  writeHostFile(at("copy.bin"), c.source());
+  EXPECT_EQ(run("oxconv", {"copy.bin", "y.ovx"}).status, 0);
+  std::string x = readHostFile(at("x.ovx")), y = readHostFile(at("y.ovx"));
+  if (x.size() >= 47 && y.size() >= 47) x.replace(31, 16, 16, '\0'), y.replace(31, 16, 16, '\0');
+  EXPECT_EQ(x, y);
+}
+
+std::string oneFileTape(const TapeLayout& layout, const TapeFile& file) { return makeTape(layout, {file}); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, DefaultConversionNote,
+    ::testing::Values(
+        NoteCase{"TapeAsThePartsReadIt", [] { return oneFileTape({"C64S tape file", 30}, tapeFile("ONE", 0x0801, kData1)); },
+                 "a.t64", ""},
+        NoteCase{"TapeDataNotAt1024",
+                 [] { return oneFileTape({"C64S tape file", 32}, tapeFile("ONE", 0x0801, kData1)); }, "a.t64",
+                 "first file's data at offset 1088, read from 1024"},
+        NoteCase{"TapeWithOldToolsEnd",
+                 [] { return oneFileTape({"C64S tape file", 30}, tapeFile("ONE", 0x0801, kData1, 1, 0x82, 0xC3C6)); }, "a.t64",
+                 "$C3C6"},
+        NoteCase{"TapeEndPastTheImage",
+                 [] { return oneFileTape({"C64S tape file", 30}, tapeFile("ONE", 0x0801, kData1, 1, 0x82, 0x9000)); }, "a.t64",
+                 "reaches past the end of the image"},
+        NoteCase{"TapeOfSeveralFiles",
+                 [] { return makeTape({"C64S tape file", 30}, {tapeFile("ONE", 0x0801, kData1), tapeFile("TWO", 0x0801, kData2)}); },
+                 "a.t64", "the tape holds 2 files, only the first is converted"},
+        NoteCase{"TapeOfAnotherSignature",
+                 [] { return oneFileTape({"C64S tape image file", 30}, tapeFile("ONE", 0x0801, kData1)); }, "a.t64",
+                 "the file is a tape image"},
+        NoteCase{"DiskImage", [] { return std::string(174848, '\0'); }, "a.d64", "the file is a disk image"},
+        NoteCase{"Pc64File", [] { return "C64File\0ONE"s + std::string(15, '\0') + "\x01\x08" + kData1; }, "a.p00",
+                 "the file is a PC64 file"},
+        NoteCase{"PlainProgram", [] { return "\x01\x08"s + kData1; }, "a.prg", ""}),
+    [](const auto& info) { return info.param.label; });
+
+// ----------------------------------------------------------- help ---
+
+TEST_F(Images, HelpShowsTheLongOptions) {
+  const Outcome conv = run("oxconv", {"--help"});
+  EXPECT_TRUE(conv.output.starts_with("ORVEX Convert-OVX Utility v1.00\n")) << conv.output;
+  EXPECT_NE(conv.output.find("--all-entries IMAGE [DIRECTORY] [--force]"), std::string::npos);
+  EXPECT_EQ(run("oxconv", {"/?"}).output.find("--all-entries"), std::string::npos);
+  const Outcome list = run("oxlist", {"--help"});
+  EXPECT_NE(list.output.find("--inside IMAGE"), std::string::npos) << list.output;
+  EXPECT_EQ(run("oxlist", {"/?"}).output.find("--inside"), std::string::npos);
+}
+
+}  // namespace
