@@ -145,7 +145,6 @@ int main(int argc, char** argv) {
   if (mode == "idle" && argc >= 4) return runOnTerminal(argv[2], 0, true, argv + 3);
   std::fprintf(stderr,
                "usage: diskmon_bench_tool make|make-long DIRECTORY COUNT | run MARKER PAGES PROGRAM [ARGS...] |"
-               " idle MARKER PROGRAM [ARGS...]
-");
+               " idle MARKER PROGRAM [ARGS...]\n");
   return 2;
 }

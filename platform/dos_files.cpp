@@ -478,7 +478,8 @@ int openResolved(File& file, std::string_view path, OpenMode mode, detail::Resol
                                            : ::open(r.hostPath.c_str(), O_RDONLY | common);
     if (fd < 0) return detail::errorFromErrno(errno);
     struct stat st {};
-    if (access.seen != nullptr) {
+    // The search's look is what it listed, so a listed-only open looks at what it opened.
+    if (access.seen != nullptr && !onlyListed) {
       st = *access.seen;
     } else if (fstat(fd, &st) != 0) {
       const int e = detail::errorFromErrno(errno);
