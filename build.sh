@@ -5,13 +5,14 @@
 #   ./build.sh build     build only (build/)
 #   ./build.sh bench     build and run the benchmarks
 #   ./build.sh fuzz [S]  build the fuzzers and run each for S seconds (default 60)
+#   ./build.sh format [--fix]  check the layout of the sources (.clang-format), or apply it
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$PWD
 JOBS=$(nproc 2>/dev/null || echo 2)
 
 PACKAGES=(cmake make g++ pkg-config libgtest-dev libgmock-dev libncurses-dev tmux
-          clang libclang-rt-14-dev libbenchmark-dev hyperfine cc1541 cbmconvert cc65)
+          clang libclang-rt-14-dev clang-format-14 libbenchmark-dev hyperfine cc1541 cbmconvert cc65)
 
 setup() {
   local missing=()
@@ -54,7 +55,17 @@ fuzz() {
   done
 }
 
+# TODO: make the layout check unconditional once the tree has been reformatted
+# (scripts/check-format.sh --fix); until then ORVEX_CHECK_FORMAT=1 turns it on.
+check_format() {
+  if [ "${ORVEX_CHECK_FORMAT:-0}" = 1 ]; then
+    echo "== layout of the sources"
+    bash "$ROOT/scripts/check-format.sh"
+  fi
+}
+
 run_tests() {
+  check_format
   build
   configure_and_build build-asan -DORVEX_SANITIZE=ON -DORVEX_BENCH=OFF
   fuzz "${FUZZ_SECONDS:-10}"
@@ -93,5 +104,6 @@ case "$cmd" in
   build) build ;;
   bench) bench ;;
   fuzz) fuzz "$@" ;;
-  *) echo "usage: $0 samples|test|build|bench|fuzz [seconds]" >&2; exit 2 ;;
+  format) bash "$ROOT/scripts/check-format.sh" "$@" ;;
+  *) echo "usage: $0 samples|test|build|bench|fuzz [seconds]|format [--fix]" >&2; exit 2 ;;
 esac

@@ -9,11 +9,8 @@ set -euo pipefail
 source "$(dirname "$0")/lib.bash"
 BUILD=${1:-build}
 BUILD=$(cd "$BUILD" && pwd)
-DEMO=""
-for candidate in "$BUILD/tests/console_demo" "$BUILD/bench/console_demo"; do
-  [ -x "$candidate" ] && DEMO=$candidate && break
-done
-[ -n "$DEMO" ] || { echo "console bench: console_demo not built in $BUILD" >&2; exit 1; }
+DEMO=$BUILD/tools/console_demo
+[ -x "$DEMO" ] || { echo "console bench: console_demo not built in $BUILD" >&2; exit 1; }
 command -v tmux >/dev/null || { echo "console bench: tmux is not installed" >&2; exit 1; }
 
 DIR=$(mktemp -d /tmp/orvex-bench-XXXXXX)

@@ -1,5 +1,3 @@
 # The listing export's throughput against a plain table-lookup copy (bench/export.sh).
-if(TARGET orvex_diskmon)
-  add_executable(export_bench export_bench.cpp)
-  target_link_libraries(export_bench PRIVATE orvex_diskmon)
-endif()
+add_executable(export_bench export_bench.cpp)
+target_link_libraries(export_bench PRIVATE orvex_diskmon)

@@ -15,7 +15,9 @@
 
 #include "common/container.h"
 #include "diskmon/export.h"
+#include "diskmon/tables.h"
 #include "platform/dos.h"
+#include "platform/program.h"
 
 namespace {
 

@@ -59,7 +59,8 @@ std::string readName(const unsigned char* field) {
 }
 
 std::int32_t blockCount(std::int32_t length) {
-  // The double division and floor are the rule as listings have always computed it.
+  // Whole blocks rounded down (a broken header may claim a negative length,
+  // which then counts down), and one more for a part block (one less below zero).
   const double whole = std::floor(static_cast<double>(length) / 254.0);
   const std::int32_t rest = length % 254;
   const std::int32_t sign = rest > 0 ? 1 : rest < 0 ? -1 : 0;

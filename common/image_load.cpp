@@ -1,6 +1,7 @@
 #include "common/image_load.h"
 
 #include "platform/dos.h"
+#include "platform/program.h"
 
 namespace image {
 

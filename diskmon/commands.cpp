@@ -12,7 +12,9 @@
 #include "diskmon/filetable.h"
 #include "diskmon/listview.h"
 #include "diskmon/monitor.h"
+#include "diskmon/paths.h"
 #include "platform/dos.h"
+#include "platform/program.h"
 
 namespace diskmon {
 namespace {
@@ -68,7 +70,7 @@ struct Compaction {
 };
 
 void blankListLine(console::Screen& screen, int row) {
-  console::setColours(screen, 15, 1);
+  console::setColours(screen, console::colour::white, console::colour::blue);
   console::setCursor(screen, row, kListColumn);
   console::writeText(screen, kBlankListLine);
 }
@@ -162,8 +164,7 @@ void enterDirectory(Monitor& monitor) {
   if (name == "..") {
     leaveDirectory(directory);
   } else {
-    if (directory.empty() || directory.back() != '\\') directory += '\\';
-    directory += name;
+    directory = joinPath(directory, name);
   }
   monitor.table.entries.clear();
   scanDirectory(monitor);

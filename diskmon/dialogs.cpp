@@ -10,6 +10,7 @@
 #include "diskmon/texts.h"
 #include "diskmon/ui.h"
 #include "platform/dos.h"
+#include "platform/program.h"
 
 namespace diskmon {
 namespace {
@@ -34,7 +35,7 @@ void writeAt(console::Screen& screen, int row, int column, std::string_view text
 }
 
 void closeDialog(Monitor& monitor) {
-  console::setColours(monitor.console.screen, 15, 0);
+  console::setColours(monitor.console.screen, console::colour::white, console::colour::black);
   drawMainScreen(monitor);
 }
 
@@ -61,11 +62,11 @@ void rewriteField(const Monitor& monitor, const FileEntry& entry, int offset, co
 }  // namespace
 
 void openDialog(console::Screen& screen, const DialogFrame& frame) {
-  console::setColours(screen, 0, 7);
+  console::setColours(screen, console::colour::black, console::colour::lightGrey);
   drawShadowedBox(screen, frame.outer[0], frame.outer[1], frame.outer[2], frame.outer[3]);
-  console::setColours(screen, 0, 7);
+  console::setColours(screen, console::colour::black, console::colour::lightGrey);
   drawBox(screen, frame.inner[0], frame.inner[1], frame.inner[2], frame.inner[3]);
-  console::setColours(screen, 0, 7);
+  console::setColours(screen, console::colour::black, console::colour::lightGrey);
   writeAt(screen, 9, frame.titleColumn, frame.title);
   writeAt(screen, 12, frame.labelColumn, frame.label);
 }
@@ -114,11 +115,11 @@ void showDosName(Monitor& monitor) {
   openDialog(screen, kDosNameFrame);
   writeAt(screen, 12, 42, std::string_view(reinterpret_cast<const char*>(entry->dosName.data()), entry->dosName.size()));
   console::setCursor(screen, 15, 37);
-  console::setColours(screen, 15, 7);
+  console::setColours(screen, console::colour::white, console::colour::lightGrey);
   console::writeText(screen, text::kOkLeft);
-  console::setColours(screen, 0, 7);
+  console::setColours(screen, console::colour::black, console::colour::lightGrey);
   console::writeText(screen, text::kOk);
-  console::setColours(screen, 15, 7);
+  console::setColours(screen, console::colour::white, console::colour::lightGrey);
   console::writeText(screen, text::kOkRight);
   // The whole key, both bytes of an extended one, so none is left behind.
   console::waitKey(monitor.console);

@@ -1,44 +1,20 @@
 #pragma once
-// The BASIC listing export and the token and character tables it runs on.
-#include <cstdint>
-#include <span>
+// The BASIC listing export as the user starts it: the command "E" with its
+// dialog, and `diskmon --export` from the command line. The listing itself
+// comes from the walk (diskmon/export_walk.h).
 #include <string>
 #include <string_view>
 
+#include "diskmon/export_walk.h"
 #include "diskmon/state.h"
+#include "platform/console.h"
 #include "platform/dos.h"
 
 namespace diskmon {
 
-// Fills both tables from the built-in table text and the fixed rules. An
-// inconsistent table text writes "Token conflict!" and a line end on the
-// screen and ends the program.
-void loadTokenTables(ListingTables& tables, console::Screen& screen);
-
 // The command "E": asks for a listing name and writes the listing of the
 // current entry's container.
 void exportListing(Monitor& monitor);
-
-// ------------------------------------------- pure parts, for tests and tools ---
-
-// The built-in table text: the token entries "XX 2 text", "ENDOFTOKENS", the
-// character entries "XX 1 text", "ENDOFTOKENS2".
-std::span<const std::string_view> builtInTableText();
-
-// Fills both tables from a table text and the fixed rules. False (tables
-// half-filled) when the text gives a keyword to a code that holds a plain
-// character, or defines a character code twice.
-bool buildTokenTables(std::span<const std::string_view> tableText, ListingTables& tables);
-
-// loadTokenTables with a given table text.
-void loadTokenTables(ListingTables& tables, console::Screen& screen, std::span<const std::string_view> tableText);
-
-// The listing of the program stored in a container's bytes, CR LF after each
-// line. Bytes past the end read as 0x00, so the walk always ends.
-std::string exportProgram(const ListingTables& tables, std::span<const unsigned char> container);
-
-// A line number as the progress window shows it: five cells, right-aligned.
-std::string progressNumber(std::uint16_t lineNumber);
 
 // Writes the listing of the container at `containerPath` to a text file at
 // `listingPath` (both DOS paths), showing each line number on `progress` when
@@ -52,5 +28,17 @@ std::string progressNumber(std::uint16_t lineNumber);
 void writeListingFile(const ListingTables& tables, std::string_view containerPath,
                       std::string_view listingPath, console::Console* progress,
                       dos::Listed container = dos::Listed::any);
+
+// The listing name `diskmon --export` uses when none is given: the
+// container's name with its extension replaced by (or extended with) ".BAS".
+std::string defaultListingName(std::string_view containerName);
+
+// `diskmon --export`: the same listing bytes as "E", to `listingPath` (a DOS
+// path) or, for "-", to standard output. Only a container ("C64" and 0x01 at
+// its start) is exported; anything else is a failure report. The listing
+// file appears whole or not at all: it is written as a temporary file beside
+// it and put in place once complete, so a failure leaves an existing file as
+// it was. Failures end the program with the failure report (status 1).
+void exportToFile(const ListingTables& tables, std::string_view containerPath, std::string_view listingPath);
 
 }  // namespace diskmon

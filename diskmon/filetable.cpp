@@ -5,7 +5,9 @@
 #include <string>
 
 #include "common/container.h"
+#include "diskmon/paths.h"
 #include "platform/dos.h"
+#include "platform/program.h"
 
 namespace diskmon {
 
@@ -30,12 +32,6 @@ std::string searchPath(const std::string& directory) {
   std::string path = directory;
   if (!path.empty() && path.back() != '\\' && path.back() != ':') path += '\\';
   return path + "*.*";
-}
-
-std::string joinPath(const std::string& directory, std::string_view name) {
-  std::string path = directory;
-  if (path.empty() || path.back() != '\\') path += '\\';
-  return path.append(name);
 }
 
 // What the scan learns of one found entry before the filters.

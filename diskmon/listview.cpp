@@ -75,14 +75,14 @@ void paintFileList(Monitor& monitor, std::span<const FileEntry> head, std::span<
     return at < head.size() ? head[at] : tail[at - head.size()];
   };
 
-  console::setColours(screen, 15, 1);
+  console::setColours(screen, console::colour::white, console::colour::blue);
   const std::string& directory = monitor.currentDirectory;
   writeAt(screen, kDirectoryRow, kDirectoryColumn,
           std::string_view(directory).substr(directory.size() - std::min(directory.size(), kDirectoryWidth)));
 
   clampView(view, count);
 
-  console::setColours(screen, 3, 1);
+  console::setColours(screen, console::colour::cyan, console::colour::blue);
   if (view.pageSize == 0) {
     for (int row = kFirstListRow; row < kFirstListRow + kListRows; ++row) writeAt(screen, row, 2, std::string(32, ' '));
     return;
@@ -97,7 +97,7 @@ void paintFileList(Monitor& monitor, std::span<const FileEntry> head, std::span<
     if (k < view.pageSize) writeEntryFields(screen, row, entry(first + k));
   }
 
-  console::setColours(screen, 14, 3);
+  console::setColours(screen, console::colour::yellow, console::colour::cyan);
   const int cursorRow = view.cursorLine + 1;
   writeAt(screen, cursorRow, 4, std::string(30, ' '));
   writeEntryFields(screen, cursorRow, entry(view.currentIndex));

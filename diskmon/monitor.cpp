@@ -5,15 +5,17 @@
 #include <string_view>
 
 #include "common/container.h"
-#include "common/dirtest.h"
 #include "diskmon/commands.h"
 #include "diskmon/dialogs.h"
 #include "diskmon/export.h"
+#include "diskmon/tables.h"
 #include "diskmon/filetable.h"
 #include "diskmon/listview.h"
 #include "diskmon/texts.h"
 #include "diskmon/ui.h"
+#include "platform/dirtest.h"
 #include "platform/dos.h"
+#include "platform/program.h"
 
 namespace diskmon {
 
@@ -66,29 +68,43 @@ void showScreen(Monitor& monitor) {
   if (monitor.console.terminal != nullptr) monitor.console.terminal->show(monitor.console.screen);
 }
 
+// The list starts at its first line, with a page of twenty lines.
+void startListView(ViewState& view) {
+  view.cursorLine = 1;
+  view.pageSize = 20;
+}
+
+// The scan keeps the five container types that have names (SEQ, PRG, USR,
+// REL and DIR) and drops every other type code.
+void showNamedTypes(std::array<bool, 16>& shownTypes) {
+  shownTypes.fill(false);
+  for (int type : {container::typeSeq, container::typePrg, container::typeUsr, container::typeRel, container::typeDir})
+    shownTypes[type] = true;
+}
+
+// \C64 when that directory exists on the current drive, else the root.
+std::string startDirectory() {
+  return std::string(dos::isDirectoryPath(kStartDirectory) ? kStartDirectory : kRootDirectory);
+}
+
 }  // namespace
 
 void loadListingTables(Monitor& monitor) {
-  monitor.view.cursorLine = 1;
-  monitor.view.pageSize = 20;
-  // The type names are the fixed table of the container layout.
-  monitor.shownTypes.fill(false);
-  for (int type : {container::typeSeq, container::typePrg, container::typeUsr, container::typeRel, container::typeDir})
-    monitor.shownTypes[type] = true;
-  std::string probe(kStartDirectory);
-  monitor.currentDirectory = common::isDirectoryPath(probe) ? kStartDirectory : kRootDirectory;
+  startListView(monitor.view);
+  showNamedTypes(monitor.shownTypes);
+  monitor.currentDirectory = startDirectory();
   loadTokenTables(monitor.tables, monitor.console.screen);
 }
 
 void drawMainScreen(Monitor& monitor) {
   console::Screen& screen = monitor.console.screen;
-  console::setColours(screen, 15, 1);
+  console::setColours(screen, console::colour::white, console::colour::blue);
   console::clearScreen(screen);
 
-  console::setColours(screen, 3, 1);
+  console::setColours(screen, console::colour::cyan, console::colour::blue);
   drawBox(screen, 1, 1, 36, 22);
 
-  console::setColours(screen, 14, 1);
+  console::setColours(screen, console::colour::yellow, console::colour::blue);
   writeAt(screen, 2, kTextColumn, text::kTitle);
   writeAt(screen, 3, kTextColumn, text::kBanner1);
   writeAt(screen, 4, kTextColumn, text::kBanner2);
@@ -112,7 +128,7 @@ void runCommandLoop(Monitor& monitor) {
 
 void quitMonitor(Monitor& monitor) {
   console::Screen& screen = monitor.console.screen;
-  console::setColours(screen, 15, 0);
+  console::setColours(screen, console::colour::white, console::colour::black);
   console::clearScreen(screen);
   showScreen(monitor);
   dos::endProgram(0);
@@ -120,7 +136,7 @@ void quitMonitor(Monitor& monitor) {
 
 void runMonitor(Monitor& monitor) {
   console::Screen& screen = monitor.console.screen;
-  console::setColours(screen, 4, 1);
+  console::setColours(screen, console::colour::red, console::colour::blue);
   console::clearScreen(screen);
   showScreen(monitor);
 

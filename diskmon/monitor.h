@@ -4,7 +4,9 @@
 
 namespace diskmon {
 
-// The start state and the export tables.
+// The start state: the list view at its first line, the container types the
+// scan shows, the start directory (\C64 when it exists, else the root), and
+// the export's token tables.
 void loadListingTables(Monitor& monitor);
 void drawMainScreen(Monitor& monitor);
 // Returns only through quitMonitor (which ends the program).

@@ -1,7 +1,7 @@
 #pragma once
 // The disk monitor's records. One Monitor holds the whole program state and
-// is passed by reference to every procedure, so tests can drive the program
-// headless.
+// is passed by reference to the functions that need it, so tests can drive
+// the program headless.
 #include <array>
 #include <cstdint>
 #include <string>

@@ -1,12 +1,15 @@
 // The token and character tables of the listing export, built from the table
-// text below and a few fixed rules, with the load-time consistency check.
+// text below and the entries no table text holds (control codes, letter case,
+// the reverse codes, PETSCII's repeated codes), with the load-time consistency
+// check.
 #include <array>
 #include <string>
 #include <string_view>
 
-#include "diskmon/export.h"
+#include "diskmon/tables.h"
 #include "diskmon/texts.h"
 #include "platform/dos.h"
+#include "platform/program.h"
 
 namespace diskmon {
 namespace {
@@ -18,6 +21,7 @@ constexpr std::string_view kEndOfCharacters = "ENDOFTOKENS2";
 // keyword, 1 for a character), a blank, the text. No entry has a blank at
 // either end or a comma, so blanks, commas and a few punctuation bytes are
 // written "&Hxx" in the character section.
+// clang-format off
 constexpr std::string_view kTableText[] = {
     // Keyword tokens.
     "80 2 END", "81 2 FOR", "82 2 NEXT", "83 2 DATA", "84 2 INPUT#", "85 2 INPUT", "86 2 DIM",
@@ -90,6 +94,7 @@ constexpr std::string_view kTableText[] = {
     "BC 1 \xB1", "BD 1 \xB1", "BE 1 \xB1", "BF 1 \xB1",
     kEndOfCharacters,
 };
+// clang-format on
 
 // The two reverse codes have no entry: their fragments hold commas.
 constexpr std::string_view kReverseOn = "\";: COLOR back,fore:SWAP back,fore: PRINT \"";

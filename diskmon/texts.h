@@ -38,7 +38,26 @@ constexpr std::string_view kHelp =
     "Starts in \\C64 of drive C: ($HOME/C64) when it exists, else in the root of C:.\n"
     "Keys are shown on the screen; ESC quits.\n"
     "DOS names such as LONGGA~1.OVX hold for one run only: once files were deleted\n"
-    "or created, a later run may give them to other files. Scripts should use host names.\n";
+    "or created, a later run may give them to other files. Scripts should use host names.\n"
+    "\n"
+    "Options:\n"
+    "  --export CONTAINER [LISTING]\n"
+    "      Writes the BASIC listing of CONTAINER as the E command does, to LISTING\n"
+    "      (default: CONTAINER's name with the extension .BAS; - for standard\n"
+    "      output), whole or not at all, and ends.\n"
+    "  --help, -h    show this help\n"
+    "  --version     show the version\n"
+    "\n"
+    "Example: diskmon --export GAME.OVX GAME.BAS\n"
+    "\n"
+    "See the manual page diskmon(1) for more.\n";
+// The command-line export.
+constexpr std::string_view kExportOption = "--export";
+constexpr std::string_view kListingExtension = ".BAS";
+constexpr std::string_view kStandardOutputName = "-";
+constexpr std::string_view kNotAContainer = "Not an OVX container";
+constexpr std::string_view kExportUsage = "Usage: diskmon --export CONTAINER [LISTING]";
+
 // --version: the title, then the suite and its version number.
 constexpr std::string_view kVersionSuite = " (ORVEX ";
 constexpr std::string_view kVersionEnd = ")\n";

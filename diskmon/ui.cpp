@@ -5,6 +5,7 @@
 
 #include "diskmon/texts.h"
 #include "platform/dos.h"
+#include "platform/program.h"
 
 namespace diskmon {
 namespace {
@@ -28,7 +29,7 @@ void writeAt(console::Screen& screen, int row, int column, std::string_view text
 void shadeCell(console::Screen& screen, int row, int column) {
   if (row < 1 || row > console::kRows || column < 1 || column > console::kColumns) return;
   const char character = static_cast<char>(console::readCell(screen, row, column));
-  console::setColours(screen, 7, 0);
+  console::setColours(screen, console::colour::lightGrey, console::colour::black);
   writeAt(screen, row, column, std::string_view(&character, 1));
 }
 
@@ -93,7 +94,7 @@ void drawShadowedBox(console::Screen& screen, int column, int row, int width, in
     }
   }
   for (int c = column + 2; c <= column + width; ++c) shadeCell(screen, row + height, c);
-  console::setColours(screen, 7, 0);
+  console::setColours(screen, console::colour::lightGrey, console::colour::black);
 }
 
 std::string readKeyName(console::Console& console) {

@@ -1,1 +1,1 @@
-orvex_fuzzer(fuzz_key_decoder orvex_console)
+orvex_fuzzer(fuzz_key_decoder orvex_console_line)

@@ -15,8 +15,9 @@
 
 #include "oxconv/convert.h"
 #include "oxconv/source.h"
-#include "platform/console.h"
+#include "platform/console_testing.h"
 #include "platform/dos.h"
+#include "platform/program.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "diskmon/export.h"
+#include "diskmon/tables.h"
 
 namespace {
 

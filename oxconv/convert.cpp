@@ -6,8 +6,9 @@
 #include "common/container.h"
 #include "oxconv/copy_rule.h"
 #include "oxconv/texts.h"
-#include "platform/console.h"
+#include "platform/console_line.h"
 #include "platform/dos_copy.h"
+#include "platform/program.h"
 
 namespace oxconv {
 

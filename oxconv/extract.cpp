@@ -5,11 +5,12 @@
 #include <cstdio>
 
 #include "common/container.h"
-#include "common/dirtest.h"
 #include "common/image_load.h"
 #include "oxconv/texts.h"
-#include "platform/console.h"
+#include "platform/console_line.h"
+#include "platform/dirtest.h"
 #include "platform/dos.h"
+#include "platform/program.h"
 
 namespace oxconv {
 
@@ -215,8 +216,7 @@ int extractAllEntries(const ExtractRequest& request) {
   if (listing.kind == image::Kind::none)
     throw dos::ProgramExit{1, std::string(text::kNotAnImage) + ": " + dos::reportPath(request.imageName)};
   if (!request.directory.empty()) {
-    std::string probe = request.directory;
-    if (!common::isDirectoryPath(probe)) dos::failureReport(dos::pathNotFound, dos::reportPath(request.directory));
+    if (!dos::isDirectoryPath(request.directory)) dos::failureReport(dos::pathNotFound, dos::reportPath(request.directory));
   }
   const std::vector<std::string> names = containerNames(listing.entries);
   const std::set<std::string> existing = namesIn(request.directory);

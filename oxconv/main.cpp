@@ -3,12 +3,14 @@
 #include <string>
 #include <string_view>
 
+#include "oxconv/basic_command.h"
 #include "oxconv/command.h"
 #include "oxconv/convert.h"
 #include "oxconv/extract.h"
 #include "oxconv/texts.h"
-#include "platform/console.h"
+#include "platform/console_line.h"
 #include "platform/dos.h"
+#include "platform/program.h"
 
 namespace {
 
@@ -20,6 +22,7 @@ int answerLinuxOptions(int argc, char** argv) {
       oxconv::printHelp();
       for (const std::string_view line : oxconv::text::kLongOptionLines)
         console::writeStandardOutput(std::string(line) + "\n");
+      console::writeStandardOutput(oxconv::text::basic::kOptions);
       for (const std::string_view line : oxconv::text::kLinuxHelpLines)
         console::writeStandardOutput(std::string(line) + "\n");
       console::writeStandardOutput(std::string(oxconv::text::kManualPage) + "\n");
@@ -37,6 +40,7 @@ int converterMain(int argc, char** argv) {
   // First: a mount table that cannot be right ends every run before anything else.
   dos::initialise();
   if (const int status = answerLinuxOptions(argc, argv); status >= 0) return status;
+  if (oxconv::isBasicTextRequest(argc, argv)) return oxconv::runBasicText(argc, argv);
   if (oxconv::wantsAllEntries(argc, argv)) return oxconv::allEntriesMain(argc, argv);
   oxconv::ConversionSettings settings;
   return oxconv::runConverter(dos::commandTail(argc, argv, oxconv::isSwitchWord), settings);

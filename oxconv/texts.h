@@ -60,6 +60,78 @@ constexpr std::string_view kVersionPrefix = "oxconv (ORVEX) ";
 
 }  // namespace oxconv::text
 
+// ------------------------------------------ BASIC programs as text ---
+namespace oxconv::text::basic {
+
+constexpr std::string_view kToText = "--to-text";
+constexpr std::string_view kFromText = "--from-text";
+constexpr std::string_view kUnicode = "--unicode";
+constexpr std::string_view kLoad = "--load";
+constexpr std::string_view kRaw = "--raw";
+constexpr std::string_view kStandardStream = "-";
+constexpr std::string_view kContainerExtension = ".OVX";
+constexpr std::string_view kRawExtension = ".PRG";
+
+// In the long options of --help, after those of the other long options.
+constexpr std::string_view kOptions =
+    "   --to-text PROGRAM [TEXT] [--unicode]\n"
+    "            the C64 BASIC V2 program PROGRAM (an OVX file, or a raw program\n"
+    "            file with its load address) as UTF-8 text to TEXT or standard\n"
+    "            output: one line per program line, keywords in lower case,\n"
+    "            {mnemonics} for control codes and graphics ({clr}, {rvs on},\n"
+    "            {red}, {CBM-A}, {SHIFT-A}, {pi}; {$xx} for any byte). --unicode\n"
+    "            writes the graphics as Unicode (Symbols for Legacy Computing).\n"
+    "            A link that does not point at the next line, or a program that\n"
+    "            ends too early, is reported on standard error with exit status 1.\n"
+    "   --from-text TEXT [PROGRAM] [--load ADDRESS] [--raw]\n"
+    "            TEXT (- for standard input) tokenised as the C64's editor does\n"
+    "            (either case; ? for print; abbreviations such as p{SHIFT-O}), as\n"
+    "            an OVX file named after TEXT with .OVX, or PROGRAM (- for\n"
+    "            standard output); --raw writes a raw program file (.PRG). --load\n"
+    "            sets the address the links start from (0x0801, $0801 or 2049;\n"
+    "            default 0x0801). Line numbers 0 to 63999, ascending. A line that\n"
+    "            cannot be stored is reported with its number and nothing is\n"
+    "            written. {$xx} stores the byte xx as it is.\n"
+    "            Round trip: --from-text of --to-text gives back every program the\n"
+    "            C64's editor can produce, byte for byte, with the same --load.\n"
+    "            Lines it cannot produce (hand-made token streams) are written\n"
+    "            with {$xx} for each byte outside quotes and REM text, so they\n"
+    "            come back too. Never kept: stored links (computed afresh), line\n"
+    "            numbers above 63999 or out of order (shown as stored, refused by\n"
+    "            --from-text), the load address (give --load) and what follows\n"
+    "            the end of the program (noted on standard error).\n"
+    "            Examples: oxconv --to-text GAME.OVX game.txt\n"
+    "                      oxconv --from-text game.txt GAME.OVX\n"
+    "                      oxconv --from-text game.txt game.prg --raw --load 0x1001\n"
+    "\n";
+
+constexpr std::string_view kUsage =
+    "Usage: oxconv --to-text PROGRAM [TEXT] [--unicode] | --from-text TEXT [PROGRAM] [--load ADDRESS] [--raw]";
+constexpr std::string_view kBadAddress = "Load address must be 0 to 65535 (0x0801, $0801 or 2049)";
+constexpr std::string_view kNeedsProgramName = "A program name is needed when the text comes from standard input";
+constexpr std::string_view kTextTooLarge = "Text too large for a C64 BASIC program";
+
+// Reports of the program walk: "<program>: line 20: <problem>".
+constexpr std::string_view kLinePrefix = "line ";
+constexpr std::string_view kBadLink = "its link does not point at the next line";
+constexpr std::string_view kLineWithoutEnd = "the data end before the line's zero byte";
+constexpr std::string_view kProgramWithoutEnd = "the data end before the end of the program";
+constexpr std::string_view kNoLines = "the data end before the first line";
+constexpr std::string_view kBytesAfterEnd = " bytes after the end of the program are not part of the text";
+
+// Reports of the tokeniser: "<text>:12: line 120: <problem>".
+constexpr std::string_view kNoLineNumber = "no line number at ";
+constexpr std::string_view kLineNumberTooHigh = "line number above 63999";
+constexpr std::string_view kNotAscending = "line number not above the line before, ";
+constexpr std::string_view kUnknownMnemonic = "unknown mnemonic ";
+constexpr std::string_view kNoPetsciiForm = "character with no PETSCII form: ";
+constexpr std::string_view kZeroByte = "a line cannot hold a zero byte: ";
+constexpr std::string_view kInvalidUtf8 = "text that is not UTF-8";
+constexpr std::string_view kPastEndOfMemory = "the program would run past address $FFFF";
+constexpr std::string_view kLongLine = " bytes, longer than the C64's editor can enter (kept)";
+constexpr std::string_view kNothingWritten = "nothing written";
+
+}  // namespace oxconv::text::basic
 // ------------------------------------------- every entry of an image ---
 // `oxconv --all-entries IMAGE [DIRECTORY] [--force]`: one line per entry,
 // the C64 directory line, two spaces, then what became of it.

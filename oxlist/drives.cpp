@@ -4,6 +4,7 @@
 
 #include "oxlist/texts.h"
 #include "oxlist/writer.h"
+#include "platform/program.h"
 
 namespace oxlist {
 
@@ -18,17 +19,17 @@ char upperCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - '
 
 // The drive number d (A = 1) a path names, or the current drive's.
 int driveNumberOf(std::string_view path) {
-  if (path.size() >= 2 && path[1] == ':') return static_cast<unsigned char>(upperCase(path[0])) - 64;
-  return static_cast<unsigned char>(currentDriveLetter()) - 64;
+  if (path.size() >= 2 && path[1] == ':') return driveNumber(path[0]);
+  return currentDriveNumber();
 }
 
-// Steps 1 to 4 of reading another drive's current directory: the drive
-// that was current before is current again afterwards.
+// Another drive's current directory, read by making it current for a
+// moment: the drive that was current before is current again afterwards.
 std::string directoryOfDrive(ListerState& state, int drive) {
   const std::string before = currentDriveDirectory();
-  selectDrive(state, drive - 1);
+  selectDrive(state, drive);
   std::string directory = currentDriveDirectory();
-  selectDrive(state, static_cast<unsigned char>(before[0]) - 65);
+  selectDrive(state, driveNumber(before[0]));
   return directory;
 }
 
@@ -44,7 +45,13 @@ std::string hexWord(std::uint32_t word) {
 
 }  // namespace
 
+int driveNumber(char letter) { return static_cast<unsigned char>(upperCase(letter)) - 'A' + 1; }
+
+char driveLetter(int drive) { return static_cast<char>('A' + drive - 1); }
+
 char currentDriveLetter() { return static_cast<char>('A' + dos::currentDrive()); }
+
+int currentDriveNumber() { return dos::currentDrive() + 1; }
 
 std::string currentDriveDirectory() {
   std::string path;
@@ -61,16 +68,16 @@ std::string currentDriveDirectory() {
 
 bool driveExists(int drive) {
   const auto& mounts = dos::mounts();
-  return std::any_of(mounts.begin(), mounts.end(), [drive](const dos::Mount& m) { return m.letter - 64 == drive; });
+  return std::any_of(mounts.begin(), mounts.end(), [drive](const dos::Mount& m) { return driveNumber(m.letter) == drive; });
 }
 
 void selectDrive(ListerState& state, int drive) {
-  drive &= 0xFF;
-  dos::selectDrive(drive);
-  if (static_cast<unsigned char>(currentDriveLetter()) != drive + 65) {
+  const int index = (drive - 1) & 0xFF;  // the platform counts A = 0
+  dos::selectDrive(index);
+  if (dos::currentDrive() != index) {
     writeLine(state, text::kInvalidDrive);
     // Exit status 1 always comes with a report on standard error.
-    dos::failureReport(dos::invalidDrive, std::string(1, static_cast<char>(drive + 65)) + ":");
+    dos::failureReport(dos::invalidDrive, std::string(1, static_cast<char>('A' + index)) + ":");
   }
 }
 

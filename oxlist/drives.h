@@ -1,6 +1,8 @@
 #pragma once
-// Drive, directory and volume queries of the listing. Drive numbers are
-// A = 1 (d) except where a procedure says A = 0.
+// Drive, directory and volume queries of the listing. The lister numbers
+// drives A = 1 throughout, as the free-space, serial and header queries do;
+// only selectDrive and currentDriveLetter talk to the A = 0 drive calls of
+// the platform.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,8 +12,16 @@
 
 namespace oxlist {
 
-// The current default drive as one upper-case letter.
+// The drive number (A = 1) of a drive letter, either case; letters outside
+// A-Z give numbers no drive has.
+int driveNumber(char letter);
+
+// The upper-case letter of a drive number (A = 1).
+char driveLetter(int drive);
+
+// The current default drive as one upper-case letter, and as its number.
 char currentDriveLetter();
+int currentDriveNumber();
 
 // The current directory of the default drive: "C:\GAMES\C64", or "C:\" for the root.
 std::string currentDriveDirectory();
@@ -19,7 +29,7 @@ std::string currentDriveDirectory();
 // Whether drive d (A = 1) is mounted.
 bool driveExists(int drive);
 
-// Makes drive n (A = 0) the default. When it did not become the default:
+// Makes drive d (A = 1) the default. When it did not become the default:
 // "Invalid Drive Specification" (a counted line) and the program ends with
 // the failure report "Invalid drive: Q:" (status 1), since there is no such
 // drive to list.

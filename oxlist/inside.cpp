@@ -8,6 +8,7 @@
 #include "oxlist/texts.h"
 #include "oxlist/writer.h"
 #include "platform/dos.h"
+#include "platform/program.h"
 
 namespace oxlist {
 

@@ -7,6 +7,7 @@
 #include "oxlist/numbers.h"
 #include "oxlist/texts.h"
 #include "oxlist/writer.h"
+#include "platform/program.h"
 
 namespace oxlist {
 
@@ -261,15 +262,14 @@ std::string freeLine(double freeBytes) {
 
 void listDirectory(ListerState& state, std::string& path, const std::string& pattern, int attributeMask) {
   const int drive = resolveListingPath(state, path);
-  const char driveLetter = static_cast<char>(drive + 64);
-  const std::string searchText = path + pattern;
+    const std::string searchText = path + pattern;
 
   std::string label;
   const bool hasLabel = findVolumeLabel(state, searchText, label);
-  writeVolumeLine(state, driveLetter, hasLabel, label);
+  writeVolumeLine(state, driveLetter(drive), hasLabel, label);
   writeLine(state, std::string(text::kSerialNumberIs) + volumeSerialText(state, drive));
   writeLine(state, directoryLine(path, pattern));
-  writeLine(state, c64HeaderLine(static_cast<unsigned char>(currentDriveLetter()) - 64, path));
+  writeLine(state, c64HeaderLine(currentDriveNumber(), path));
 
   int result = dos::findFirst(state.transferArea, searchText, attributeMask);
   if (result != dos::ok) {

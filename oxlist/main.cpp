@@ -9,8 +9,9 @@
 #include "oxlist/options.h"
 #include "oxlist/texts.h"
 #include "oxlist/writer.h"
-#include "platform/console.h"
+#include "platform/console_line.h"
 #include "platform/dos.h"
+#include "platform/program.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "oxlist/options.h"
 
-#include "common/dirtest.h"
 #include "oxlist/texts.h"
 #include "oxlist/writer.h"
+#include "platform/dirtest.h"
 
 namespace oxlist {
 
@@ -114,7 +114,7 @@ ListingTarget splitPath(std::string_view pathArgument) {
 void chooseDirectory(ListingTarget& target) {
   if (target.pattern == text::kAllFiles) return;  // nothing would move
   std::string probe = target.directoryPart + target.pattern;
-  if (!common::isDirectoryPath(probe)) return;
+  if (!dos::isDirectoryPath(probe)) return;
   target.directoryPart += target.pattern;
   target.pattern = text::kAllFiles;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The lister's one state record. Every procedure takes it by reference, so
+// The lister's one state record. The lister passes it by reference, so
 // tests run the whole program headless with a scripted pause key.
 #include <array>
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "common/container.h"
-#include "platform/console.h"
+#include "platform/console_line.h"
 #include "platform/dos.h"
 
 namespace oxlist {

@@ -3,8 +3,9 @@
 #include <string>
 
 #include "oxlist/texts.h"
-#include "platform/console.h"
+#include "platform/console_line.h"
 #include "platform/dos.h"
+#include "platform/program.h"
 
 namespace oxlist {
 

@@ -4,8 +4,9 @@
 // reads the grid; a terminal only shows it (ncursesw on a real terminal, or a
 // headless one with a scripted key queue for tests).
 //
-// Below the grid: standard output, line input and the pause key of the
-// command-line programs, which need no full-screen terminal.
+// Standard output, line input and the pause key of the command-line programs,
+// which need no full-screen terminal, are in platform/console_line.h; the test
+// hooks of both are in platform/console_testing.h.
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -18,6 +19,27 @@ namespace console {
 
 constexpr int kRows = 25;
 constexpr int kColumns = 80;
+
+// The sixteen colours of the PC text palette by name; backgrounds use the
+// first eight.
+namespace colour {
+constexpr int black = 0;
+constexpr int blue = 1;
+constexpr int green = 2;
+constexpr int cyan = 3;
+constexpr int red = 4;
+constexpr int magenta = 5;
+constexpr int brown = 6;
+constexpr int lightGrey = 7;
+constexpr int darkGrey = 8;
+constexpr int lightBlue = 9;
+constexpr int lightGreen = 10;
+constexpr int lightCyan = 11;
+constexpr int lightRed = 12;
+constexpr int lightMagenta = 13;
+constexpr int yellow = 14;
+constexpr int white = 15;
+}  // namespace colour
 
 // One cell: a CP437 character and its colours (foreground 0-15, background 0-7).
 struct Cell {
@@ -57,9 +79,6 @@ void writeText(Screen& screen, std::string_view bytes, bool lineEnd = false);
 // The cell at a row and column (1-based); outside the screen, a blank cell.
 Cell cellAt(const Screen& screen, int row, int column);
 unsigned char readCell(const Screen& screen, int row, int column);
-
-// The characters of one row, columns `first` to `last`, as bytes (for tests).
-std::string rowText(const Screen& screen, int row, int first = 1, int last = kColumns);
 
 // Key texts: one byte for a normal key, two (0 and the scan code) for an
 // extended key, empty for no key.
@@ -106,36 +125,5 @@ struct Console {
 std::string keyNoWait(Console& console);
 // Shows the grid, then waits for one key.
 std::string waitKey(Console& console);
-
-// --------------------------------------- standard output and line input ---
-
-// Writes bytes to standard output: unchanged to a file or a pipe, CP437
-// translated to UTF-8 on a terminal (line feed, carriage return and tab keep
-// their meaning; no other byte becomes a control sequence).
-void writeStandardOutput(std::string_view bytes);
-// Writes what is buffered; a failed write ends the program with the failure
-// report "Disk full: standard output" (or "Write fault: ...").
-void flushStandardOutput();
-
-// One line on standard error (CP437 shown as UTF-8), for a notice that is no
-// failure: the program goes on.
-void writeStandardError(std::string_view line);
-
-// Writes the prompt, reads one line from standard input (echoed by the
-// terminal), without its line end and without change of case; on a terminal
-// the UTF-8 typed is translated to CP437. End of input gives what was read.
-std::string lineInput(std::string_view prompt);
-
-// One key from the controlling terminal, no echo: its first byte, or -1 when
-// there is no terminal (the caller goes on at once).
-int pauseKey();
-
-// Test hooks: capture standard output into a string, feed line input from a
-// string (nullptr restores the real streams).
-void captureStandardOutput(std::string* sink);
-void captureStandardError(std::string* sink);
-void scriptLineInput(std::string* source);
-// Feeds pauseKey from a string, one byte per key; an empty string gives -1.
-void scriptPauseKeys(std::string* source);
 
 }  // namespace console

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/console.h"
+#include "platform/console_testing.h"
 
 namespace console {
 namespace {

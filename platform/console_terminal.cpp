@@ -34,7 +34,7 @@
 #include "platform/console_keys.h"
 #include "platform/console_restore.h"
 #include "platform/cp437.h"
-#include "platform/dos.h"
+#include "platform/program.h"
 
 namespace console {
 namespace {

@@ -6,8 +6,8 @@
 // Z: is "/", ORVEX_DRIVES adds or replaces mounts ("D=/media/usb:E=/srv/c64").
 //
 // Every operation that can fail returns a DOS error code (0 = success); the
-// caller either tests it, as its procedure says, or ends the program with
-// failureReport(). Nothing here prints or exits on its own.
+// caller either tests it or ends the program with failureReport()
+// (platform/program.h). Nothing here prints or exits on its own.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -238,38 +238,5 @@ int deleteFile(std::string_view path, Listed listed = Listed::any);
 // a switch from its ":" on: /N:"MY GAME"). The typed spelling of each
 // argument is remembered so that a file created under it keeps its case.
 std::string commandTail(int argc, char** argv, bool (*isSwitch)(std::string_view word));
-
-// ------------------------------------------------------ ending a program ---
-
-// Thrown to end a program: main catches it, gives the terminal back, prints
-// the report (if any) on stderr and exits with the status.
-struct ProgramExit {
-  int status;          // exit status
-  std::string report;  // "File not found: C:\X.PRG", or empty
-};
-
-// Ends the program normally.
-[[noreturn]] void endProgram(int status = 0);
-
-// Ends the program with the failure report: the failure in words and the
-// DOS path or operation it concerns; exit status 1.
-[[noreturn]] void failureReport(int error, std::string_view what);
-
-// failureReport unless error is 0.
-void check(int error, std::string_view what);
-
-// The full DOS form of a path for a failure report ("C:\C64\GAME.OVX"), or
-// the path as given when it has none (an unmounted drive).
-std::string reportPath(std::string_view path);
-
-// check, naming the file by reportPath.
-void checkPath(int error, std::string_view path);
-
-// Runs a program's body: catches ProgramExit, runs `finish` (the console's
-// flush of standard output, whose failure is reported like any other),
-// prints "<program>: <report>" on stderr when there is a report, and returns
-// the status for main to return.
-int runProgram(std::string_view programName, int (*body)(int argc, char** argv), int argc, char** argv,
-               void (*finish)() = nullptr);
 
 }  // namespace dos

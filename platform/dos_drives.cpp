@@ -14,6 +14,7 @@
 #include <ctime>
 
 #include "platform/dos_internal.h"
+#include "platform/program.h"
 
 namespace dos {
 

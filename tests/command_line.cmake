@@ -1,6 +1,4 @@
 # The built programs started as a user starts them: arguments, ORVEX_DRIVES,
 # missing and unreadable paths, over-long paths and a full standard output.
-if(TARGET oxconv AND TARGET oxlist AND TARGET diskmon)
-  orvex_test(command_line_tests orvex_scratch_drive)
-  add_dependencies(command_line_tests oxconv oxlist diskmon)
-endif()
+orvex_test(command_line_tests orvex_scratch_drive)
+add_dependencies(command_line_tests oxconv oxlist diskmon)

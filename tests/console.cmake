@@ -1,21 +1,9 @@
 # The console: grid, key decoder and streams (console_tests); frames, key names
 # and the input field (ui_tests); end to end in tmux through the demo program
-# (console_e2e_tests). The tmux harness is a library for every end-to-end test.
-
-# ui.cpp on its own, so these tests do not wait for the rest of the disk monitor.
-if(NOT TARGET orvex_diskmon_ui)
-  add_library(orvex_diskmon_ui STATIC ${PROJECT_SOURCE_DIR}/diskmon/ui.cpp)
-  target_include_directories(orvex_diskmon_ui PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(orvex_diskmon_ui PUBLIC orvex_console)
-endif()
-
+# (tools/console_demo, console_e2e_tests). The tmux harness is a library for
+# every end-to-end test.
 add_library(orvex_tmux_harness STATIC ${CMAKE_CURRENT_SOURCE_DIR}/tmux_harness.cpp)
 target_include_directories(orvex_tmux_harness PUBLIC ${PROJECT_SOURCE_DIR})
-
-if(NOT TARGET console_demo)
-  add_executable(console_demo ${CMAKE_CURRENT_SOURCE_DIR}/console_demo.cpp)
-  target_link_libraries(console_demo PRIVATE orvex_diskmon_ui orvex_console)
-endif()
 
 orvex_test(console_tests orvex_console)
 orvex_test(ui_tests orvex_diskmon_ui orvex_console)

@@ -15,6 +15,7 @@
 
 #include "platform/console.h"
 #include "platform/console_keys.h"
+#include "platform/console_testing.h"
 #include "platform/cp437.h"
 
 namespace {

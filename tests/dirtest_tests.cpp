@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "common/dirtest.h"
+#include "platform/dirtest.h"
 #include "platform/dos.h"
 #include "tests/scratch_drive.h"
 
@@ -43,8 +43,7 @@ struct PathCase {
 class IsDirectoryPath : public DirectoryTest, public ::testing::WithParamInterface<PathCase> {};
 
 TEST_P(IsDirectoryPath, TellsExistingDirectories) {
-  std::string path = GetParam().path;
-  EXPECT_EQ(common::isDirectoryPath(path), GetParam().directory) << GetParam().path;
+  EXPECT_EQ(dos::isDirectoryPath(GetParam().path), GetParam().directory) << GetParam().path;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, IsDirectoryPath,
@@ -69,23 +68,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, IsDirectoryPath,
                            return name;
                          });
 
-TEST_F(DirectoryTest, TurnsSlashesIntoBackslashesInTheTextItIsGiven) {
-  std::string path = "C:/C64/GAMES";
-  EXPECT_TRUE(common::isDirectoryPath(path));
-  EXPECT_EQ(path, "C:\\C64\\GAMES");
-  std::string file = "/C64/GAME.OVX";
-  EXPECT_FALSE(common::isDirectoryPath(file));
-  EXPECT_EQ(file, "\\C64\\GAME.OVX");
+TEST_F(DirectoryTest, SlashesSeparateAsBackslashesDo) {
+  EXPECT_TRUE(dos::isDirectoryPath("C:/C64/GAMES"));
+  EXPECT_FALSE(dos::isDirectoryPath("/C64/GAME.OVX"));
 }
 
 TEST_F(DirectoryTest, ChangesNeitherDirectoryNorDrive) {
   std::string before;
   ASSERT_EQ(dos::currentDirectory(0, before), dos::ok);
   const int drive = dos::currentDrive();
-  for (const char* path : {"D:", "\\", "GAMES", "..", "\\MISSING"}) {
-    std::string copy = path;
-    common::isDirectoryPath(copy);
-  }
+  for (const char* path : {"D:", "\\", "GAMES", "..", "\\MISSING"}) dos::isDirectoryPath(path);
   std::string after;
   ASSERT_EQ(dos::currentDirectory(0, after), dos::ok);
   EXPECT_EQ(after, before);

@@ -1,1 +1,1 @@
-orvex_test(diskmon_commands_tests orvex_diskmon orvex_scratch_drive)
+orvex_test(diskmon_commands_tests orvex_diskmon orvex_scratch_drive orvex_golden_screen)

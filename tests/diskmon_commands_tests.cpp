@@ -22,8 +22,12 @@
 #include "diskmon/state.h"
 #include "diskmon/texts.h"
 #include "platform/console.h"
+#include "platform/console_testing.h"
 #include "platform/dos.h"
 #include "platform/dos_internal.h"
+#include "platform/program.h"
+#include "tests/golden_screen.h"
+#include "tests/recording_terminal.h"
 #include "tests/scratch_drive.h"
 
 namespace {
@@ -58,16 +62,6 @@ std::string trimmed(const auto& field) {
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
 }
-
-// Keeps a copy of every screen the program shows.
-class RecordingTerminal : public console::HeadlessTerminal {
- public:
-  void show(const console::Screen& screen) override {
-    HeadlessTerminal::show(screen);
-    screens.push_back(screen);
-  }
-  std::vector<console::Screen> screens;
-};
 
 // A scratch drive C: with a directory C64, in which the monitor starts.
 class CommandsOnDrive : public orvex::test::ScratchDrive {
@@ -128,7 +122,7 @@ class CommandsOnDrive : public orvex::test::ScratchDrive {
 
   std::map<std::string, Bytes> snapshot() const { return orvex::test::treeSnapshot(root_); }
 
-  RecordingTerminal terminal_;
+  orvex::test::RecordingTerminal terminal_;
   diskmon::Monitor monitor_;
 };
 
@@ -385,50 +379,6 @@ TEST_F(CommandsOnDrive, EnteringFitsTheCursorIntoTheNewDirectory) {
 
 // --------------------------------------------------------------- dialogs ---
 
-// One window: its boxes (column, row, width, height), title and label.
-struct WindowLayout {
-  std::string_view name;
-  int outer[4];
-  int inner[4];
-  int titleColumn;
-  std::string_view title;
-  int labelColumn;
-  std::string_view label;
-};
-
-void expectBox(const console::Screen& screen, const int (&box)[4], bool shadow) {
-  const int x = box[0], y = box[1], w = box[2], h = box[3];
-  EXPECT_EQ(console::readCell(screen, y, x), 0xDA);
-  EXPECT_EQ(console::readCell(screen, y, x + w - 1), 0xBF);
-  EXPECT_EQ(console::readCell(screen, y + h - 1, x), 0xC0);
-  EXPECT_EQ(console::readCell(screen, y + h - 1, x + w - 1), 0xD9);
-  EXPECT_EQ(console::readCell(screen, y + 1, x), 0xB3);
-  EXPECT_EQ(console::readCell(screen, y + h - 1, x + 1), 0xC4);
-  const console::Cell corner = console::cellAt(screen, y + h - 1, x);
-  EXPECT_EQ(corner.foreground, 0);
-  EXPECT_EQ(corner.background, 7);
-  if (!shadow) return;
-  for (const auto& [row, column] : {std::pair{y + 1, x + w}, std::pair{y + h, x + w + 1}, std::pair{y + h, x + 2}}) {
-    const console::Cell cell = console::cellAt(screen, row, column);
-    EXPECT_EQ(cell.foreground, 7) << row << "," << column;
-    EXPECT_EQ(cell.background, 0) << row << "," << column;
-  }
-}
-
-void expectWindow(const console::Screen& screen, const WindowLayout& layout) {
-  SCOPED_TRACE(layout.name);
-  expectBox(screen, layout.outer, true);
-  expectBox(screen, layout.inner, false);
-  const int titleEnd = layout.titleColumn + static_cast<int>(layout.title.size()) - 1;
-  EXPECT_EQ(console::rowText(screen, 9, layout.titleColumn, titleEnd), layout.title);
-  const int labelEnd = layout.labelColumn + static_cast<int>(layout.label.size()) - 1;
-  EXPECT_EQ(console::rowText(screen, 12, layout.labelColumn, labelEnd), layout.label);
-  for (const console::Cell& cell : {console::cellAt(screen, 9, layout.titleColumn), console::cellAt(screen, 12, labelEnd)}) {
-    EXPECT_EQ(cell.foreground, 0);
-    EXPECT_EQ(cell.background, 7);
-  }
-}
-
 // The first shown screen that holds a text at a place.
 const console::Screen* findScreen(const std::vector<console::Screen>& screens, int row, int column, std::string_view text) {
   for (const console::Screen& screen : screens)
@@ -436,40 +386,40 @@ const console::Screen* findScreen(const std::vector<console::Screen>& screens, i
   return nullptr;
 }
 
+// The first shown screen that holds a text on any row.
+const console::Screen* firstScreenShowing(const std::vector<console::Screen>& screens, std::string_view text) {
+  for (const console::Screen& screen : screens)
+    for (int row = 1; row <= console::kRows; ++row)
+      if (console::rowText(screen, row).find(text) != std::string::npos) return &screen;
+  return nullptr;
+}
+
+// Each window as it is first shown over the main screen, frames, shadow,
+// title, label, field and button, is a golden screen (dialog_<name>).
 TEST_F(CommandsOnDrive, EveryWindowHasItsFrameTitleAndLabel) {
   namespace t = diskmon::text;
   const struct {
-    WindowLayout layout;
+    std::string_view golden;
+    std::string_view title;
     std::vector<std::string> keys;
   } windows[] = {
-      {{"rename", {24, 9, 32, 7}, {36, 11, 18, 3}, 37, t::kRenameTitle, 26, t::kRenameLabel}, {"R", kEscape}},
-      {{"file type", {24, 9, 32, 7}, {42, 11, 5, 3}, 36, t::kFileTypeTitle, 31, t::kFileTypeLabel}, {"F", kEscape}},
-      {{"DOS name", {24, 9, 34, 8}, {41, 11, 15, 3}, 34, t::kDosNameTitle, 26, t::kDosNameLabel}, {"N", "x"}},
-      {{"export name", {21, 9, 38, 7}, {38, 11, 18, 3}, 33, t::kExportTitle, 24, t::kExportLabel}, {"E", kEscape}},
-      {{"export progress", {25, 9, 30, 7}, {41, 11, 7, 3}, 31, t::kProgressTitle, 27, t::kProgressLabel},
-       {"E", "L", kEnter}},
+      {"dialog_rename", t::kRenameTitle, {"R", kEscape}},
+      {"dialog_file_type", t::kFileTypeTitle, {"F", kEscape}},
+      {"dialog_dos_name", t::kDosNameTitle, {"N", "x"}},
+      {"dialog_export_name", t::kExportTitle, {"E", kEscape}},
+      {"dialog_export_progress", t::kProgressTitle, {"E", "L", kEnter}},
   };
   addContainer(c64() / "GAME.OVX", "GAME");
   startMonitor();
   selectEntry(2, 2);
   for (const auto& w : windows) {
+    SCOPED_TRACE(w.golden);
     terminal_.screens.clear();
     ASSERT_FALSE(runKeys(w.keys));
-    const console::Screen* shown = findScreen(terminal_.screens, 9, w.layout.titleColumn, w.layout.title);
-    ASSERT_NE(shown, nullptr) << w.layout.name;
-    expectWindow(*shown, w.layout);
+    const console::Screen* shown = firstScreenShowing(terminal_.screens, w.title);
+    ASSERT_NE(shown, nullptr);
+    orvex::test::expectGoldenScreen(*shown, w.golden);
   }
-  // The DOS name dialog's Ok button, between angle brackets in white.
-  terminal_.screens.clear();
-  ASSERT_FALSE(runKeys({"N", "x"}));
-  const console::Screen* dosName = findScreen(terminal_.screens, 9, 34, t::kDosNameTitle);
-  ASSERT_NE(dosName, nullptr);
-  EXPECT_EQ(console::rowText(*dosName, 15, 37, 42), "< Ok >");
-  EXPECT_EQ(console::cellAt(*dosName, 15, 37).foreground, 15);
-  EXPECT_EQ(console::cellAt(*dosName, 15, 39).foreground, 0);
-  EXPECT_EQ(console::cellAt(*dosName, 15, 42).foreground, 15);
-  EXPECT_EQ(console::cellAt(*dosName, 15, 42).background, 7);
-  EXPECT_EQ(console::rowText(*dosName, 12, 42, 53), "GAME.OVX    ");
 }
 
 TEST_F(CommandsOnDrive, RenameRewritesOnlyTheExtendedName) {

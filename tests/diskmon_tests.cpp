@@ -7,10 +7,8 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,8 +19,11 @@
 #include "diskmon/state.h"
 #include "diskmon/texts.h"
 #include "platform/console.h"
-#include "platform/cp437.h"
+#include "platform/console_testing.h"
 #include "platform/dos.h"
+#include "platform/program.h"
+#include "tests/golden_screen.h"
+#include "tests/recording_terminal.h"
 #include "tests/scratch_drive.h"
 
 namespace {
@@ -111,56 +112,6 @@ class ScratchDrive : public orvex::test::ScratchDrive {
 
   console::HeadlessTerminal terminal_;
 };
-
-// ------------------------------------------------------ screen goldens ---
-
-// 25 rows of characters (UTF-8 glyphs, code 0 as U+2400), then 25 rows of
-// foreground digits (hex) and 25 rows of background digits.
-std::string screenDump(const console::Screen& screen) {
-  std::string dump;
-  for (int row = 1; row <= console::kRows; ++row) {
-    for (int column = 1; column <= console::kColumns; ++column) {
-      const unsigned char c = console::readCell(screen, row, column);
-      cp437::appendUtf8(dump, c == 0 ? char32_t{0x2400} : cp437::toUnicode(c));
-    }
-    dump += '\n';
-  }
-  for (bool foreground : {true, false}) {
-    dump += '\n';
-    for (int row = 1; row <= console::kRows; ++row) {
-      for (int column = 1; column <= console::kColumns; ++column) {
-        const console::Cell cell = console::cellAt(screen, row, column);
-        dump += "0123456789ABCDEF"[(foreground ? cell.foreground : cell.background) & 15];
-      }
-      dump += '\n';
-    }
-  }
-  return dump;
-}
-
-// Compares with tests/golden/diskmon/<name>.txt; ORVEX_UPDATE_GOLDEN=1 rewrites it.
-void expectGoldenScreen(const console::Screen& screen, const std::string& name) {
-  const fs::path path = fs::path(ORVEX_SOURCE_DIR) / "tests" / "golden" / "diskmon" / (name + ".txt");
-  const std::string actual = screenDump(screen);
-  if (std::getenv("ORVEX_UPDATE_GOLDEN") != nullptr) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << actual;
-  }
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in) << "missing golden screen " << path;
-  std::stringstream expected;
-  expected << in.rdbuf();
-  if (expected.str() == actual) return;
-  std::istringstream a(actual), e(expected.str());
-  std::string lineA, lineE;
-  for (int line = 1; std::getline(e, lineE); ++line) {
-    if (!std::getline(a, lineA) || lineA != lineE) {
-      ADD_FAILURE() << name << ": line " << line << " differs\n  expected: " << lineE << "\n  actual:   " << lineA;
-      return;
-    }
-  }
-  ADD_FAILURE() << name << ": screens differ in length";
-}
 
 // ============================================================== the scan ===
 
@@ -574,16 +525,6 @@ TEST(ListLine, ShowsTheLastFortyCharactersOfTheDirectory) {
 
 // ====================================================== the whole program ===
 
-// A terminal that remembers every grid it was shown.
-class RecordingTerminal : public console::HeadlessTerminal {
- public:
-  void show(const console::Screen& screen) override {
-    HeadlessTerminal::show(screen);
-    grids.push_back(screen);
-  }
-  std::vector<console::Screen> grids;
-};
-
 // A terminal that, as it hands out a key, marks a cell of the program's own
 // grid inside the list: the mark survives only if nothing repaints the list.
 class MarkingTerminal : public console::HeadlessTerminal {
@@ -637,7 +578,7 @@ TEST_F(WholeProgram, MainScreenOfTheC64Directory) {
   EXPECT_EQ(diskmon::entryCount(monitor->table), 7);
   EXPECT_EQ(console::rowText(terminal_.shown, 2, 40, 64), diskmon::text::kTitle);
   EXPECT_EQ(console::rowText(terminal_.shown, 24, 2, 79), diskmon::text::kMenuControl);
-  expectGoldenScreen(terminal_.shown, "main_c64");
+  orvex::test::expectGoldenScreen(terminal_.shown, "main_c64");
 }
 
 TEST_F(WholeProgram, MainScreenOfAnEmptyRoot) {
@@ -647,7 +588,7 @@ TEST_F(WholeProgram, MainScreenOfAnEmptyRoot) {
   EXPECT_EQ(monitor->currentDirectory, "\\");
   EXPECT_EQ(monitor->view.currentIndex, 0);
   EXPECT_EQ(monitor->view.cursorLine, 0);
-  expectGoldenScreen(terminal_.shown, "main_empty_root");
+  orvex::test::expectGoldenScreen(terminal_.shown, "main_empty_root");
 }
 
 TEST_F(WholeProgram, StartsInC64OnlyWhenItIsADirectory) {
@@ -728,14 +669,14 @@ TEST_F(WholeProgram, AnIgnoredKeyCausesNoRepaint) {
 // With nothing listed there is no current entry: every key but ESC leaves the screen as it was.
 TEST_F(WholeProgram, KeysOnAnEmptyListChangeNothing) {
   auto monitor = newMonitor();
-  RecordingTerminal terminal;
+  orvex::test::RecordingTerminal terminal;
   const std::vector<std::string> keys = {"t",    "u",    "d",    "e", "f",   "r",     "n",       "\r",
                                          "\x14", "\x15", "\x04", kUp, kDown, kPageUp, kPageDown, kLeft};
   ASSERT_FALSE(run(*monitor, terminal, keys).ended);
-  ASSERT_GE(terminal.grids.size(), keys.size() + 1);
-  const console::Screen& first = terminal.grids[terminal.grids.size() - keys.size() - 1];
-  for (std::size_t i = terminal.grids.size() - keys.size(); i < terminal.grids.size(); ++i)
-    EXPECT_EQ(screenDump(terminal.grids[i]), screenDump(first)) << "after key " << i;
+  ASSERT_GE(terminal.screens.size(), keys.size() + 1);
+  const console::Screen& first = terminal.screens[terminal.screens.size() - keys.size() - 1];
+  for (std::size_t i = terminal.screens.size() - keys.size(); i < terminal.screens.size(); ++i)
+    EXPECT_EQ(orvex::test::screenDump(terminal.screens[i]), orvex::test::screenDump(first)) << "after key " << i;
   EXPECT_EQ(diskmon::entryCount(monitor->table), 0);
 }
 

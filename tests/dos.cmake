@@ -1,3 +1,1 @@
-if(TARGET orvex_dos AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/dos_tests.cpp)
-  orvex_test(dos_tests orvex_dos)
-endif()
+orvex_test(dos_tests orvex_dos orvex_scratch_drive)

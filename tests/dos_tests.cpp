@@ -23,10 +23,11 @@
 #include <optional>
 #include <random>
 #include <set>
-#include <sstream>
 
 #include "platform/dos.h"
 #include "platform/dos_internal.h"
+#include "platform/program.h"
+#include "tests/scratch_drive.h"
 
 namespace {
 
@@ -86,18 +87,13 @@ class DosTest : public ::testing::Test {
   std::string c() const { return scratch + "/c"; }
   std::string d() const { return scratch + "/d"; }
 
+  // A host file with its directories made first.
   static void put(const std::string& hostPath, std::string_view bytes) {
     fs::create_directories(fs::path(hostPath).parent_path());
-    std::ofstream out(hostPath, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    orvex::test::writeHostFile(hostPath, bytes);
   }
 
-  static std::string slurp(const std::string& hostPath) {
-    std::ifstream in(hostPath, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  static std::string slurp(const std::string& hostPath) { return orvex::test::readHostFile(hostPath); }
 
   // The names a search gives, in order; the error that ended it in `end`.
   static std::vector<std::string> search(std::string_view pattern, int mask, int* end = nullptr) {
@@ -1555,11 +1551,9 @@ std::string stderrOf(int (*body)(int, char**), int& status) {
   dup2(saved, 2);
   ::close(saved);
   ::close(fd);
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
+  std::string text = orvex::test::readHostFile(path);
   unlink(path);
-  return s.str();
+  return text;
 }
 
 TEST(DosFailures, EndingAProgram) {

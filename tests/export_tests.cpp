@@ -14,12 +14,15 @@
 
 #include "common/container.h"
 #include "diskmon/export.h"
+#include "diskmon/tables.h"
 #include "diskmon/filetable.h"
 #include "diskmon/monitor.h"
 #include "diskmon/state.h"
 #include "diskmon/texts.h"
 #include "platform/console.h"
+#include "platform/console_testing.h"
 #include "platform/dos.h"
+#include "platform/program.h"
 #include "tests/scratch_drive.h"
 
 namespace {

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "diskmon/export.h"
+#include "diskmon/tables.h"
 #include "diskmon/texts.h"
 #include "tests/scratch_drive.h"
 #include "tests/tmux_harness.h"

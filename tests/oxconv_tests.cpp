@@ -23,8 +23,9 @@
 #include "oxconv/copy_rule.h"
 #include "oxconv/source.h"
 #include "oxconv/texts.h"
-#include "platform/console.h"
+#include "platform/console_testing.h"
 #include "platform/dos.h"
+#include "platform/program.h"
 #include "tests/scratch_drive.h"
 
 namespace fs = std::filesystem;
@@ -72,12 +73,6 @@ std::string tapeImage(unsigned start, std::uint32_t end, std::string_view name, 
   field.resize(16, '\0');
   image.replace(80, 16, field);
   return image + std::string(data);
-}
-
-std::string helpText() {
-  std::string text;
-  for (auto line : oxconv::text::kHelpLines) text += std::string(line) + "\n";
-  return text;
 }
 
 std::string toContainerMessages(std::string_view kind) {
@@ -428,7 +423,7 @@ TEST_F(ScratchDrive, AnalysingAMissingSourceReportsItAndCreatesNothing) {
   EXPECT_TRUE(names().empty());
 }
 
-// ------------------------------------------------ the copy rule ---
+// ------------------------------------------------ copying in chunks ---
 
 struct CopyCase {
   std::int64_t count;
@@ -609,7 +604,6 @@ TEST_F(ScratchDrive, ThreeNamesAreRefusedBeforeAnyFileIsWritten) {
 TEST_F(ScratchDrive, HelpScreenMatchesTheGoldenFileAndTouchesNoFile) {
   const std::string golden = readHostFile(fs::path(ORVEX_SOURCE_DIR) / "tests/golden/oxconv/help.txt");
   ASSERT_FALSE(golden.empty());
-  EXPECT_EQ(helpText(), golden);
   put("A.PRG", "\x00\x10xyz"s);
   for (const char* tail : {"", "A.PRG", "/N", "A.PRG B.OVX /?", "/? A.PRG B.OVX", "a.prg /n:x /?"}) {
     const Outcome o = convert(tail);
@@ -787,6 +781,7 @@ TEST_F(ScratchDrive, ProgramAnswersHelpAndVersion) {
   for (const std::string_view line : oxconv::text::kLinuxHelpLines) linux += std::string(line) + "\n";
   std::string longHelp = golden;
   for (const std::string_view line : oxconv::text::kLongOptionLines) longHelp += std::string(line) + "\n";
+  longHelp += std::string(oxconv::text::basic::kOptions);
   longHelp += linux + std::string(oxconv::text::kManualPage) + "\n";
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{}, {"/?"}, {"--help"}, {"-h"}, {"a.prg", "-h"}, {"ONE.PRG"}, {"x", "y", "/?"}}) {

@@ -23,8 +23,9 @@
 #include "oxlist/numbers.h"
 #include "oxlist/state.h"
 #include "oxlist/texts.h"
-#include "platform/console.h"
+#include "platform/console_testing.h"
 #include "platform/dos.h"
+#include "platform/program.h"
 #include "tests/scratch_drive.h"
 
 namespace {
@@ -152,16 +153,6 @@ class OxlistListing : public orvex::test::ScratchDrive {
     setModificationTime(root_ / "d", {1995, 1, 2, 8, 0});
   }
 
-  fs::path golden(std::string_view name) const {
-    return fs::path(ORVEX_SOURCE_DIR) / "tests" / "golden" / "oxlist" / name;
-  }
-
-  // Compares with a golden file; ORVEX_UPDATE_GOLDEN=1 writes it instead.
-  void expectGolden(std::string_view name, const std::string& listing) {
-    if (std::getenv("ORVEX_UPDATE_GOLDEN") != nullptr) writeHostFile(golden(name), listing);
-    EXPECT_EQ(listing, readHostFile(golden(name))) << "golden " << name;
-  }
-
   std::string captured;
 };
 
@@ -210,7 +201,7 @@ TEST_F(OxlistListing, GoldenListing) {
   makeGames();
   const Outcome result = run("d:\\games");
   EXPECT_EQ(result.status, 0);
-  expectGolden("games.txt", maskVolumeFacts(result.output));
+  orvex::test::expectGoldenFile("oxlist/games.txt", maskVolumeFacts(result.output));
 
   const std::vector<std::string> lines = linesOf(result.output);
   ASSERT_GE(lines.size(), 2u);
@@ -458,29 +449,22 @@ TEST_F(OxlistListing, BuiltProgramOnAPipe) {
                                         "TZ=UTC", "PATH=/usr/bin:/bin"};
   const fs::path work = root_ / "c" / "WORK";
 
-  std::string help;
-  for (std::string_view line : oxlist::text::kHelp) help += std::string(line) + "\n\r";
-  // --help and -h add the long options, what the shell changes and the manual
-  // page; "/?" is the screen alone.
-  std::string longHelp = help;
-  for (std::string_view line : oxlist::text::kLongOptionLines) longHelp += std::string(line) + "\n\r";
-  for (std::string_view line : oxlist::text::kLinuxHelp) longHelp += std::string(line) + "\n\r";
-  longHelp += std::string(oxlist::text::kManualPage) + "\n\r";
-
   struct ProgramCase {
     std::string program;
     std::vector<std::string> arguments;
     int status;
-    std::string golden;    // compared masked, when not empty
+    std::string golden;    // below tests/golden, compared masked, when not empty
     std::string expected;  // compared whole otherwise
   };
   const std::vector<ProgramCase> cases = {
-      {"oxlist", {"D:\\GAMES"}, 0, "games.txt", ""},
-      {"OXLIST", {"d:\\games"}, 0, "games.txt", ""},
-      {"oxlist", {(root_ / "d" / "GAMES").string()}, 0, "games.txt", ""},  // a host path
-      {"oxlist", {"/?"}, 0, "", help},
-      {"oxlist", {"--help"}, 0, "", longHelp},
-      {"OXLIST", {"-h"}, 0, "", longHelp},
+      {"oxlist", {"D:\\GAMES"}, 0, "oxlist/games.txt", ""},
+      {"OXLIST", {"d:\\games"}, 0, "oxlist/games.txt", ""},
+      {"oxlist", {(root_ / "d" / "GAMES").string()}, 0, "oxlist/games.txt", ""},  // a host path
+      {"oxlist", {"/?"}, 0, "oxlist/help.txt", ""},
+      // --help and -h add the long options, what the shell changes and the
+      // manual page; "/?" is the screen alone.
+      {"oxlist", {"--help"}, 0, "oxlist/help_linux.txt", ""},
+      {"OXLIST", {"-h"}, 0, "oxlist/help_linux.txt", ""},
       {"oxlist", {"--version"}, 0, "", std::string(oxlist::text::kVersion) + "\n\r"},
       {"oxlist", {"Q:"}, 1, "", "Invalid Drive Specification\n\r"},
       {"oxlist", {"D:\\NOSUCH\\"}, 1, "", ""},
@@ -490,7 +474,7 @@ TEST_F(OxlistListing, BuiltProgramOnAPipe) {
     const Child child = runProgram(bin / c.program, c.arguments, env, work);
     EXPECT_EQ(child.status, c.status);
     if (!c.golden.empty()) {
-      EXPECT_EQ(maskVolumeFacts(child.output), readHostFile(golden(c.golden)));
+      orvex::test::expectGoldenFile(c.golden, orvex::test::withoutVersion(maskVolumeFacts(child.output)));
     } else if (!c.expected.empty()) {
       EXPECT_EQ(child.output, c.expected);
     }

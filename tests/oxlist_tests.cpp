@@ -14,8 +14,10 @@
 #include "oxlist/state.h"
 #include "oxlist/texts.h"
 #include "oxlist/writer.h"
-#include "platform/console.h"
+#include "platform/console_testing.h"
 #include "platform/dos.h"
+#include "platform/program.h"
+#include "tests/scratch_drive.h"
 
 namespace {
 
@@ -127,22 +129,11 @@ TEST(OxlistOptions, SwitchWordsAreOnlyRunsOfKnownOptions) {
   }
 }
 
-std::string helpBytes() {
-  std::string bytes;
-  for (std::string_view line : oxlist::text::kHelp) bytes += std::string(line) + "\n\r";
-  return bytes;
-}
-
 using OxlistHelp = Captured;
 
+// The help screen's bytes are tests/golden/oxlist/help.txt, its nine lines
+// each ended by LF CR.
 TEST_F(OxlistHelp, NineCountedLinesThatNeverReachAPause) {
-  ASSERT_EQ(oxlist::text::kHelp.size(), 9u);
-  EXPECT_EQ(oxlist::text::kHelp[1].substr(0, 27), "OXLIST - ORVEX FS Displayer");
-  EXPECT_EQ(oxlist::text::kHelp[3], "OXLIST [drive:][path][filespec] [/P][/C][/?]");
-  EXPECT_EQ(oxlist::text::kHelp[5], "  /P  - Pause every 25 lines.");
-  EXPECT_EQ(oxlist::text::kHelp[6], "  /C  - Display only ORVEX files.");
-  EXPECT_EQ(oxlist::text::kHelp[7], "  /?  - Display this help screen.");
-
   for (const std::string tail : {"/?", "/P /?", "/c/p/?", "*.PRG /?"}) {
     SCOPED_TRACE(tail);
     output.clear();
@@ -152,7 +143,7 @@ TEST_F(OxlistHelp, NineCountedLinesThatNeverReachAPause) {
       return ' ';
     };
     oxlist::runLister(state, tail);
-    EXPECT_EQ(output, helpBytes());
+    orvex::test::expectGoldenFile("oxlist/help.txt", orvex::test::withoutVersion(output));
     EXPECT_EQ(state.lineCounter, state.pauseFlag * 9);
   }
 }

@@ -1,6 +1,7 @@
 #include "tests/scratch_drive.h"
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -31,6 +32,37 @@ void writeHostFile(const fs::path& path, std::span<const unsigned char> bytes) {
   writeHostFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
+void expectGoldenFile(std::string_view name, std::string_view actual) {
+  const fs::path path = fs::path(ORVEX_SOURCE_DIR) / "tests" / "golden" / name;
+  if (std::getenv("ORVEX_UPDATE_GOLDEN") != nullptr) {
+    fs::create_directories(path.parent_path());
+    writeHostFile(path, actual);
+  }
+  ASSERT_TRUE(fs::exists(path)) << "missing golden file " << path;
+  const std::string expected = readHostFile(path);
+  if (expected == actual) return;
+  std::size_t start = 0;
+  for (int line = 1;; ++line) {
+    const std::size_t endE = expected.find('\n', start);
+    const std::size_t endA = actual.find('\n', start);
+    const std::string_view lineE = std::string_view(expected).substr(start, endE == std::string::npos ? endE : endE - start);
+    const std::string_view lineA = actual.substr(start, endA == std::string::npos ? endA : endA - start);
+    if (lineE != lineA || endE != endA || endE == std::string::npos) {
+      ADD_FAILURE() << "golden " << name << ": line " << line << " differs\n  expected: " << lineE
+                    << "\n  actual:   " << lineA;
+      return;
+    }
+    start = endE + 1;
+  }
+}
+
+std::string withoutVersion(std::string text) {
+  const std::string version = std::string("V") + ORVEX_VERSION;
+  for (auto at = text.find(version); at != std::string::npos; at = text.find(version, at + 1))
+    text.replace(at, version.size(), "V<version>");
+  return text;
+}
+
 void setModificationTime(const fs::path& path, UtcTime when) {
   std::tm tm{};
   tm.tm_year = when.year - 1900;
@@ -53,6 +85,30 @@ std::string containerBytes(std::string_view name, unsigned char type, std::int32
   bytes += static_cast<char>(loadAddress >> 8);
   bytes += data;
   return bytes;
+}
+
+ProgramRun runBuiltProgram(const fs::path& binary, const std::vector<std::string>& arguments, const fs::path& drive,
+                           const fs::path& io, std::string_view input, std::optional<int> limitBlocks) {
+  fs::create_directories(io);
+  const auto quoted = [](const std::string& word) {
+    std::string q = "'";
+    for (char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+  };
+  std::string command = "cd " + quoted(drive.string()) + " && HOME=" + quoted(drive.string()) +
+                        " ORVEX_DRIVES=" + quoted("C=" + drive.string()) + " sh -c '";
+  if (limitBlocks) command += "ulimit -f " + std::to_string(*limitBlocks) + "; ";
+  command += "exec \"$0\" \"$@\"' " + quoted(binary.string());
+  for (const auto& argument : arguments) command += " " + quoted(argument);
+  writeHostFile(io / "stdin", input);
+  command += " <" + quoted((io / "stdin").string()) + " >" + quoted((io / "stdout").string()) + " 2>" +
+             quoted((io / "stderr").string());
+  const int raw = std::system(command.c_str());
+  ProgramRun run;
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  run.output = readHostFile(io / "stdout");
+  run.report = readHostFile(io / "stderr");
+  return run;
 }
 
 std::map<std::string, std::string> treeSnapshot(const fs::path& root) {

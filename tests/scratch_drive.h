@@ -52,6 +52,15 @@ std::string readHostFile(const fs::path& path);
 void writeHostFile(const fs::path& path, std::string_view bytes);
 void writeHostFile(const fs::path& path, std::span<const unsigned char> bytes);
 
+// Compares `actual` with the golden file tests/golden/<name> of the source
+// tree, naming the first line that differs; with ORVEX_UPDATE_GOLDEN=1 in the
+// environment it writes the golden file first (its directory is made).
+void expectGoldenFile(std::string_view name, std::string_view actual);
+
+// The text with every "V" + version number of the suite written as
+// "V<version>", so that golden files outlast a new version.
+std::string withoutVersion(std::string text);
+
 // A moment in UTC, to the second.
 struct UtcTime {
   int year, month, day, hour, minute;
@@ -66,6 +75,20 @@ void setModificationTime(const fs::path& path, UtcTime when);
 // `data`. `length` is what the header claims, whatever `data` holds.
 std::string containerBytes(std::string_view name, unsigned char type, std::int32_t length, std::string_view data,
                            std::uint16_t loadAddress = 0x0801);
+
+// How a run of a built program ended.
+struct ProgramRun {
+  int status = 0;      // exit status, 128 + signal when killed
+  std::string output;  // standard output
+  std::string report;  // standard error
+};
+
+// Runs a built program in `drive` with drive C: mounted on it and HOME set to
+// it, standard input from `input`. `io` (made when missing) keeps the three
+// streams' files. `limitBlocks` sets `ulimit -f` (512-byte blocks) first.
+ProgramRun runBuiltProgram(const fs::path& binary, const std::vector<std::string>& arguments, const fs::path& drive,
+                           const fs::path& io, std::string_view input = "",
+                           std::optional<int> limitBlocks = std::nullopt);
 
 // Everything below a directory by its relative path: a file's bytes, "<dir>"
 // for a directory, "-> target" for a symbolic link (never followed).

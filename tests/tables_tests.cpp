@@ -6,10 +6,12 @@
 #include <string_view>
 #include <vector>
 
-#include "diskmon/export.h"
+#include "diskmon/tables.h"
 #include "diskmon/texts.h"
 #include "platform/console.h"
+#include "platform/console_testing.h"
 #include "platform/dos.h"
+#include "platform/program.h"
 
 namespace {
 
@@ -198,7 +200,7 @@ TEST(CharacterTable, DuplicateCodesCopyTheirOriginals) {
   for (int code = 0xC0; code <= 0xDF; ++code) EXPECT_EQ(tables.fragment[code], tables.fragment[code - 0x60]) << code;
   for (int code = 0xE0; code <= 0xFE; ++code) EXPECT_EQ(tables.fragment[code], tables.fragment[code - 0x40]) << code;
   EXPECT_EQ(tables.fragment[0xFF], one(0xE3));
-  // Every code ends up defined: by its entry, the reverse rule or a copy.
+  // Every code ends up defined: by its entry, as a reverse code or as a copy.
   for (int code = 0; code < 256; ++code) EXPECT_EQ(tables.fragmentMark[code], 1) << code;
 }
 

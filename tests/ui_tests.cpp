@@ -7,8 +7,10 @@
 #include "diskmon/texts.h"
 #include "diskmon/ui.h"
 #include "platform/console.h"
+#include "platform/console_testing.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
+#include "platform/program.h"
 
 namespace {
 

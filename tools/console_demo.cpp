@@ -12,7 +12,9 @@
 
 #include "diskmon/ui.h"
 #include "platform/console.h"
+#include "platform/console_line.h"
 #include "platform/dos.h"
+#include "platform/program.h"
 
 namespace {
 
@@ -45,18 +47,18 @@ void paintListLine(console::Screen& screen, int line, bool highlighted) {
 }
 
 void drawScreen(console::Screen& screen, int selected) {
-  console::setColours(screen, 7, 1);
+  console::setColours(screen, console::colour::lightGrey, console::colour::blue);
   console::clearScreen(screen);
-  console::setColours(screen, 3, 1);
+  console::setColours(screen, console::colour::cyan, console::colour::blue);
   diskmon::drawBox(screen, 1, 1, 36, 22);
   for (int line = 1; line <= kListLines; ++line) paintListLine(screen, line, line == selected);
   writeAt(screen, 2, 40, "ORVEX console demo", 14, 1);
   writeAt(screen, 3, 40, "Up/Down move, F field, ESC ends", 14, 1);
   writeAt(screen, 4, 40, "Box drawing: \xDA\xC4\xBF \xB3\xB1\xB3 \xC0\xC4\xD9 \x01\x02\x03", 15, 1);
-  console::setColours(screen, 15, 4);
+  console::setColours(screen, console::colour::white, console::colour::red);
   diskmon::drawShadowedBox(screen, 40, 8, 36, 5);
   writeAt(screen, 10, 42, "Field:", 15, 4);
-  console::setColours(screen, 15, 4);
+  console::setColours(screen, console::colour::white, console::colour::red);
   diskmon::drawBox(screen, 48, 9, 26, 3);
   writeAt(screen, 25, 1, "ROW 25", 14, 1);
 }
@@ -78,7 +80,7 @@ int runDemo() {
       selected = name == "UP" ? (selected + kListLines - 2) % kListLines + 1 : selected % kListLines + 1;
       paintListLine(con.screen, selected, true);
     } else if (name == "F") {
-      console::setColours(con.screen, 14, 4);
+      console::setColours(con.screen, console::colour::yellow, console::colour::red);
       const std::string text = diskmon::editField(con, 49, 10, 73);
       console::showCursor(con.screen, false);
       writeAt(con.screen, 24, 2, "Field: [" + text + "]" + std::string(40, ' '), 15, 1);

@@ -10,11 +10,13 @@
 #include <cstring>
 #include <string>
 
-#include "platform/console.h"
 #include "platform/console_keys.h"
+#include "platform/console_line.h"
 #include "platform/console_restore.h"
+#include "platform/console_testing.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
+#include "platform/program.h"
 
 namespace console {
 namespace {
@@ -189,6 +191,33 @@ std::string lineInput(std::string_view prompt) {
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
+}
+
+void writeStandardOutputText(std::string_view utf8) {
+  if (gOutputSink != nullptr) {
+    gOutputSink->append(utf8);
+    return;
+  }
+  OutputBuffer& buffer = outputBuffer();
+  buffer.bytes.append(utf8);
+  if (buffer.bytes.size() >= kFlushThreshold) flushStandardOutput();
+}
+
+bool readStandardInput(std::string& bytes, std::size_t limit) {
+  bytes.clear();
+  if (gLineSource != nullptr) {
+    bytes.swap(*gLineSource);
+    return bytes.size() <= limit;
+  }
+  char chunk[64 * 1024];
+  for (;;) {
+    const ssize_t n = read(STDIN_FILENO, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw dos::ProgramExit{1, "Read fault: standard input"};
+    if (n == 0) return true;
+    if (bytes.size() + static_cast<std::size_t>(n) > limit) return false;
+    bytes.append(chunk, static_cast<std::size_t>(n));
+  }
 }
 
 int pauseKey() {

@@ -1,0 +1,29 @@
+// BASIC text to a program, and that program back to text and again to a
+// program: the tokeniser must take any bytes without reading out of bounds,
+// give either errors and no program or a program whose links follow its
+// load address, and a text's program must come back through --to-text
+// unchanged (tokenising is a fixed point after one round).
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "oxconv/basic_text.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const std::uint16_t load = size > 0 && data[0] == '!' ? 0xF000 : 0x0801;
+  const oxconv::basic::TextProgram program = oxconv::basic::textToProgram(text, load);
+  if (!program.errors.empty()) {
+    if (!program.bytes.empty()) std::abort();
+    return 0;
+  }
+  if (program.bytes.size() < 4 || program.bytes.size() - 2 + load > 0x10000) std::abort();
+  for (const bool unicode : {false, true}) {
+    const oxconv::basic::ProgramText listing = oxconv::basic::programToText(program.bytes, unicode);
+    if (!listing.reports.empty() || listing.bytesAfterEnd != 0) std::abort();
+    const oxconv::basic::TextProgram again = oxconv::basic::textToProgram(listing.text, load);
+    if (!again.errors.empty() || again.bytes != program.bytes) std::abort();
+  }
+  return 0;
+}

@@ -1,0 +1,517 @@
+// BASIC programs as text and back: a corpus of real programs tokenised and
+// checked against a tokeniser of the test's own, the listing compared with
+// the spelled-out text, the editor's quirks, every report of both
+// directions, and the options of the built program.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/container.h"
+#include "oxconv/basic_text.h"
+#include "oxconv/petscii_names.h"
+#include "oxconv/texts.h"
+#include "tests/scratch_drive.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<unsigned char>;
+using oxconv::basic::TextProblem;
+using oxconv::basic::WalkProblem;
+using orvex::test::readHostFile;
+using orvex::test::writeHostFile;
+
+const fs::path kCorpus = fs::path(ORVEX_SOURCE_DIR) / "tests" / "basic_corpus";
+constexpr std::array<std::string_view, 5> kCorpusNames = {"loops", "colours", "data", "remarks", "keywords"};
+
+Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+// ------------------------------------- the test's own tokeniser ---
+
+// BASIC V2's keywords by token, 0x80 first (the published table).
+const std::vector<std::string> kTokens = {
+    "END", "FOR", "NEXT", "DATA", "INPUT#", "INPUT", "DIM", "READ", "LET", "GOTO", "RUN", "IF", "RESTORE",
+    "GOSUB", "RETURN", "REM", "STOP", "ON", "WAIT", "LOAD", "SAVE", "VERIFY", "DEF", "POKE", "PRINT#", "PRINT",
+    "CONT", "LIST", "CLR", "CMD", "SYS", "OPEN", "CLOSE", "GET", "NEW", "TAB(", "TO", "FN", "SPC(", "THEN",
+    "NOT", "STEP", "+", "-", "*", "/", "^", "AND", "OR", ">", "=", "<", "SGN", "INT", "ABS", "USR", "FRE",
+    "POS", "SQR", "RND", "LOG", "EXP", "COS", "SIN", "TAN", "ATN", "PEEK", "LEN", "STR$", "VAL", "ASC",
+    "CHR$", "LEFT$", "RIGHT$", "MID$", "GO"};
+
+// The codes of the mnemonics the corpus uses.
+const std::map<std::string, unsigned char> kCodes = {
+    {"clr", 0x93},  {"wht", 0x05},  {"down", 0x11},  {"red", 0x1C},  {"grn", 0x1E},    {"blu", 0x1F},
+    {"yel", 0x9E},  {"rvs on", 0x12}, {"rvs off", 0x92}, {"home", 0x13}, {"rght", 0x1D}, {"cyn", 0x9F},
+    {"left", 0x9D}, {"up", 0x91},   {"orng", 0x81},  {"brn", 0x95},  {"lred", 0x96},   {"gry1", 0x97},
+    {"gry2", 0x98}, {"lgrn", 0x99}, {"lblu", 0x9A},  {"gry3", 0x9B}, {"pur", 0x9C},    {"blk", 0x90},
+    {"CBM-A", 0xB0}, {"CBM-S", 0xAE}, {"CBM-D", 0xAC}, {"SHIFT-*", 0xC0}, {"pi", 0xFF}, {"pound", 0x5C},
+    {"f1", 0x85},   {"f3", 0x86},   {"f5", 0x87},    {"f7", 0x88},   {"inst", 0x94},   {"del", 0x14}};
+
+// A text body as PETSCII: letters of either case as 0x41-0x5A, mnemonics by
+// the table above, {SHIFT-x} as 0xC1-0xDA.
+Bytes petsciiOf(std::string_view body) {
+  Bytes out;
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    const char c = body[i];
+    if (c == '{') {
+      const std::size_t close = body.find('}', i);
+      const std::string name(body.substr(i + 1, close - i - 1));
+      if (name.size() == 7 && name.starts_with("SHIFT-") && name[6] >= 'A' && name[6] <= 'Z') {
+        out.push_back(static_cast<unsigned char>(0xC1 + name[6] - 'A'));
+      } else {
+        EXPECT_TRUE(kCodes.contains(name)) << name;
+        out.push_back(kCodes.at(name));
+      }
+      i = close;
+    } else if (c >= 'a' && c <= 'z') {
+      out.push_back(static_cast<unsigned char>(c - 'a' + 'A'));
+    } else {
+      out.push_back(static_cast<unsigned char>(c));
+    }
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+// The token at `at`: the longest keyword spelled there, or one abbreviated
+// by its first letters and a shifted letter (the first such in token order).
+int tokenAt(const Bytes& text, std::size_t at, std::size_t& length) {
+  int best = -1;
+  for (std::size_t k = 0; k < kTokens.size(); ++k) {
+    const std::string& word = kTokens[k];
+    if (text.size() - at >= word.size() && std::equal(word.begin(), word.end(), text.begin() + static_cast<long>(at)) &&
+        (best < 0 || word.size() > length)) {
+      best = static_cast<int>(0x80 + k);
+      length = word.size();
+    }
+  }
+  if (best >= 0) return best;
+  for (std::size_t k = 0; k < kTokens.size(); ++k) {
+    const std::string& word = kTokens[k];
+    for (std::size_t n = 1; n < word.size() && at + n < text.size(); ++n) {
+      if (!std::equal(word.begin(), word.begin() + static_cast<long>(n), text.begin() + static_cast<long>(at))) break;
+      if (text[at + n] == (static_cast<unsigned char>(word[n]) | 0x80)) {
+        length = n + 1;
+        return static_cast<int>(0x80 + k);
+      }
+    }
+  }
+  return -1;
+}
+
+// A body tokenised by the rules of the C64's editor: keywords outside
+// quotes, nothing after REM, nothing inside DATA up to the next colon.
+Bytes tokeniseIndependently(std::string_view body) {
+  const Bytes text = petsciiOf(body.substr(body.find_first_not_of(' ') == std::string_view::npos ? body.size() : body.find_first_not_of(' ')));
+  Bytes out;
+  bool quoted = false, remark = false, data = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = text[i];
+    if (quoted || remark || c == '"') {
+      if (c == '"') quoted = !quoted && !remark ? true : (remark ? quoted : false);
+      out.push_back(c);
+      ++i;
+      continue;
+    }
+    if (data) {
+      if (c == ':') data = false;
+      out.push_back(c);
+      ++i;
+      continue;
+    }
+    std::size_t length = 0;
+    const int token = c == '?' ? 0x99 : (c >= '0' && c <= ';') || c == ' ' ? -1 : tokenAt(text, i, length);
+    if (c == '?') length = 1;
+    if (token < 0) {
+      out.push_back(c);
+      ++i;
+      continue;
+    }
+    out.push_back(static_cast<unsigned char>(token));
+    i += length;
+    remark = token == 0x8F;
+    data = token == 0x83;
+  }
+  return out;
+}
+
+// The program a text gives at 0x0801: link, number, body, zero per line.
+Bytes programOfText(const std::string& text) {
+  Bytes program = {0x01, 0x08};
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
+    std::size_t digits = 0;
+    const unsigned number = static_cast<unsigned>(std::stoul(line, &digits));
+    const Bytes body = tokeniseIndependently(std::string_view(line).substr(digits));
+    const std::size_t next = 0x0801 + program.size() - 2 + 4 + body.size() + 1;
+    program.insert(program.end(), {static_cast<unsigned char>(next & 255), static_cast<unsigned char>(next >> 8),
+                                   static_cast<unsigned char>(number & 255), static_cast<unsigned char>(number >> 8)});
+    program.insert(program.end(), body.begin(), body.end());
+    program.push_back(0);
+  }
+  program.insert(program.end(), {0, 0});
+  return program;
+}
+
+std::string corpusFile(std::string_view name, std::string_view extension) {
+  return readHostFile(kCorpus / (std::string(name) + std::string(extension)));
+}
+
+Bytes fromText(std::string_view text, std::uint16_t load = 0x0801) {
+  const oxconv::basic::TextProgram result = oxconv::basic::textToProgram(text, load);
+  EXPECT_TRUE(result.errors.empty()) << result.errors.front().textLine;
+  return result.bytes;
+}
+
+std::string toText(const Bytes& program, bool unicode = false) {
+  const oxconv::basic::ProgramText result = oxconv::basic::programToText(program, unicode);
+  EXPECT_TRUE(result.reports.empty());
+  return result.text;
+}
+
+// ---------------------------------------------------------- the corpus ---
+
+TEST(BasicCorpus, FromTextTokenisesAsTheEditorDoes) {
+  for (std::string_view name : kCorpusNames) {
+    SCOPED_TRACE(name);
+    const std::string typed = corpusFile(name, ".bas");
+    EXPECT_EQ(fromText(typed), programOfText(typed));
+  }
+}
+
+TEST(BasicCorpus, ToTextGivesTheSpelledOutTextAndItsProgramBack) {
+  for (std::string_view name : kCorpusNames) {
+    SCOPED_TRACE(name);
+    const Bytes program = fromText(corpusFile(name, ".bas"));
+    const std::string spelled = corpusFile(name, ".txt");
+    EXPECT_EQ(toText(program), spelled);
+    EXPECT_EQ(fromText(spelled), program);
+    EXPECT_EQ(fromText(toText(program, true)), program);
+  }
+}
+
+TEST(BasicCorpus, HoldsEveryKeyword) {
+  std::array<bool, 76> seen{};
+  for (std::string_view name : kCorpusNames) {
+    const Bytes program = fromText(corpusFile(name, ".bas"));
+    bool quoted = false;
+    for (std::size_t i = 6; i < program.size(); ++i) {
+      if (program[i] == '"') quoted = !quoted;
+      if (!quoted && program[i] >= 0x80 && program[i] <= 0xCB) seen[program[i] - 0x80] = true;
+    }
+  }
+  for (std::size_t k = 0; k < seen.size(); ++k) EXPECT_TRUE(seen[k]) << kTokens[k];
+}
+
+// ------------------------------------------------- the editor's rules ---
+
+Bytes storedBody(std::string_view body) {
+  Bytes stored;
+  oxconv::basic::TextReport report{};
+  EXPECT_TRUE(oxconv::basic::tokeniseBody(body, stored, report)) << body;
+  return stored;
+}
+
+TEST(Tokeniser, WorksAsTheC64Editor) {
+  const struct {
+    std::string_view name, body, stored;
+  } cases[] = {
+      {"keywords anywhere, in either case", "IFa=1tHeNgoto10", "\x8B" "A\xB2" "1\xA7\x89" "10"},
+      {"input# before input, goto before go", "input#1:goto1:go 1", "\x84" "1:\x89" "1:\xCB 1"},
+      {"question mark is print", "?a", "\x99" "A"},
+      {"question mark stays in data", "data ?,print", "\x83 ?,PRINT"},
+      {"colon ends data", "data a:print", "\x83 A:\x99"},
+      {"nothing after rem", "rem print \"goto", "\x8F PRINT \"GOTO"},
+      {"nothing in quotes", "\"print\"print", "\"PRINT\"\x99"},
+      {"an open quote runs to the end", "print \"a:print", "\x99 \"A:PRINT"},
+      {"abbreviation", "p{SHIFT-O}1,2", "\x97" "1,2"},
+      {"abbreviation of print#", "p{SHIFT-R}1", "\x98" "1"},
+      {"shifted letter outside quotes dropped", "a{SHIFT-Z}=1", "A\xB2" "1"},
+      {"shifted letter kept in quotes", "\"{SHIFT-Z}\"", "\"\xDA\""},
+      {"pi kept outside quotes", "a={pi}", "A\xB2\xFF"},
+      {"blanks after the number skipped, at the end removed", "   print   ", "\x99"},
+      {"{$xx} kept as it is", "{$54}and{$3f}", "T\xAF?"},
+      {"the shortest keyword that matches first in the table", "tand", "\xC0" "D"},
+      {"print then # is print#", "?#1", "\x99#1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(storedBody(c.body), bytesOf(c.stored));
+  }
+}
+
+// Lines the editor cannot produce come back exactly through the text.
+TEST(ToText, HandMadeLinesComeBackExactly) {
+  const std::string_view bodies[] = {
+      "T\xAF",          // T then AND: re-entered it would be TAN D
+      "\x99#1",         // PRINT then #: re-entered it would be PRINT#
+      "\xCB\xA4",       // GO TO without the blank
+      " \x99 ",         // blanks at both ends
+      "PRINT",          // a keyword's letters, not its token
+      "\xC1\xD3?",      // shifted letters and a question mark outside quotes
+      "\x83\xC1:\x8F\x99\"",  // DATA with a shifted letter, REM with a token
+      "\"A \"  ",       // a string, then blanks at the end
+      "\xCC\xFE\x60",   // bytes that are no tokens
+  };
+  for (std::string_view body : bodies) {
+    Bytes program = {0x01, 0x08};
+    const std::size_t next = 0x0801 + 4 + body.size() + 1;
+    program.insert(program.end(), {static_cast<unsigned char>(next), static_cast<unsigned char>(next >> 8), 10, 0});
+    program.insert(program.end(), body.begin(), body.end());
+    program.insert(program.end(), {0, 0, 0});
+    const std::string text = toText(program);
+    SCOPED_TRACE(text);
+    EXPECT_EQ(fromText(text), program);
+  }
+}
+
+TEST(ToText, SpellsBytesByTheSharedNames) {
+  const struct {
+    std::string_view body, text, unicode;
+  } cases[] = {
+      {"\x99 \"\x93\x12\x1CHI\x92\"", "print \"{clr}{rvs on}{red}hi{rvs off}\"", ""},
+      {"\"\xB0\xC1\xFF\x5C\x5E\x5F\xA0\"", "\"{CBM-A}{SHIFT-A}{pi}{pound}^{left arrow}{SHIFT-SPACE}\"",
+       "\"\xE2\x94\x8C\xE2\x99\xA0\xCF\x80\xC2\xA3\xE2\x86\x91\xE2\x86\x90{SHIFT-SPACE}\""},
+      {"\"\x85\x8C\x01\x60\xE0\"", "\"{f1}{f8}{$01}{$60}{$e0}\"", ""},
+      {"\"\xA8\xDF\"", "\"{CBM-POUND}{CBM-*}\"", "\"\xF0\x9F\xAE\x8F\xE2\x97\xA5\""},
+  };
+  for (const auto& c : cases) {
+    const Bytes body = bytesOf(c.body);
+    EXPECT_EQ(oxconv::basic::lineText(10, body, false), "10 " + std::string(c.text));
+    if (!c.unicode.empty()) {
+      EXPECT_EQ(oxconv::basic::lineText(10, body, true), "10 " + std::string(c.unicode));
+    }
+  }
+}
+
+// Every byte's text, plain and Unicode, stands for that byte again (the
+// listing relies on it to come back exactly).
+TEST(PetsciiNames, EveryTextReadsBackAsItsByte) {
+  for (unsigned byte = 1; byte < 256; ++byte) {
+    for (const bool unicode : {false, true}) {
+      const std::string text = "10 \"" + std::string(unicode ? oxconv::petscii::unicodeText(static_cast<unsigned char>(byte))
+                                                       : oxconv::petscii::plainText(static_cast<unsigned char>(byte)));
+      SCOPED_TRACE(text);
+      const Bytes program = fromText(text + "x");
+      ASSERT_EQ(program.size(), 2u + 4 + 3 + 1 + 2);
+      EXPECT_EQ(program[7], byte);
+    }
+  }
+  EXPECT_EQ(oxconv::petscii::byteForName("RVS ON"), 0x12);
+  EXPECT_EQ(oxconv::petscii::byteForName("cbm-a"), 0xB0);
+  EXPECT_EQ(oxconv::petscii::byteForName("$Ff"), 0xFF);
+  EXPECT_EQ(oxconv::petscii::byteForName("$f"), -1);
+  EXPECT_EQ(oxconv::petscii::byteForName("a very long name indeed"), -1);
+}
+
+// ------------------------------------------------------------ reports ---
+
+TEST(FromText, BadLinesAreReportedWithTheirNumbersAndNothingIsMade) {
+  const struct {
+    std::string_view name, text;
+    TextProblem problem;
+    std::size_t textLine;
+    long lineNumber;
+  } cases[] = {
+      {"no line number", "10 a\nprint\n", TextProblem::noLineNumber, 2, -1},
+      {"line number too high", "64000 a\n", TextProblem::lineNumberTooHigh, 1, 64000},
+      {"line number far too high", "99999999999 a\n", TextProblem::lineNumberTooHigh, 1, 1000000},
+      {"same line number twice", "10 a\n10 b\n", TextProblem::lineNumberNotAscending, 2, 10},
+      {"line number going down", "20 a\r\n10 b\r\n", TextProblem::lineNumberNotAscending, 2, 10},
+      {"unknown mnemonic", "10 a\n\n30 print \"{bogus}\"\n", TextProblem::unknownMnemonic, 3, 30},
+      {"unclosed brace", "10 print \"{clr\n", TextProblem::unknownMnemonic, 1, 10},
+      {"character with no PETSCII form", "10 a~b\n", TextProblem::noPetsciiForm, 1, 10},
+      {"letter with no PETSCII form", "10 print \"\xC3\xA9\"\n", TextProblem::noPetsciiForm, 1, 10},
+      {"zero byte", "10 print \"{$00}\"\n", TextProblem::zeroByte, 1, 10},
+      {"broken UTF-8", "10 print \"\xC3\"\n", TextProblem::invalidUtf8, 1, 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const oxconv::basic::TextProgram result = oxconv::basic::textToProgram(c.text, 0x0801);
+    ASSERT_EQ(result.errors.size(), 1u);
+    EXPECT_EQ(result.errors[0].problem, c.problem);
+    EXPECT_EQ(result.errors[0].textLine, c.textLine);
+    EXPECT_EQ(result.errors[0].lineNumber, c.lineNumber);
+    EXPECT_TRUE(result.bytes.empty());
+  }
+}
+
+TEST(FromText, ProgramPastTheEndOfMemoryIsRefused) {
+  // 0xFF00 leaves room for 256 bytes: three lines of 76 and the end fit, a fourth does not.
+  std::string text;
+  for (int line = 1; line <= 4; ++line) text += std::to_string(line) + " rem" + std::string(70, 'x') + "\n";
+  const oxconv::basic::TextProgram result = oxconv::basic::textToProgram(text, 0xFF00);
+  ASSERT_EQ(result.errors.size(), 1u);
+  EXPECT_EQ(result.errors[0].problem, TextProblem::pastEndOfMemory);
+  EXPECT_EQ(result.errors[0].lineNumber, 4);
+  EXPECT_TRUE(oxconv::basic::textToProgram(text, 0x0801).errors.empty());
+}
+
+TEST(FromText, LongLineIsKeptAndNoted) {
+  const std::string body(79, 'a');  // with "1": 80 characters, as many as the editor takes
+  const auto fits = oxconv::basic::textToProgram("1 " + body + "\n", 0x0801);
+  EXPECT_TRUE(fits.notes.empty());
+  const auto longer = oxconv::basic::textToProgram("10 " + body + "\n", 0x0801);
+  ASSERT_EQ(longer.notes.size(), 1u);
+  EXPECT_EQ(longer.notes[0].problem, TextProblem::longLine);
+  EXPECT_EQ(longer.notes[0].lineNumber, 10);
+  EXPECT_EQ(longer.bytes.size(), 2u + 4 + 79 + 1 + 2);
+}
+
+TEST(FromText, LinksFollowTheLoadAddress) {
+  const Bytes program = fromText("10 a\n20 b\n", 0x1001);
+  EXPECT_EQ(program, (Bytes{0x01, 0x10, 0x07, 0x10, 10, 0, 'A', 0, 0x0D, 0x10, 20, 0, 'B', 0, 0, 0}));
+}
+
+// A program at 0x0801: three lines, 10 A, 20 B, 30 C, links right.
+Bytes threeLines() { return fromText("10 a\n20 b\n30 c\n"); }
+
+TEST(ToText, FaultyProgramsAreReportedAndNeverReadOutOfBounds) {
+  const auto withByte = [](std::size_t at, unsigned char value) {
+    Bytes p = threeLines();
+    p[at] = value;
+    return p;
+  };
+  const Bytes whole = threeLines();
+  const struct {
+    std::string_view name;
+    Bytes program;
+    std::vector<std::pair<WalkProblem, long>> reports;
+    std::string_view text;
+  } cases[] = {
+      {"link backwards", withByte(2, 0x01), {{WalkProblem::badLink, 10}}, "10 a\n20 b\n30 c\n"},
+      {"link at itself", withByte(9, 0x07), {{WalkProblem::badLink, 20}}, "10 a\n20 b\n30 c\n"},
+      {"link past the end", withByte(3, 0xF0), {{WalkProblem::badLink, 10}}, "10 a\n20 b\n30 c\n"},
+      {"no end marker", Bytes(whole.begin(), whole.end() - 2), {{WalkProblem::programWithoutEnd, 30}},
+       "10 a\n20 b\n30 c\n"},
+      {"line without its zero byte", Bytes(whole.begin(), whole.end() - 3), {{WalkProblem::lineWithoutEnd, 30}},
+       "10 a\n20 b\n30 c\n"},
+      {"link without a line number", Bytes(whole.begin(), whole.begin() + 11), {{WalkProblem::programWithoutEnd, 10}},
+       "10 a\n"},
+      {"nothing but the load address", Bytes{0x01, 0x08}, {{WalkProblem::programWithoutEnd, -1}}, ""},
+      {"empty file", Bytes{}, {{WalkProblem::programWithoutEnd, -1}}, ""},
+      {"empty program", Bytes{0x01, 0x08, 0, 0}, {}, ""},
+      {"link with a zero high byte ends it", withByte(9, 0x00), {}, "10 a\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const oxconv::basic::ProgramText result = oxconv::basic::programToText(c.program, false);
+    std::vector<std::pair<WalkProblem, long>> reports;
+    for (const auto& r : result.reports) reports.emplace_back(r.problem, r.lineNumber);
+    EXPECT_EQ(reports, c.reports);
+    EXPECT_EQ(result.text, c.text);
+  }
+}
+
+TEST(ToText, WalkStopsAtTheTopOfMemoryAndCountsWhatFollowsTheEnd) {
+  Bytes high = {0xF8, 0xFF, 0x07, 0xFF, 10, 0, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H'};  // runs past 0xFFFF
+  const auto result = oxconv::basic::programToText(high, false);
+  ASSERT_EQ(result.reports.size(), 1u);
+  EXPECT_EQ(result.reports[0].problem, WalkProblem::lineWithoutEnd);
+  EXPECT_EQ(result.text, "10 abcd\n");  // 0xFFFC..0xFFFF only
+  Bytes trailing = threeLines();
+  trailing.insert(trailing.end(), {0xA9, 0x00, 0x60});
+  EXPECT_EQ(oxconv::basic::programToText(trailing, false).bytesAfterEnd, 3u);
+}
+
+// -------------------------------------------------- the built program ---
+
+class BasicTextCommand : public orvex::test::ScratchDrive {
+ protected:
+  orvex::test::ProgramRun run(const std::vector<std::string>& arguments, std::string_view input = "") {
+    return orvex::test::runBuiltProgram(fs::path(ORVEX_BINARY_DIR) / "oxconv" / "oxconv", arguments, root_,
+                                        root_.parent_path() / (root_.filename().string() + "-io"), input);
+  }
+  void TearDown() override {
+    fs::remove_all(root_.parent_path() / (root_.filename().string() + "-io"));
+    ScratchDrive::TearDown();
+  }
+  std::string get(std::string_view name) const { return readHostFile(root_ / name); }
+  void put(std::string_view name, std::string_view bytes) const { writeHostFile(root_ / name, bytes); }
+};
+
+std::string asText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+TEST_F(BasicTextCommand, FromTextWritesAContainerNamedAfterTheText) {
+  const std::string typed = corpusFile("colours", ".bas");
+  put("colours.bas", typed);
+  const auto r = run({"--from-text", "colours.bas"});
+  EXPECT_EQ(r.status, 0) << r.report;
+  const std::string container = get("colours.ovx");
+  const Bytes program = programOfText(typed);
+  ASSERT_EQ(container.size(), 254 + program.size());
+  const auto* header = reinterpret_cast<const unsigned char*>(container.data());
+  EXPECT_TRUE(container::hasMagicAndMarker(header));
+  EXPECT_EQ(container::readName(header + container::kNameOffset), "COLOURS");
+  EXPECT_EQ(container::readWord(header + container::kLoadAddressOffset), 0x0801);
+  EXPECT_EQ(container::readLong(header + container::kLengthOffset), static_cast<std::int32_t>(program.size() - 2));
+  EXPECT_EQ(container.substr(254), asText(program));
+
+  const auto back = run({"--to-text", "colours.ovx"});
+  EXPECT_EQ(back.status, 0) << back.report;
+  EXPECT_EQ(back.output, corpusFile("colours", ".txt"));
+}
+
+TEST_F(BasicTextCommand, RawProgramsLoadAddressesAndStandardStreams) {
+  const auto r = run({"--from-text", "-", "GAME.PRG", "--raw", "--load", "$1001"}, "10 print \"hi\"\r\n20 end\r\n");
+  EXPECT_EQ(r.status, 0) << r.report;
+  EXPECT_EQ(get("GAME.PRG"), asText(fromText("10 print \"hi\"\n20 end\n", 0x1001)));
+  const auto text = run({"--to-text", "GAME.PRG", "game.txt"});
+  EXPECT_EQ(text.status, 0) << text.report;
+  EXPECT_EQ(get("game.txt"), "10 print \"hi\"\n20 end\n");
+  const auto out = run({"--from-text", "game.txt", "-", "--raw", "--load=4097"});
+  EXPECT_EQ(out.output, get("GAME.PRG"));
+}
+
+TEST_F(BasicTextCommand, ErrorsWriteNothingAndEndWithStatusOne) {
+  put("bad.txt", "10 print\n5 goto 10\n20 print \"{nonsense}\"\n");
+  put("BAD.OVX", "keep");
+  const auto r = run({"--from-text", "bad.txt", "BAD.OVX"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.report.find("BAD.TXT:2: line 5: "), std::string::npos) << r.report;
+  EXPECT_NE(r.report.find("BAD.TXT:3: line 20: unknown mnemonic {nonsense}"), std::string::npos) << r.report;
+  EXPECT_EQ(get("BAD.OVX"), "keep");
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_), fs::directory_iterator()), 2);
+}
+
+TEST_F(BasicTextCommand, FaultyProgramGivesItsTextAndReportsOnStandardError) {
+  Bytes program = threeLines();
+  program[2] = 0x01;  // the first link points backwards
+  put("LOOP.PRG", asText(program));
+  const auto r = run({"--to-text", "LOOP.PRG"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.output, "10 a\n20 b\n30 c\n");
+  EXPECT_NE(r.report.find("LOOP.PRG: line 10: its link does not point at the next line"), std::string::npos)
+      << r.report;
+}
+
+TEST_F(BasicTextCommand, MissingFilesAndBadOptionsAreReported) {
+  EXPECT_EQ(run({"--to-text", "NONE.PRG"}).status, 1);
+  EXPECT_NE(run({"--to-text", "NONE.PRG"}).report.find("File not found"), std::string::npos);
+  for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
+           {"--to-text"}, {"--from-text", "a", "b", "c"}, {"--to-text", "a", "--raw"}, {"--from-text", "a", "--unicode"},
+           {"--from-text", "a", "--load", "70000"}, {"--from-text", "a", "--load"}, {"--to-text", "a", "--bogus"},
+           {"--from-text", "-"}}) {
+    const auto r = run(words);
+    EXPECT_EQ(r.status, 1) << words[0];
+    EXPECT_FALSE(r.report.empty());
+  }
+}
+
+TEST_F(BasicTextCommand, HelpShowsTheScreenThenTheOptionsAndSlashQuestionTheScreenAlone) {
+  const auto screen = run({"/?"});
+  const auto help = run({"--help"});
+  EXPECT_EQ(help.output.substr(0, screen.output.size()), screen.output);
+  EXPECT_NE(help.output.find(oxconv::text::basic::kOptions), std::string::npos);
+  EXPECT_EQ(screen.output.find("--to-text"), std::string::npos);
+  EXPECT_NE(help.output.find("oxconv --from-text game.txt GAME.OVX"), std::string::npos);
+}
+
+}  // namespace
