@@ -1,6 +1,9 @@
 // Helper of bench/diskmon.sh.
 //   diskmon_bench_tool make DIRECTORY COUNT
 //       fills DIRECTORY with COUNT containers G00001.OVX, ...
+//   diskmon_bench_tool make-long DIRECTORY COUNT
+//       the same under long host names, "Long Game 00001.ovx", ..., which DOS
+//       knows by aliases of one family
 //   diskmon_bench_tool run MARKER PAGES PROGRAM [ARGS...]
 //       runs PROGRAM on an 80x25 pseudo terminal; once MARKER has appeared on
 //       its screen, types Page Down PAGES times (and Home after them) and then
@@ -29,7 +32,7 @@
 
 namespace {
 
-int makeContainers(const std::string& directory, int count) {
+int makeContainers(const std::string& directory, int count, const char* fileFormat) {
   std::filesystem::create_directories(directory);
   std::vector<unsigned char> bytes(256 + 100, 0xEA);
   std::fill(bytes.begin(), bytes.begin() + 256, 0);
@@ -44,8 +47,8 @@ int makeContainers(const std::string& directory, int count) {
     std::memcpy(&bytes[31], name, std::strlen(name));
     bytes[254] = 0x01;
     bytes[255] = 0x08;
-    char file[32];
-    std::snprintf(file, sizeof file, "/G%05d.OVX", i);
+    char file[64];
+    std::snprintf(file, sizeof file, fileFormat, i);
     std::ofstream out(directory + file, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!out) return 1;
@@ -136,11 +139,12 @@ int runOnTerminal(const std::string& marker, int pages, bool untilIdle, char** p
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "make" && argc == 4) return makeContainers(argv[2], std::atoi(argv[3]));
+  if (mode == "make" && argc == 4) return makeContainers(argv[2], std::atoi(argv[3]), "/G%05d.OVX");
+  if (mode == "make-long" && argc == 4) return makeContainers(argv[2], std::atoi(argv[3]), "/Long Game %05d.ovx");
   if (mode == "run" && argc >= 5) return runOnTerminal(argv[2], std::atoi(argv[3]), false, argv + 4);
   if (mode == "idle" && argc >= 4) return runOnTerminal(argv[2], 0, true, argv + 3);
   std::fprintf(stderr,
-               "usage: diskmon_bench_tool make DIRECTORY COUNT | run MARKER PAGES PROGRAM [ARGS...] |"
+               "usage: diskmon_bench_tool make|make-long DIRECTORY COUNT | run MARKER PAGES PROGRAM [ARGS...] |"
                " idle MARKER PROGRAM [ARGS...]\n");
   return 2;
 }

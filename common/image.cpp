@@ -33,13 +33,15 @@ bool isTapeSignature(std::string_view bytes) {
   return head.find("TAPE") != std::string::npos;
 }
 
-Kind identify(std::string_view bytes, std::string_view extension) {
-  if (bytes.starts_with(kPc64Signature)) return Kind::pc64;
-  if (isTapeSignature(bytes)) return Kind::tape;
-  if (std::find(kDiskSizes.begin(), kDiskSizes.end(), bytes.size()) != kDiskSizes.end()) return Kind::disk;
+Kind identify(std::string_view head, std::uint64_t size, std::string_view extension) {
+  if (head.starts_with(kPc64Signature)) return Kind::pc64;
+  if (isTapeSignature(head)) return Kind::tape;
+  if (std::find(kDiskSizes.begin(), kDiskSizes.end(), size) != kDiskSizes.end()) return Kind::disk;
   if (isDiskExtension(extension)) return Kind::disk;
   return Kind::none;
 }
+
+Kind identify(std::string_view bytes, std::string_view extension) { return identify(bytes, bytes.size(), extension); }
 
 Listing readImage(std::string_view bytes, std::string_view extension) {
   switch (identify(bytes, extension)) {

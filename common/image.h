@@ -93,10 +93,20 @@ bool isTapeSignature(std::string_view bytes);
 // family ("D64" and a truncated image); size alone decides otherwise.
 Kind identify(std::string_view bytes, std::string_view extension);
 
+// The same from the image's first kIdentifyHeadSize bytes (all of a shorter
+// one) and its size, for a caller that does not hold the image whole.
+constexpr std::size_t kIdentifyHeadSize = 64;
+Kind identify(std::string_view head, std::uint64_t size, std::string_view extension);
+
 // The tape directory: every slot the tape reserves or uses, each file's data
 // (end address exclusive; an end of 0xC3C6, past the image or below the start
 // mended from the next entry's data offset or the image's end).
 Listing readTape(std::string_view bytes);
+
+// How many bytes from the tape's start hold the directory that readTape
+// reads (its header and slots), from the 64-byte header; the image may be
+// shorter.
+std::size_t tapeDirectorySize(std::string_view header);
 
 // The disk directory and every file's sector chain, with bounds and loop
 // checks. `extension` as for identify.

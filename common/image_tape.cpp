@@ -68,17 +68,22 @@ void settleData(const std::vector<Entry>& entries, Entry& entry, std::string_vie
 
 }  // namespace
 
+std::size_t tapeDirectorySize(std::string_view header) {
+  const std::size_t reserved = wordAt(header, 34);
+  const std::size_t used = wordAt(header, 36);
+  // Some tools leave the reserved count 0.
+  return kHeaderSize + std::max({reserved, used, std::size_t{1}}) * kSlotSize;
+}
+
 Listing readTape(std::string_view bytes) {
   Listing listing;
   listing.kind = Kind::tape;
   listing.format = "T64";
   listing.title = std::string(detail::withoutPadding(bytes.substr(std::min<std::size_t>(40, bytes.size()), 24),
                                                      std::string_view(" \xA0\0", 3)));
-  const std::size_t reserved = wordAt(bytes, 34);
-  const std::size_t used = wordAt(bytes, 36);
-  // Some tools leave the reserved count 0; no slot is read past the image.
+  // No slot is read past the image.
   const std::size_t fitting = bytes.size() > kHeaderSize ? (bytes.size() - kHeaderSize) / kSlotSize : 0;
-  const std::size_t slots = std::min(std::max({reserved, used, std::size_t{1}}), fitting);
+  const std::size_t slots = std::min((tapeDirectorySize(bytes) - kHeaderSize) / kSlotSize, fitting);
   listing.tapeSlots = static_cast<int>(slots);
 
   std::vector<Entry> entries;

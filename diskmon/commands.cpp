@@ -2,8 +2,11 @@
 // change of directory.
 #include "diskmon/commands.h"
 
+#include <chrono>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/container.h"
 #include "diskmon/filetable.h"
@@ -26,22 +29,45 @@ constexpr std::string_view kBlankListLine = "                                "; 
 // Directories are never tagged.
 unsigned char tagFor(const FileEntry& entry) { return isDirectory(entry) ? kUntagged : kTagged; }
 
+// The terminal shows a deletion's progress at most once per frame of a 60 Hz screen.
+constexpr auto kFrame = std::chrono::microseconds(16'667);
+
+// Deletes the file the entry stands for, and only that file: when its name
+// no longer leads to the file the scan listed, nothing is deleted and the
+// program ends with "File not found".
 void deleteEntryFile(const Monitor& monitor, const FileEntry& entry) {
   const std::string path = entryPath(monitor, entry);
-  dos::checkPath(dos::deleteFile(path), path);
+  dos::checkPath(dos::deleteFile(path, dos::Listed::same), path);
 }
 
-// Takes entry `index` (from 1) out of the table and keeps the cursor on an
-// entry; the next paint's clamps do the rest.
-void removeEntry(Monitor& monitor, std::int32_t index) {
-  monitor.table.entries.erase(monitor.table.entries.begin() + (index - 1));
-  const std::int32_t count = entryCount(monitor.table);
-  ViewState& view = monitor.view;
+// After an entry left the table (now `count` entries): keeps the cursor on
+// an entry; the next paint's clamps do the rest.
+void keepCursorAfterRemoval(ViewState& view, std::int32_t count) {
   if (view.currentIndex >= count) {
     --view.currentIndex;
     if (view.cursorLine == view.pageSize && count < 10) --view.cursorLine;
   }
 }
+
+// Takes entry `index` (from 1) out of the table.
+void removeEntry(Monitor& monitor, std::int32_t index) {
+  monitor.table.entries.erase(monitor.table.entries.begin() + (index - 1));
+  keepCursorAfterRemoval(monitor.view, entryCount(monitor.table));
+}
+
+// The table while deleteTagged walks it: the entries kept so far, a gap of
+// deleted ones, and the entries still to be looked at. Closing the gap once,
+// at the end (or when a failure ends the walk), moves every entry at most once.
+struct Compaction {
+  std::vector<FileEntry>& entries;
+  std::size_t kept = 0;  // entries [0, kept) stay
+  std::size_t next = 0;  // entries [next, end) are still to be looked at
+
+  ~Compaction() { entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(kept), entries.begin() + static_cast<std::ptrdiff_t>(next)); }
+  std::span<const FileEntry> head() const { return {entries.data(), kept}; }
+  std::span<const FileEntry> tail() const { return {entries.data() + next, entries.size() - next}; }
+  std::int32_t count() const { return static_cast<std::int32_t>(kept + entries.size() - next); }
+};
 
 void blankListLine(console::Screen& screen, int row) {
   console::setColours(screen, console::colour::white, console::colour::blue);
@@ -101,21 +127,31 @@ void deleteCurrent(Monitor& monitor) {
 }
 
 void deleteTagged(Monitor& monitor) {
-  std::int32_t index = 1;
-  while (index <= entryCount(monitor.table)) {
-    const FileEntry& entry = monitor.table.entries[static_cast<std::size_t>(index - 1)];
+  Compaction table{monitor.table.entries};
+  console::Terminal* terminal = monitor.console.terminal;
+  auto lastShown = std::chrono::steady_clock::now() - kFrame;
+  while (table.next < table.entries.size()) {
+    FileEntry& entry = table.entries[table.next];
     if (entry.tag != kTagged || isDirectory(entry)) {
-      ++index;
+      if (table.kept != table.next) table.entries[table.kept] = entry;
+      ++table.kept;
+      ++table.next;
       continue;
     }
     deleteEntryFile(monitor, entry);
-    removeEntry(monitor, index);
-    // The list shrinks on the screen file by file.
-    paintFileList(monitor);
+    ++table.next;
+    keepCursorAfterRemoval(monitor.view, table.count());
+    // The list shrinks on the screen file by file; the terminal is brought up
+    // to date once a frame, so that a long run is not held up by its output.
+    paintFileList(monitor, table.head(), table.tail());
     // The line below the shortened list; a full page has the frame there.
     const int belowList = monitor.view.pageSize + kListFirstRow;
     if (belowList <= kListLastRow) blankListLine(monitor.console.screen, belowList);
-    if (monitor.console.terminal != nullptr) monitor.console.terminal->show(monitor.console.screen);
+    const auto now = std::chrono::steady_clock::now();
+    if (terminal != nullptr && now - lastShown >= kFrame) {
+      terminal->show(monitor.console.screen);
+      lastShown = now;
+    }
   }
   blankListArea(monitor.console.screen);
 }

@@ -45,15 +45,16 @@ std::string_view trimSpaces(std::string_view text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-// Writes bytes at an offset of the entry's file. The file must still be
-// there: a container removed since the scan is reported, never created anew.
-// A read-only file opens for reading only, so the write fails and the file
+// Writes bytes at an offset of the entry's file. The file must still be the
+// one the scan listed: a container removed or replaced since is reported
+// ("File not found"), never created anew, and no other file is written. A
+// read-only file opens for reading only, so the write fails and the file
 // keeps its old bytes.
 void rewriteField(const Monitor& monitor, const FileEntry& entry, int offset, const unsigned char* bytes,
                   std::size_t count) {
   const std::string path = entryPath(monitor, entry);
   dos::File file;
-  dos::checkPath(dos::open(file, path, dos::OpenMode::existing), path);
+  dos::checkPath(dos::open(file, path, dos::OpenMode::existing, dos::Listed::same), path);
   dos::checkPath(dos::writeAt(file, offset + 1, bytes, count), path);
   dos::checkPath(dos::close(file), path);
 }

@@ -41,10 +41,10 @@ void openContainer(dos::File& container, std::string_view containerPath) {
 }  // namespace
 
 void writeListingFile(const ListingTables& tables, std::string_view containerPath, std::string_view listingPath,
-                      console::Console* progress) {
+                      console::Console* progress, dos::Listed listed) {
   // The container must exist: opening it must never create it.
   dos::File container;
-  dos::checkPath(dos::open(container, containerPath, dos::OpenMode::readOnly), containerPath);
+  dos::checkPath(dos::open(container, containerPath, dos::OpenMode::readOnly, listed), containerPath);
   // The listing is written as a new file that replaces the old one only
   // when complete: a failure or a signal on the way leaves the old listing
   // (or none) behind. A listing that is the container itself is refused,
@@ -68,8 +68,9 @@ void exportListing(Monitor& monitor) {
   drawMainScreen(monitor);
   if (name == text::kEscaped) return;
   openDialog(screen, kProgressWindow);
+  // The container is the file the scan listed, or nothing is written.
   writeListingFile(monitor.tables, entryPath(monitor, *entry), joinPath(monitor.currentDirectory, name),
-                   &monitor.console);
+                   &monitor.console, dos::Listed::same);
   drawMainScreen(monitor);
 }
 

@@ -8,6 +8,7 @@
 #include "diskmon/export_walk.h"
 #include "diskmon/state.h"
 #include "platform/console.h"
+#include "platform/dos.h"
 
 namespace diskmon {
 
@@ -17,13 +18,16 @@ void exportListing(Monitor& monitor);
 
 // Writes the listing of the container at `containerPath` to a text file at
 // `listingPath` (both DOS paths), showing each line number on `progress` when
-// given. A missing container is "File not found" and creates nothing; a
-// listing path that is the container itself is refused before anything is
-// opened for writing. An existing listing is replaced only by a complete new
-// one: after a failure (or a signal) it is as it was, and nothing else is
-// left beside it. Failures end the program with the failure report.
+// given. A missing container is "File not found" and creates nothing; so is,
+// with `container` Listed::same, one whose name no longer leads to the file
+// the scan listed. A listing path that is the container itself is refused
+// before anything is opened for writing. An existing listing is replaced only
+// by a complete new one: after a failure (or a signal) it is as it was, and
+// nothing else is left beside it. Failures end the program with the failure
+// report.
 void writeListingFile(const ListingTables& tables, std::string_view containerPath,
-                      std::string_view listingPath, console::Console* progress);
+                      std::string_view listingPath, console::Console* progress,
+                      dos::Listed container = dos::Listed::any);
 
 // The listing name `diskmon --export` uses when none is given: the
 // container's name with its extension replaced by (or extended with) ".BAS".

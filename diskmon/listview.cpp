@@ -63,10 +63,17 @@ void clampView(ViewState& view, std::int32_t count) {
 
 }  // namespace
 
-void paintFileList(Monitor& monitor) {
+void paintFileList(Monitor& monitor) { paintFileList(monitor, monitor.table.entries, {}); }
+
+void paintFileList(Monitor& monitor, std::span<const FileEntry> head, std::span<const FileEntry> tail) {
   console::Screen& screen = monitor.console.screen;
   ViewState& view = monitor.view;
-  const std::int32_t count = entryCount(monitor.table);
+  const auto count = static_cast<std::int32_t>(head.size() + tail.size());
+  // Entry k of the table, from 1.
+  auto entry = [&](std::int32_t k) -> const FileEntry& {
+    const auto at = static_cast<std::size_t>(k - 1);
+    return at < head.size() ? head[at] : tail[at - head.size()];
+  };
 
   console::setColours(screen, console::colour::white, console::colour::blue);
   const std::string& directory = monitor.currentDirectory;
@@ -87,13 +94,13 @@ void paintFileList(Monitor& monitor) {
     writeAt(screen, row, 4, " ");
     writeAt(screen, row, 10, "  ");
     writeAt(screen, row, 28, " ");
-    if (k < view.pageSize) writeEntryFields(screen, row, monitor.table.entries[first + k - 1]);
+    if (k < view.pageSize) writeEntryFields(screen, row, entry(first + k));
   }
 
   console::setColours(screen, console::colour::yellow, console::colour::cyan);
   const int cursorRow = view.cursorLine + 1;
   writeAt(screen, cursorRow, 4, std::string(30, ' '));
-  writeEntryFields(screen, cursorRow, monitor.table.entries[view.currentIndex - 1]);
+  writeEntryFields(screen, cursorRow, entry(view.currentIndex));
 }
 
 void cursorUp(Monitor& monitor) {

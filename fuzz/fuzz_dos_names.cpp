@@ -1,6 +1,8 @@
 // Host names to 8.3 names and aliases, DOS wildcards, and DOS paths resolved
 // on a scratch drive: aliases are unique, well-formed and stable, and no path
-// leaves its drive's directory.
+// leaves its drive's directory. After any sequence of creates, deletes and
+// renames (the program's own, or made elsewhere and seen at the next read),
+// an alias handed out in the run names the same file or no file.
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -42,7 +45,8 @@ bool wellFormedShortName(const std::string& name) {
   return true;
 }
 
-void checkNames(const std::string& input) {
+// The input as host names: one a line, without the ones no directory can hold.
+std::vector<std::string> hostNamesOf(const std::string& input) {
   std::vector<std::string> names;
   std::size_t start = 0;
   while (start <= input.size()) {
@@ -54,6 +58,11 @@ void checkNames(const std::string& input) {
       names.push_back(std::move(name));
     start = end + 1;
   }
+  return names;
+}
+
+void checkNames(const std::string& input) {
+  std::vector<std::string> names = hostNamesOf(input);
   std::sort(names.begin(), names.end());
   names.erase(std::unique(names.begin(), names.end()), names.end());
   const auto dosNames = dos::detail::assignShortNames(names);
@@ -78,6 +87,121 @@ void checkNames(const std::string& input) {
     // The first line as a pattern against every name: must not crash.
     for (const auto& n : dosNames) (void)dos::matchesWildcard(names.front(), n);
   }
+}
+
+// A directory as the host holds it (host name -> file, numbered as made) and
+// the run's table of it, driven by operations from the input.
+struct RunModel {
+  std::map<std::string, int> files;
+  int made = 0;
+  dos::detail::NameTable table;
+  std::map<std::string, int> handedOut;  // every alias handed out in the run -> its file
+
+  std::vector<std::string> sortedNames() const {
+    std::vector<std::string> names;
+    for (const auto& [name, file] : files) names.push_back(name);
+    return names;
+  }
+  bool tableHolds(const std::string& name) const {
+    return dos::detail::findHostName(table, name) != dos::detail::NameIndex::none;
+  }
+
+  void check() {
+    std::set<std::string> seen;
+    for (std::size_t i = 0; i < table.hostNames.size(); ++i) {
+      if (table.gone[i] != 0) continue;
+      const std::string& dosName = table.dosNames[i];
+      require(wellFormedShortName(dosName), "run: well-formed 8.3 name");
+      require(seen.insert(dosName).second, "run: unique");
+      require(dos::detail::findDosName(table, dosName) == i, "run: found where it is");
+      const auto file = files.find(table.hostNames[i]);
+      if (table.aliased[i] == 0) {
+        std::string upper = table.hostNames[i];
+        for (char& c : upper)
+          if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        require(upper == dosName, "run: an own name is its host name upper-cased");
+      } else if (file != files.end()) {
+        const auto [it, fresh] = handedOut.emplace(dosName, file->second);
+        require(fresh || it->second == file->second, "run: an alias names the same file or no file");
+      }
+    }
+    for (const auto& [alias, file] : handedOut) {
+      const std::size_t holder = dos::detail::findDosName(table, alias);
+      if (holder == dos::detail::NameIndex::none) continue;
+      const auto now = files.find(table.hostNames[holder]);
+      require(now == files.end() || now->second == file, "run: a handed-out alias names its file or none");
+    }
+  }
+
+  void read() {
+    dos::detail::assignNames(table, sortedNames());
+    check();
+  }
+  // The program's own changes, followed in place as the directory cache does.
+  void created(const std::string& name) {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < table.hostNames.size(); ++i)
+      if (table.gone[i] == 0) names.push_back(table.hostNames[i]);
+    names.insert(std::lower_bound(names.begin(), names.end(), name), name);
+    dos::detail::assignNames(table, names);
+    check();
+  }
+  void removed(const std::string& name) {
+    dos::detail::removeName(table, dos::detail::findHostName(table, name));
+    check();
+  }
+};
+
+void checkRun(const std::string& input) {
+  // Names that make families and clashes whatever the input holds.
+  std::vector<std::string> pool = {"Long Game A.ovx", "Long Game B.ovx", "LONGGA~1.OVX", "longga~2.ovx",
+                                   "game.prg",        "GAME.PRG",        "Long Game.lst", "longname9.txt"};
+  const std::size_t split = input.find('\0');
+  for (std::string& name : hostNamesOf(input.substr(0, split))) {
+    if (pool.size() >= 24) break;
+    pool.push_back(std::move(name));
+  }
+  std::sort(pool.begin(), pool.end());
+  pool.erase(std::unique(pool.begin(), pool.end()), pool.end());
+  RunModel run;
+  for (std::size_t i = 0; i < pool.size(); i += 2) run.files[pool[i]] = ++run.made;
+  run.read();
+  if (split == std::string::npos) return;
+  for (std::size_t at = split + 1; at + 2 < input.size() && at < split + 1 + 3 * 200; at += 3) {
+    const auto op = static_cast<unsigned char>(input[at]);
+    const std::string& a = pool[static_cast<unsigned char>(input[at + 1]) % pool.size()];
+    const std::string& b = pool[static_cast<unsigned char>(input[at + 2]) % pool.size()];
+    const bool own = (op & 0x80) != 0;
+    switch (op % 4) {
+      case 0:  // create a
+        // A name deleted elsewhere and made again before a read looks like the
+        // same file; the program's own create of it finds the change first.
+        if (run.files.contains(a) || (!own && run.tableHolds(a))) break;
+        if (run.tableHolds(a)) run.read();
+        run.files[a] = ++run.made;
+        if (own) run.created(a);
+        break;
+      case 1:  // delete a
+        if (!run.files.contains(a)) break;
+        run.files.erase(a);
+        if (own && run.tableHolds(a)) run.removed(a);
+        break;
+      case 2:  // rename a to b
+        if (!run.files.contains(a) || run.files.contains(b) || (!own && run.tableHolds(b))) break;
+        if (own && run.tableHolds(b)) run.read();
+        run.files[b] = run.files[a];
+        run.files.erase(a);
+        if (own && run.tableHolds(a)) {
+          run.removed(a);
+          run.created(b);
+        }
+        break;
+      default:  // the directory read again
+        run.read();
+        break;
+    }
+  }
+  run.read();
 }
 
 void checkPath(const std::string& path) {
@@ -114,6 +238,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
   checkNames(input);
+  checkRun(input);
   checkPath(input);
   return 0;
 }

@@ -146,6 +146,31 @@ std::vector<std::string> tapeDifferences(std::string_view head, std::uint64_t si
   return differences;
 }
 
+// The tape directory is read no further than this: what a longer one holds
+// past it is never taken into the note.
+constexpr std::int64_t kTapeDirectoryLimit = 1 << 20;
+
+// Reads the file's bytes from `from` to the end of `head` into it.
+int readInto(dos::File& file, std::string& head, std::size_t from) {
+  if (head.size() == from) return dos::ok;
+  return dos::readAt(file, static_cast<std::int64_t>(from) + 1, reinterpret_cast<unsigned char*>(head.data() + from),
+                     head.size() - from);
+}
+
+// What the note looks at from the source's start: the bytes that tell the
+// kinds of image apart and, for a tape, its directory. Disk images and PC64
+// files are known by those bytes, the size and the name, so a long source
+// costs no more memory than a short one.
+int readNoteHead(dos::File& file, const SourceAnalysis& analysis, std::string& head) {
+  head.resize(static_cast<std::size_t>(std::min<std::int64_t>(file.size, image::kIdentifyHeadSize)));
+  const int e = readInto(file, head, 0);
+  if (e != dos::ok || analysis.kind != kindTapeImage) return e;
+  const std::size_t header = head.size();
+  const auto directory = static_cast<std::int64_t>(image::tapeDirectorySize(head));
+  head.resize(static_cast<std::size_t>(std::min({file.size, kTapeDirectoryLimit, directory})));
+  return readInto(file, head, header);
+}
+
 }  // namespace
 
 std::string disagreementNote(std::string_view head, std::uint64_t size, std::string_view extension,
@@ -154,7 +179,7 @@ std::string disagreementNote(std::string_view head, std::uint64_t size, std::str
   if (analysis.kind == kindTapeImage) {
     differences = tapeDifferences(head, size);
   } else if (analysis.kind == kindPcDos || analysis.kind == kindBasicStart) {
-    switch (image::identify(head, extension)) {
+    switch (image::identify(head, size, extension)) {
       case image::Kind::tape: differences.emplace_back(text::kNoteIsTape); break;
       case image::Kind::disk: differences.emplace_back(text::kNoteIsDisk); break;
       case image::Kind::pc64: differences.emplace_back(text::kNoteIsPc64); break;
@@ -172,19 +197,16 @@ std::string disagreementNote(std::string_view head, std::uint64_t size, std::str
 
 void noteDisagreement(std::string_view sourceName, const SourceAnalysis& analysis) {
   if (analysis.kind == kindContainer) return;
-  constexpr std::int64_t kHeadLimit = 1 << 20;  // holds every disk image whole
   std::string head;
   std::int64_t size = 0;
   {
     dos::File file;
     if (dos::open(file, sourceName, dos::OpenMode::readOnly) != dos::ok) return;
     size = file.size;
-    head.assign(static_cast<std::size_t>(std::min(size, kHeadLimit)), '\0');
-    const int e = head.empty() ? 0 : dos::readAt(file, 1, reinterpret_cast<unsigned char*>(head.data()), head.size());
+    const int e = readNoteHead(file, analysis, head);
     dos::close(file);
     if (e != dos::ok) return;
   }
-  // A head of 1 MiB has no disk image's size, so a longer file is never taken for one by size.
   const std::string note = disagreementNote(head, static_cast<std::uint64_t>(size), image::extensionOf(sourceName), analysis);
   if (note.empty()) return;
   console::flushStandardOutput();

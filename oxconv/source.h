@@ -62,8 +62,9 @@ bool sourceTooLargeForContainer(std::string_view sourceName);
 // whose own directory puts the first file's data elsewhere than 1024, gives
 // the old tools' end 0xC3C6 or an end past the image, or holds more than one
 // file; or a tape image, disk image or PC64 file taken as a PC-DOS file.
-// `head` is the start of the source (all of it up to 1 MiB), `size` its
-// length. "" when the reading agrees.
+// `head` is the start of the source: its first 64 bytes (all of a shorter
+// one) and, for a tape, its directory up to 1 MiB; `size` is its length.
+// "" when the reading agrees.
 std::string disagreementNote(std::string_view head, std::uint64_t size, std::string_view extension,
                              const SourceAnalysis& analysis);
 

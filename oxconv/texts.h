@@ -22,12 +22,14 @@ constexpr std::array<std::string_view, 11> kHelpLines = {
 };
 
 // --help: after the help screen, what a Linux shell changes.
-constexpr std::array<std::string_view, 7> kLinuxHelpLines = {
+constexpr std::array<std::string_view, 9> kLinuxHelpLines = {
     "On Linux:",
     "   Quote a DOS pattern ('*.PRG'): the shell would turn it into file names,",
     "   and the second name would be overwritten. More than two are refused.",
     "   A name with spaces goes in quotes: oxconv game.prg game.ovx \"/N:MY GAME\"",
     "   Drives: C: is $HOME, Z: is /; ORVEX_DRIVES=D=/media/usb adds more.",
+    "   Aliases such as LONGGA~1.OVX hold for one run only; after files were",
+    "   deleted or created, a later run may differ: scripts use host names.",
     "   --help, -h  this screen;  --version  the version.",
     "",
 };
@@ -194,9 +196,9 @@ constexpr std::string_view kNoteAdvice = " (oxconv --all-entries extracts every 
 constexpr std::array<std::string_view, 6> kLongOptionLines = {
     "Long options:",
     "   --all-entries IMAGE [DIRECTORY] [--force]",
-    "            every file of a T64, D64, D71, D81 or PC64 image (P00, S00, U00, R00)",
-    "            into its own container in DIRECTORY; an existing different file is",
-    "            kept unless --force is given.",
+    "            every file of a T64, D64, D71, D81 or PC64 image (P00, S00, U00,",
+    "            R00) into its own container in DIRECTORY; an existing different",
+    "            file is kept unless --force is given.",
     "",
 };
 constexpr std::string_view kManualPage = "See the manual page oxconv(1) for more.";

@@ -50,11 +50,13 @@ constexpr std::array<std::string_view, 9> kHelp = {
 };
 
 // --help: after the help screen, what a Linux shell changes.
-constexpr std::array<std::string_view, 6> kLinuxHelp = {
+constexpr std::array<std::string_view, 8> kLinuxHelp = {
     "On Linux:",
     "  Quote a DOS pattern (oxlist '*.OVX'): the shell would turn it into file",
     "  names, and the words after the first are ignored.",
     "  Drives: C: is $HOME, Z: is /; ORVEX_DRIVES=D=/media/usb adds more.",
+    "  Aliases such as LONGGA~1.OVX hold for one run only; after files were",
+    "  deleted or created, a later run may differ: scripts use host names.",
     "  --help, -h  this screen;  --version  the version.",
     "",
 };

@@ -172,7 +172,17 @@ struct File {
   ~File();  // closes without reporting: call close() to learn of a failed write
 };
 
-int open(File& file, std::string_view path, OpenMode mode);
+// Which file an operation on a name may touch.
+enum class Listed {
+  any,   // whatever file the name leads to now
+  same,  // only the file a search of this run handed out under that name (same
+         // device and inode): when the name no longer leads to it (deleted,
+         // replaced, renamed over), or no search handed it out, the operation
+         // fails with fileNotFound and changes nothing
+};
+
+// Opens a file; with Listed::same also a binaryAccess open never creates one.
+int open(File& file, std::string_view path, OpenMode mode, Listed listed = Listed::any);
 
 // n bytes at a 1-based position; bytes past the end read as 0x00.
 int readAt(File& file, std::int64_t position, unsigned char* data, std::size_t n);
@@ -214,7 +224,7 @@ void discardTemporary(File& file);
 bool isSameFile(std::string_view pathA, std::string_view pathB);
 
 // DOS 41h. A read-only file gives accessDenied.
-int deleteFile(std::string_view path);
+int deleteFile(std::string_view path, Listed listed = Listed::any);
 
 // ---------------------------------------------------------- command line ---
 

@@ -454,36 +454,58 @@ File::~File() { closeQuietly(*this); }
 
 namespace {
 
-int openResolved(File& file, std::string_view path, OpenMode mode, detail::Resolved& r) {
+// The file a listed-only operation was given is the one a search handed out.
+bool isListed(const detail::Resolved& r, const struct stat& st) {
+  return r.parent != nullptr && detail::isListedFile(*r.parent, r.index, st);
+}
+
+int openResolved(File& file, std::string_view path, OpenMode mode, detail::Resolved& r, Listed listed) {
   if (const int e = detail::resolve(path, r); e != ok) return e;
   if (lastHasWildcard(path)) return fileNotFound;
-  if (!r.exists && mode != OpenMode::binaryAccess) return fileNotFound;
+  const bool onlyListed = listed == Listed::same;
+  if (!r.exists && (mode != OpenMode::binaryAccess || onlyListed)) return fileNotFound;
+  if (onlyListed && r.parent == nullptr) return fileNotFound;
   constexpr int common = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   // A file the directory lists as regular is opened for reading without a
   // look first: what was opened is checked on the descriptor. Anything else
   // is looked at first: a FIFO must not be opened at all (that would release
   // a writer waiting for a reader).
   if (mode == OpenMode::readOnly && r.type == DT_REG) {
-    // Within a search walk over its directory, only the last name is looked
-    // up, and the file the search has just handed out is not looked at again.
-    const struct stat* seen = nullptr;
-    const int directoryFd = r.parent != nullptr ? detail::walkDirectoryFd(*r.parent, r.components.back(), &seen) : -1;
-    const int fd = directoryFd >= 0 ? ::openat(directoryFd, r.components.back().c_str(), O_RDONLY | common)
-                                    : ::open(r.hostPath.c_str(), O_RDONLY | common);
+    // Within a search over its directory, only the last name is looked up,
+    // and the file the search has just handed out is not looked at again.
+    const detail::EntryAccess access = r.parent != nullptr ? detail::entryAccess(*r.parent, r.index) : detail::EntryAccess{};
+    const int fd = access.directoryFd >= 0 ? ::openat(access.directoryFd, r.components.back().c_str(), O_RDONLY | common)
+                                           : ::open(r.hostPath.c_str(), O_RDONLY | common);
     if (fd < 0) return detail::errorFromErrno(errno);
-    return seen != nullptr ? adoptAs(file, fd, *seen, false, r, r.hostPath) : adopt(file, fd, false, r, r.hostPath);
+    struct stat st {};
+    // The search's look is what it listed, so a listed-only open looks at what it opened.
+    if (access.seen != nullptr && !onlyListed) {
+      st = *access.seen;
+    } else if (fstat(fd, &st) != 0) {
+      const int e = detail::errorFromErrno(errno);
+      ::close(fd);
+      return e;
+    }
+    if (onlyListed && !isListed(r, st)) {
+      ::close(fd);
+      return fileNotFound;
+    }
+    return adoptAs(file, fd, st, false, r, r.hostPath);
   }
   struct stat st {};
   const bool present = stat(r.hostPath.c_str(), &st) == 0;
-  if (!present && mode != OpenMode::binaryAccess) return errno == ENOENT ? fileNotFound : detail::errorFromErrno(errno);
+  if (!present && (mode != OpenMode::binaryAccess || onlyListed))
+    return errno == ENOENT ? fileNotFound : detail::errorFromErrno(errno);
   if (present && (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) return accessDenied;
+  if (onlyListed && !isListed(r, st)) return fileNotFound;
 
   int fd = -1;
   bool writable = false;
+  const int create = mode == OpenMode::binaryAccess && !onlyListed ? O_CREAT : 0;
   if (mode == OpenMode::readOnly || (present && isDosReadOnly(st))) {
     fd = ::open(r.hostPath.c_str(), O_RDONLY | common);
   } else {
-    fd = ::open(r.hostPath.c_str(), O_RDWR | common | (mode == OpenMode::binaryAccess ? O_CREAT : 0), 0666);
+    fd = ::open(r.hostPath.c_str(), O_RDWR | common | create, 0666);
     writable = true;
     const int first = errno;
     if (fd < 0 && (first == EACCES || first == EPERM || first == EROFS || first == ETXTBSY)) {
@@ -496,17 +518,28 @@ int openResolved(File& file, std::string_view path, OpenMode mode, detail::Resol
     }
   }
   if (fd < 0) return detail::errorFromErrno(errno);
-  if (!present) detail::forgetDirectory(parentOf(r.hostPath));
-  return adopt(file, fd, writable, r, r.hostPath);
+  if (!present) detail::noteCreated(parentOf(r.hostPath), r.components.back(), DT_REG);
+  struct stat opened {};
+  if (fstat(fd, &opened) != 0) {
+    const int e = detail::errorFromErrno(errno);
+    ::close(fd);
+    return e;
+  }
+  // The name may have been pointed at another file between the look and the open.
+  if (onlyListed && !isListed(r, opened)) {
+    ::close(fd);
+    return fileNotFound;
+  }
+  return adoptAs(file, fd, opened, writable, r, r.hostPath);
 }
 
 }  // namespace
 
-int open(File& file, std::string_view path, OpenMode mode) {
+int open(File& file, std::string_view path, OpenMode mode, Listed listed) {
   closeQuietly(file);
   // One record for every open: a program that opens file after file keeps its room.
   static detail::Resolved r;
-  const int e = openResolved(file, path, mode, r);
+  const int e = openResolved(file, path, mode, r, listed);
   r.parent.reset();
   return e;
 }
@@ -566,7 +599,7 @@ int createText(File& file, std::string_view path) {
     return accessDenied;
   const int fd = ::open(r.hostPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   if (fd < 0) return detail::errorFromErrno(errno);
-  detail::forgetDirectory(parentOf(r.hostPath));
+  if (!present) detail::noteCreated(parentOf(r.hostPath), r.components.back(), DT_REG);
   return adopt(file, fd, true, r, r.hostPath);
 }
 
@@ -667,15 +700,26 @@ bool isSameFile(std::string_view pathA, std::string_view pathB) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-int deleteFile(std::string_view path) {
+int deleteFile(std::string_view path, Listed listed) {
   detail::Resolved r;
   if (const int e = detail::resolve(path, r); e != ok) return e;
   if (lastHasWildcard(path) || !r.exists) return fileNotFound;
+  if (listed == Listed::same && r.parent == nullptr) return fileNotFound;
+  // Looked at and removed through one handle on the directory, so that the
+  // directory cannot be swapped between the two.
+  const int directory = r.parent != nullptr ? detail::directoryHandle(*r.parent) : -1;
+  const std::string& name = r.components.back();
+  const char* at = directory >= 0 ? name.c_str() : r.hostPath.c_str();
+  const int base = directory >= 0 ? directory : AT_FDCWD;
   struct stat st {};
-  if (stat(r.hostPath.c_str(), &st) != 0) return errno == ENOENT ? fileNotFound : detail::errorFromErrno(errno);
+  if (fstatat(base, at, &st, 0) != 0) return errno == ENOENT ? fileNotFound : detail::errorFromErrno(errno);
+  if (listed == Listed::same && !isListed(r, st)) return fileNotFound;
   if (S_ISDIR(st.st_mode) || isDosReadOnly(st)) return accessDenied;
-  if (unlink(r.hostPath.c_str()) != 0) return detail::errorFromErrno(errno, true);
-  detail::forgetDirectory(parentOf(r.hostPath));
+  if (unlinkat(base, at, 0) != 0) return errno == ENOENT ? fileNotFound : detail::errorFromErrno(errno, true);
+  if (r.parent != nullptr)
+    detail::noteRemoved(*r.parent, r.index);
+  else
+    detail::forgetDirectory(parentOf(r.hostPath));
   return ok;
 }
 

@@ -148,6 +148,7 @@ int resolve(std::string_view dosPath, Resolved& out, bool lenient) {
   out.dosNames.clear();
   out.exists = false;
   out.type = 0;
+  out.index = 0;
   out.parent.reset();
   if (dosPath.empty() || !isSeparator(dosPath[0])) {
     out.components = d.current;
@@ -203,8 +204,9 @@ int resolve(std::string_view dosPath, Resolved& out, bool lenient) {
       }
     }
     if (found != none) {
-      enter(names->hostNames[found], names->dosNames[found]);
+      enter(names->hostName(found), names->dosName(found));
       out.type = names->types[found];
+      out.index = found;
       out.parent = std::move(names);
       continue;
     }

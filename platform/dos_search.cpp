@@ -76,19 +76,20 @@ void fillArea(TransferArea& area, unsigned char attribute, std::int64_t mtime, s
   std::memcpy(area.bytes.data() + 30, name.data(), n);
 }
 
+// The directory handle the search uses for its looks, -1 for none (host paths then).
+int searchHandle(const SearchState& s) { return s.directoryOpened ? detail::directoryHandle(*s.names) : -1; }
+
 // The host facts of one candidate; false when it is gone.
 bool statCandidate(const SearchState& s, const SearchState::Candidate& c, struct stat& st) {
   if (c.kind == SearchState::Kind::dot) return stat(s.hostDir.c_str(), &st) == 0;
   if (c.kind == SearchState::Kind::dotDot) return stat(s.parentDir.c_str(), &st) == 0;
-  const std::string& hostName = s.names->hostNames[c.index];
-  if (s.directoryFd >= 0) return fstatat(s.directoryFd, hostName.c_str(), &st, 0) == 0;
+  const std::string& hostName = s.names->hostName(c.index);
+  if (const int fd = searchHandle(s); fd >= 0) return fstatat(fd, hostName.c_str(), &st, 0) == 0;
   if (stat(detail::joinHost(s.hostDir, {hostName}).c_str(), &st) == 0) return true;
   if (errno != ENAMETOOLONG) return false;
   // Too long a path from the root: looked at from its directory, so that it is not left out.
-  const int fd = ::open(s.hostDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  const bool seen = fd >= 0 && fstatat(fd, hostName.c_str(), &st, 0) == 0;
-  if (fd >= 0) ::close(fd);
-  return seen;
+  const int fd = detail::directoryHandle(*s.names);
+  return fd >= 0 && fstatat(fd, hostName.c_str(), &st, 0) == 0;
 }
 
 // Fills the area from one candidate; false when the host object is not listed
@@ -109,34 +110,17 @@ bool present(TransferArea& area, SearchState& s, const SearchState::Candidate& c
     return false;  // sockets, devices, fifos
   if ((st.st_mode & S_IWUSR) == 0) attribute |= attrReadOnly;
   const bool entry = c.kind == SearchState::Kind::entry;
-  if (entry && s.names->hostNames[c.index].starts_with('.')) attribute |= attrHidden;
+  if (entry && s.names->hostName(c.index).starts_with('.')) attribute |= attrHidden;
   const unsigned char special = attribute & (attrHidden | attrSystem | attrDirectory);
   if ((special & ~s.mask) != 0) return false;
-  if (entry && s.directoryFd >= 0 && S_ISREG(st.st_mode)) {
-    s.shownIndex = c.index;
-    s.shownStat = st;
-    s.shownNs = detail::coarseNow();
-  }
-  const std::string_view name = entry ? std::string_view(s.names->dosNames[c.index])
+  // Remembered as what was listed under the name, and as the last look.
+  if (entry) detail::noteHandedOut(*s.names, c.index, st);
+  const std::string_view name = entry ? std::string_view(s.names->dosName(c.index))
                                 : c.kind == SearchState::Kind::dot ? std::string_view(".")
                                                                    : std::string_view("..");
   fillArea(area, attribute, st.st_mtim.tv_sec, S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint64_t>(st.st_size),
            name);
   return true;
-}
-
-// Opens the searched directory for the rest of the search, if it is still the
-// directory that was read.
-void openSearchedDirectory(SearchState& s) {
-  s.directoryOpened = true;
-  const int fd = ::open(s.hostDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || st.st_dev != s.names->device || st.st_ino != s.names->inode) {
-    ::close(fd);
-    return;
-  }
-  s.directoryFd = fd;
 }
 
 }  // namespace
@@ -160,7 +144,8 @@ bool matchesWildcard(std::string_view pattern, std::string_view name) {
 
 int findFirst(TransferArea& area, std::string_view pattern, int attributeMask) {
   area.search.reset();
-  detail::beginSearchWalk();
+  // Taken before the path is resolved, so that the directories on it count as confirmed by this search.
+  auto hold = detail::holdForSearch();
   std::string directory, last;
   detail::splitLast(pattern, directory, last);
   detail::Resolved r;
@@ -174,6 +159,7 @@ int findFirst(TransferArea& area, std::string_view pattern, int attributeMask) {
   }
 
   auto s = std::make_shared<SearchState>();
+  s->hold = std::move(hold);
   s->hostDir = r.hostPath;
   s->mask = attributeMask;
   const detail::Drive& drive = detail::state().drives[static_cast<std::size_t>(r.drive)];
@@ -200,14 +186,14 @@ int findFirst(TransferArea& area, std::string_view pattern, int attributeMask) {
     }
     const auto wanted = fields(last);
     const bool everything = std::all_of(wanted.begin(), wanted.end(), [](unsigned char c) { return c == '?'; });
-    s->candidates.reserve(s->candidates.size() + (everything ? names->hostNames.size() : 0));
-    for (std::size_t i = 0; i < names->hostNames.size(); ++i) {
-      if (everything || i == longMatch || fieldsMatch(wanted, fields(names->dosNames[i])))
+    s->candidates.reserve(s->candidates.size() + (everything ? names->size() : 0));
+    for (std::size_t i = 0; i < names->size(); ++i) {
+      if (!names->present(i)) continue;
+      if (everything || i == longMatch || fieldsMatch(wanted, fields(names->dosName(i))))
         s->candidates.push_back({Kind::entry, i});
     }
   }
   s->names = std::move(names);
-  detail::keepSearchWalk(s);
   area.search = std::move(s);
   return findNext(area);
 }
@@ -215,19 +201,14 @@ int findFirst(TransferArea& area, std::string_view pattern, int attributeMask) {
 int findNext(TransferArea& area) {
   if (area.search == nullptr) return noMoreFiles;
   SearchState& s = *area.search;
-  // Worth its open and look only when a few entries are still to come.
-  if (s.next != 0 && !s.directoryOpened && s.candidates.size() - s.next >= 4) openSearchedDirectory(s);
-  s.shownIndex = SearchState::noEntry;
+  // A handle is worth its open only when a few entries are still to come.
+  if (s.next != 0 && !s.directoryOpened && s.candidates.size() - s.next >= 4) s.directoryOpened = true;
   while (s.next < s.candidates.size()) {
     const SearchState::Candidate& c = s.candidates[s.next++];
     if (present(area, s, c)) return ok;
   }
   area.search.reset();
   return noMoreFiles;
-}
-
-SearchState::~SearchState() {
-  if (directoryFd >= 0) ::close(directoryFd);
 }
 
 namespace detail {

@@ -1,10 +1,12 @@
 // The disk monitor's commands in a real terminal (tmux): rename, file type,
 // DOS name, delete, tag all and delete tagged, entering and leaving a
-// directory, and the listing export, each checked on the screen and on disk.
+// directory, and the listing export, each checked on the screen and on disk;
+// among aliased names, after earlier deletions and changes made elsewhere.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -269,3 +271,226 @@ TEST_F(DiskmonCommandsTerminal, VanishedContainerEndsWithFileNotFound) {
 }
 
 }  // namespace
+
+// ------------------------------------------- aliased names and outside changes ---
+
+// Containers with long host names, shown by their extended names and known
+// to DOS by aliases of one family: "Long Game A.ovx" is GAME A, LONGGA~1.OVX.
+class AliasedGames : public DiskmonCommandsTerminal {
+ protected:
+  void SetUp() override {
+    DiskmonCommandsTerminal::SetUp();
+    if (IsSkipped()) return;
+    for (const char letter : std::string("ABCDE")) {
+      const Bytes bytes = containerBytes(std::string("GAME ") + letter, 0x82);
+      writeHostFile(game(letter), bytes);
+      originals_[letter] = bytes;
+    }
+  }
+
+  fs::path game(char letter) const { return c64() / (std::string("Long Game ") + letter + ".ovx"); }
+
+  // The games still on disk, by letter.
+  std::string gamesOnDisk() const {
+    std::string letters;
+    for (const char letter : std::string("0ABCDE"))
+      if (fs::exists(game(letter))) letters += letter;
+    return letters;
+  }
+
+  // The names the list shows from row 3 on (row 2 is "..").
+  std::vector<std::string> shownNames() {
+    std::vector<std::string> names;
+    for (int row = 3; row <= 21; ++row) {
+      const std::string name = listName(session_->row(row));
+      if (name.empty()) break;
+      names.push_back(name);
+    }
+    return names;
+  }
+
+  bool waitForNames(const std::vector<std::string>& names) {
+    return session_->waitUntil([&](const std::vector<std::string>&) { return shownNames() == names; });
+  }
+
+  // The cursor on list row `row` (screen row), from entry 1.
+  void moveTo(int row) {
+    for (int r = 2; r < row; ++r) session_->sendKeys({"Down"});
+  }
+
+  void expectFileNotFound(const std::string& dosName) {
+    ASSERT_TRUE(session_->waitExit()) << session_->screenText();
+    EXPECT_EQ(session_->exitStatus(), 1);
+    EXPECT_NE(session_->stderrText().find("File not found"), std::string::npos) << session_->stderrText();
+    EXPECT_NE(session_->stderrText().find("\\C64\\" + dosName), std::string::npos) << session_->stderrText();
+    EXPECT_TRUE(session_->terminalRestored()) << session_->restoreReport();
+  }
+
+  std::map<char, Bytes> originals_;
+};
+
+TEST_F(AliasedGames, CommandsAfterAnEarlierDeletionActOnTheEntryShown) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> keys;  // on GAME B, once GAME A is deleted
+    std::function<void(std::map<char, Bytes>&)> expected;  // the files' bytes afterwards
+  };
+  const std::vector<Case> cases = {
+      {"delete", {"d"}, [](std::map<char, Bytes>& games) { games.erase('B'); }},
+      {"rename", {"r", "NEW B", "Enter"},
+       [](std::map<char, Bytes>& games) {
+         games['B'].replace(container::kNameOffset, 16, Bytes("NEW B\0\0\0\0\0\0\0\0\0\0\0", 16));
+       }},
+      {"file type", {"f", "Space", "Enter"},
+       [](std::map<char, Bytes>& games) { games['B'][container::kTypeOffset] = static_cast<char>(0x83); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    TearDown();
+    SetUp();
+    TmuxSession& s = start();
+    ASSERT_TRUE(waitForNames({"GAME A", "GAME B", "GAME C", "GAME D", "GAME E"})) << s.screenText();
+    moveTo(3);
+    s.sendText("d");
+    ASSERT_TRUE(waitForNames({"GAME B", "GAME C", "GAME D", "GAME E"})) << s.screenText();
+    for (const std::string& key : k.keys) {
+      if (key == "Enter" || key == "Space")
+        s.sendKeys({key});
+      else
+        s.sendText(key);
+    }
+    ASSERT_TRUE(s.waitForNoText(diskmon::text::kRenameLabel)) << s.screenText();
+    ASSERT_TRUE(s.waitForNoText(diskmon::text::kFileTypeLabel)) << s.screenText();
+    ASSERT_TRUE(s.waitStable());
+    std::map<char, Bytes> expected = originals_;
+    expected.erase('A');
+    k.expected(expected);
+    for (const char letter : std::string("ABCDE")) {
+      SCOPED_TRACE(letter);
+      if (expected.contains(letter))
+        EXPECT_EQ(readHostFile(game(letter)), expected[letter]);
+      else
+        EXPECT_FALSE(fs::exists(game(letter)));
+    }
+    EXPECT_EQ(listName(s.row(3)), k.what == std::string("delete") ? "GAME C" : k.what == std::string("rename") ? "NEW B" : "GAME B")
+        << s.screenText();
+    quit();
+  }
+}
+
+TEST_F(AliasedGames, TaggedDeleteAfterAnEarlierDeletionDeletesTheTaggedFiles) {
+  TmuxSession& s = start();
+  ASSERT_TRUE(waitForNames({"GAME A", "GAME B", "GAME C", "GAME D", "GAME E"})) << s.screenText();
+  moveTo(3);
+  s.sendText("d");
+  ASSERT_TRUE(waitForNames({"GAME B", "GAME C", "GAME D", "GAME E"})) << s.screenText();
+  // Tag GAME B and GAME D.
+  s.sendText("t");
+  s.sendKeys({"Down"});
+  s.sendText("t");
+  ASSERT_TRUE(waitForRow(5, [](const std::string& row) { return listTag(row) == "X"; })) << s.screenText();
+  s.sendKeys({"C-d"});
+  ASSERT_TRUE(waitForNames({"GAME C", "GAME E"})) << s.screenText();
+  EXPECT_EQ(gamesOnDisk(), "CE");
+  EXPECT_EQ(readHostFile(game('C')), originals_['C']);
+  quit();
+}
+
+TEST_F(AliasedGames, FilesMadeAndDeletedElsewhereLeaveTheShownEntriesTheirFiles) {
+  TmuxSession& s = start();
+  ASSERT_TRUE(waitForNames({"GAME A", "GAME B", "GAME C", "GAME D", "GAME E"})) << s.screenText();
+  // Meanwhile another program makes a name that sorts before all of them,
+  // and deletes GAME B.
+  writeHostFile(game('0'), containerBytes("GAME 0", 0x82));
+  fs::remove(game('B'));
+  moveTo(5);  // GAME C
+  s.sendText("d");
+  ASSERT_TRUE(waitForNames({"GAME A", "GAME B", "GAME D", "GAME E"})) << s.screenText();
+  ASSERT_TRUE(s.waitStable());
+  EXPECT_EQ(gamesOnDisk(), "0ADE");
+  // GAME D now on that row: renamed, and only it.
+  s.sendText("r");
+  ASSERT_TRUE(s.waitForText(diskmon::text::kRenameLabel)) << s.screenText();
+  s.sendText("NEW D");
+  s.sendKeys({"Enter"});
+  ASSERT_TRUE(waitForNames({"GAME A", "GAME B", "NEW D", "GAME E"})) << s.screenText();
+  EXPECT_EQ(readHostFile(game('A')), originals_['A']);
+  EXPECT_EQ(readHostFile(game('E')), originals_['E']);
+  EXPECT_EQ(container::readName(reinterpret_cast<const unsigned char*>(readHostFile(game('D')).data()) +
+                                container::kNameOffset),
+            "NEW D");
+  // The entry of the file deleted elsewhere names no file any more.
+  const Bytes zero = readHostFile(game('0'));
+  s.sendKeys({"Up"});
+  s.sendText("d");
+  expectFileNotFound("LONGGA~2.OVX");
+  EXPECT_EQ(gamesOnDisk(), "0ADE");
+  EXPECT_EQ(readHostFile(game('0')), zero);
+}
+
+TEST_F(AliasedGames, AFileReplacedElsewhereIsNotChanged) {
+  TmuxSession& s = start();
+  ASSERT_TRUE(waitForNames({"GAME A", "GAME B", "GAME C", "GAME D", "GAME E"})) << s.screenText();
+  // Another program writes a new GAME C over the old one (a new file, as converters do).
+  const Bytes replacement = containerBytes("OTHER C", 0x81);
+  writeHostFile(c64() / "replacement.tmp", replacement);
+  fs::rename(c64() / "replacement.tmp", game('C'));
+  moveTo(5);
+  s.sendText("f");
+  ASSERT_TRUE(s.waitForText(diskmon::text::kFileTypeLabel)) << s.screenText();
+  s.sendKeys({"Enter"});
+  expectFileNotFound("LONGGA~3.OVX");
+  EXPECT_EQ(readHostFile(game('C')), replacement);
+  EXPECT_EQ(gamesOnDisk(), "ABCDE");
+}
+
+TEST_F(AliasedGames, AListingNamedIntoTheFamilyTakesNoAliasOfAGame) {
+  // A one-line program, so that the listing is short.
+  const Bytes program("\x0E\x08\x0A\x00\x99\x20\x22\x48\x49\x22\x00\x00\x00", 13);
+  const Bytes a = containerBytes("GAME A", 0x82, program);
+  writeHostFile(game('A'), a);
+  TmuxSession& s = start();
+  ASSERT_TRUE(waitForNames({"GAME A", "GAME B", "GAME C", "GAME D", "GAME E"})) << s.screenText();
+  moveTo(3);
+  s.sendText("e");
+  ASSERT_TRUE(s.waitForText(diskmon::text::kExportLabel)) << s.screenText();
+  // Its host name sorts before every game: read afresh, it would take ~1.
+  s.sendText("LONG GAME.LST");
+  s.sendKeys({"Enter"});
+  ASSERT_TRUE(s.waitForNoText(diskmon::text::kExportLabel)) << s.screenText();
+  ASSERT_TRUE(s.waitStable());
+  const Bytes listing = readHostFile(c64() / "LONG GAME.LST");
+  EXPECT_EQ(listing, " 10  PRINT  \"HI\"\r\n");
+  // Rename GAME B: its file, not the listing, not GAME A.
+  s.sendKeys({"Down"});
+  s.sendText("r");
+  ASSERT_TRUE(s.waitForText(diskmon::text::kRenameLabel)) << s.screenText();
+  s.sendText("NEW B");
+  s.sendKeys({"Enter"});
+  ASSERT_TRUE(waitForNames({"GAME A", "NEW B", "GAME C", "GAME D", "GAME E"})) << s.screenText();
+  EXPECT_EQ(readHostFile(c64() / "LONG GAME.LST"), listing);
+  EXPECT_EQ(readHostFile(game('A')), a);
+  EXPECT_EQ(container::readName(reinterpret_cast<const unsigned char*>(readHostFile(game('B')).data()) +
+                                container::kNameOffset),
+            "NEW B");
+  quit();
+}
+
+TEST_F(DiskmonCommandsTerminal, TwoThousandLongNamesTaggedAndDeletedLeaveWhatTheScreenShows) {
+  for (int k = 0; k < 2000; ++k) {
+    const std::string number = std::to_string(10000 + k);
+    writeHostFile(c64() / ("Long Game " + number + ".ovx"), containerBytes("G" + number, 0x82));
+  }
+  TmuxSession& s = start();
+  ASSERT_TRUE(waitForRow(3, [](const std::string& row) { return listName(row) == "G10000"; })) << s.screenText();
+  s.sendKeys({"C-t"});
+  ASSERT_TRUE(waitForRow(3, [](const std::string& row) { return listTag(row) == "X"; })) << s.screenText();
+  s.sendKeys({"C-d"});
+  ASSERT_TRUE(session_->waitUntil(
+      [](const std::vector<std::string>& rows) { return listName(rows[1]) == ".." && listName(rows[2]).empty(); },
+      30000))
+      << s.screenText();
+  ASSERT_TRUE(s.waitStable());
+  EXPECT_TRUE(fs::is_empty(c64()));
+  quit();
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -23,6 +24,7 @@
 #include "platform/console.h"
 #include "platform/console_testing.h"
 #include "platform/dos.h"
+#include "platform/dos_internal.h"
 #include "platform/program.h"
 #include "tests/golden_screen.h"
 #include "tests/recording_terminal.h"
@@ -233,7 +235,8 @@ TEST_F(CommandsOnDrive, TagAllThenDeleteTaggedLeavesOnlyTheParent) {
   ASSERT_FALSE(runKeys({"\x14", "\x04"}));
   EXPECT_EQ(dosNames(), std::vector<std::string>{".."});
   EXPECT_TRUE(fs::is_empty(c64()));
-  // The list shrank on the screen one file at a time.
+  // The list shrank on the screen: the first deletion at once, later ones
+  // combined into at most one picture per frame of the terminal.
   std::vector<int> shownLengths;
   terminal_.screens.pop_back();  // the cleared screen of the end
   for (const console::Screen& screen : terminal_.screens) {
@@ -241,7 +244,30 @@ TEST_F(CommandsOnDrive, TagAllThenDeleteTaggedLeavesOnlyTheParent) {
     while (length < 20 && console::rowText(screen, length + 2, 12, 27) != std::string(16, ' ')) ++length;
     if (shownLengths.empty() || shownLengths.back() != length) shownLengths.push_back(length);
   }
-  EXPECT_EQ(shownLengths, (std::vector<int>{4, 3, 2, 1}));
+  ASSERT_GE(shownLengths.size(), 3u);
+  EXPECT_EQ(shownLengths.front(), 4);
+  EXPECT_EQ(shownLengths[1], 3);
+  EXPECT_EQ(shownLengths.back(), 1);
+  EXPECT_TRUE(std::is_sorted(shownLengths.rbegin(), shownLengths.rend()));
+}
+
+TEST_F(CommandsOnDrive, DeleteTaggedAmongAliasesReadsTheDirectoryNoMore) {
+  for (int k = 0; k < 600; ++k) addContainer(c64() / ("Long Game " + std::to_string(1000 + k) + ".ovx"), "G");
+  startMonitor();
+  ASSERT_EQ(dosNames().size(), 601u);
+  // Every other one tagged.
+  for (std::size_t k = 1; k < monitor_.table.entries.size(); k += 2) monitor_.table.entries[k].tag = 'X';
+  std::vector<std::string> untagged;
+  for (const auto& entry : monitor_.table.entries)
+    if (entry.tag != 'X') untagged.push_back(trimmed(entry.dosName));
+  const std::uint64_t reads = dos::detail::directoryReads();
+  ASSERT_FALSE(runKeys({"\x04"}));
+  EXPECT_EQ(dos::detail::directoryReads(), reads);
+  EXPECT_EQ(dosNames(), untagged);
+  // What the table keeps is what the disk keeps, under the same aliases.
+  monitor_.table.entries.clear();
+  diskmon::scanDirectory(monitor_);
+  EXPECT_EQ(dosNames(), untagged);
 }
 
 TEST_F(CommandsOnDrive, DeleteTaggedKeepsUntaggedEntriesAndTheirTags) {

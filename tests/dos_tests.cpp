@@ -16,6 +16,8 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <new>
 #include <optional>
@@ -128,6 +130,18 @@ class DosTest : public ::testing::Test {
 
 std::vector<unsigned char> bytesOf(std::string_view s) { return {s.begin(), s.end()}; }
 
+// The files of one directory and their bytes.
+std::map<std::string, std::string> directorySnapshot(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    std::ifstream in(e.path(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    files[e.path().filename().string()] = bytes.str();
+  }
+  return files;
+}
+
 // ------------------------------------------------------------------ names ---
 
 TEST(DosNames, ShortNamesAndAliases) {
@@ -185,27 +199,101 @@ TEST(DosNames, AliasesDependOnlyOnTheSetOfNames) {
             "LONGFI~3.PRG");
 }
 
-TEST_F(DosTest, NamesInADirectoryAreReadAgainAfterChanges) {
+// The alias rules across reads of one directory in a run: each case is a
+// sequence of reads (the names the directory holds then) and removals by the
+// program, and the DOS names of the last read.
+TEST(AliasRules, NamesHoldForTheRun) {
+  struct Step {
+    std::vector<std::string> read;  // the directory now holds these
+    std::string removed = {};       // or: the program removed this name
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    std::map<std::string, std::string> dosNames;  // host name -> DOS name after the last step
+  };
+  const std::vector<std::string> games = {"Long Game A.ovx", "Long Game B.ovx", "Long Game C.ovx", "Long Game D.ovx"};
+  const std::vector<Case> cases = {
+      {"first read: byte order",
+       {{games}},
+       {{"Long Game A.ovx", "LONGGA~1.OVX"}, {"Long Game B.ovx", "LONGGA~2.OVX"}, {"Long Game D.ovx", "LONGGA~4.OVX"}}},
+      {"a removal shifts no later alias",
+       {{games}, {{}, "Long Game A.ovx"}, {{"Long Game B.ovx", "Long Game C.ovx", "Long Game D.ovx"}}},
+       {{"Long Game B.ovx", "LONGGA~2.OVX"}, {"Long Game C.ovx", "LONGGA~3.OVX"}, {"Long Game D.ovx", "LONGGA~4.OVX"}}},
+      {"a name deleted elsewhere shifts no later alias",
+       {{games}, {{"Long Game B.ovx", "Long Game C.ovx", "Long Game D.ovx"}}},
+       {{"Long Game C.ovx", "LONGGA~3.OVX"}}},
+      {"a new name gets the lowest number not handed out, never a retired one",
+       {{games}, {{}, "Long Game A.ovx"}, {{"Long Game B.ovx", "Long Game C.ovx", "Long Game D.ovx", "Long Game E.ovx"}}},
+       {{"Long Game E.ovx", "LONGGA~5.OVX"}, {"Long Game B.ovx", "LONGGA~2.OVX"}}},
+      {"a new name sorting first takes no held alias",
+       {{{"Long Game B.ovx", "Long Game C.ovx"}}, {{"Long Game 0.ovx", "Long Game B.ovx", "Long Game C.ovx"}}},
+       {{"Long Game 0.ovx", "LONGGA~3.OVX"}, {"Long Game B.ovx", "LONGGA~1.OVX"}, {"Long Game C.ovx", "LONGGA~2.OVX"}}},
+      {"a real 8.3 name equal to a held alias gets an alias of its own",
+       {{{"Long Game A.ovx"}}, {{"LONGGA~1.OVX", "Long Game A.ovx"}}},
+       {{"Long Game A.ovx", "LONGGA~1.OVX"}, {"LONGGA~1.OVX", "LONGGA~2.OVX"}}},
+      {"a real 8.3 name equal to a retired alias gets an alias of its own",
+       {{{"Long Game A.ovx"}}, {{}, "Long Game A.ovx"}, {{"LONGGA~1.OVX"}}},
+       {{"LONGGA~1.OVX", "LONGGA~2.OVX"}}},
+      {"an own name is kept when a case twin appears",
+       {{{"game.prg"}}, {{"GAME.PRG", "game.prg"}}},
+       {{"game.prg", "GAME.PRG"}, {"GAME.PRG", "GAME~1.PRG"}}},
+      {"an own name comes back with its name",
+       {{{"GAME.PRG"}}, {{}, "GAME.PRG"}, {{"game.prg"}}},
+       {{"game.prg", "GAME.PRG"}}},
+      {"~9 then ~10 across reads",
+       {{{"longname1.txt", "longname2.txt", "longname3.txt", "longname4.txt", "longname5.txt", "longname6.txt",
+          "longname7.txt", "longname8.txt", "longname9.txt"}},
+        {{"longname0.txt", "longname1.txt", "longname2.txt", "longname3.txt", "longname4.txt", "longname5.txt",
+          "longname6.txt", "longname7.txt", "longname8.txt", "longname9.txt"}}},
+       {{"longname0.txt", "LONGN~10.TXT"}, {"longname1.txt", "LONGNA~1.TXT"}, {"longname9.txt", "LONGNA~9.TXT"}}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    dos::detail::NameTable table;
+    for (const Step& step : k.steps) {
+      if (step.removed.empty())
+        dos::detail::assignNames(table, step.read);
+      else
+        dos::detail::removeName(table, dos::detail::findHostName(table, step.removed));
+    }
+    for (const auto& [host, dosName] : k.dosNames) {
+      const std::size_t i = dos::detail::findHostName(table, host);
+      ASSERT_NE(i, dos::detail::NameIndex::none) << host;
+      EXPECT_EQ(table.dosNames[i], dosName) << host;
+      EXPECT_EQ(dos::detail::findDosName(table, dosName), i) << dosName;
+    }
+  }
+}
+
+TEST_F(DosTest, AliasesHoldForTheRunWhateverChangesBesideThem) {
   put(c() + "/greatgame.prg", "x");
   EXPECT_EQ(search("C:\\*.*", 0x17), (std::vector<std::string>{"GREATG~1.PRG"}));
 
-  // A name made through the layer sorts first and takes ~1.
+  // A name made through the layer gets the name asked for; ~1 stays.
   dos::File f;
   ASSERT_EQ(dos::open(f, "C:\\GREATGAM.PRG", dos::OpenMode::binaryAccess), dos::ok);
   EXPECT_EQ(dos::close(f), dos::ok);
   EXPECT_EQ(search("C:\\*.*", 0x17), (std::vector<std::string>{"GREATGAM.PRG", "GREATG~1.PRG"}));
 
-  put(c() + "/GREATGAME2.PRG", "y");  // by someone else
-  EXPECT_EQ(search("C:\\*.*", 0x17), (std::vector<std::string>{"GREATGAM.PRG", "GREATG~1.PRG", "GREATG~2.PRG"}));
+  // A name made by someone else is new to the run: the next number, though it sorts first.
+  put(c() + "/GREATGAME2.PRG", "y");
+  EXPECT_EQ(search("C:\\*.*", 0x17), (std::vector<std::string>{"GREATGAM.PRG", "GREATG~2.PRG", "GREATG~1.PRG"}));
   std::string host;
-  ASSERT_EQ(dos::dosToHostPath("C:\\GREATG~2.PRG", host), dos::ok);
-  EXPECT_EQ(host, c() + "/greatgame.prg");
-
-  ASSERT_EQ(dos::deleteFile("C:\\GREATG~1.PRG"), dos::ok);
-  EXPECT_FALSE(fs::exists(c() + "/GREATGAME2.PRG"));
-  EXPECT_EQ(search("C:\\*.*", 0x17), (std::vector<std::string>{"GREATGAM.PRG", "GREATG~1.PRG"}));
   ASSERT_EQ(dos::dosToHostPath("C:\\GREATG~1.PRG", host), dos::ok);
   EXPECT_EQ(host, c() + "/greatgame.prg");
+
+  // Deleting ~1 deletes the file it names, and ~1 names no file afterwards.
+  ASSERT_EQ(dos::deleteFile("C:\\GREATG~1.PRG"), dos::ok);
+  EXPECT_FALSE(fs::exists(c() + "/greatgame.prg"));
+  EXPECT_TRUE(fs::exists(c() + "/GREATGAME2.PRG"));
+  EXPECT_EQ(search("C:\\*.*", 0x17), (std::vector<std::string>{"GREATGAM.PRG", "GREATG~2.PRG"}));
+  EXPECT_EQ(dos::deleteFile("C:\\GREATG~1.PRG"), dos::fileNotFound);
+  EXPECT_TRUE(fs::exists(c() + "/GREATGAME2.PRG"));
+
+  // The same long name made again elsewhere is a new file: a new number.
+  put(c() + "/greatgame.prg", "z");
+  EXPECT_EQ(search("C:\\*.*", 0x17), (std::vector<std::string>{"GREATGAM.PRG", "GREATG~2.PRG", "GREATG~3.PRG"}));
 }
 
 TEST_F(DosTest, NamesMadeElsewhereRightAfterALookupAreFound) {
@@ -222,48 +310,96 @@ TEST_F(DosTest, NamesMadeElsewhereRightAfterALookupAreFound) {
   EXPECT_EQ(f.size, 3);
   EXPECT_EQ(dos::close(f), dos::ok);
 
-  // A search sees every name at once, with the aliases of the new contents.
+  // A search sees every name at once; the held alias stays with its file.
   put(c() + "/young/greatgamb.prg", "y");
-  EXPECT_EQ(search("C:\\YOUNG\\*.*", 0), (std::vector<std::string>{"GREATG~1.PRG", "GREATG~2.PRG", "NEW.PRG"}));
+  EXPECT_EQ(search("C:\\YOUNG\\*.*", 0), (std::vector<std::string>{"GREATG~2.PRG", "GREATG~1.PRG", "NEW.PRG"}));
   ASSERT_EQ(dos::dosToHostPath("C:\\YOUNG\\GREATG~1.PRG", host), dos::ok);
+  EXPECT_EQ(host, c() + "/young/greatgame.prg");
+  ASSERT_EQ(dos::dosToHostPath("C:\\YOUNG\\GREATG~2.PRG", host), dos::ok);
   EXPECT_EQ(host, c() + "/young/greatgamb.prg");
 }
 
-// The host path a DOS path stands for once the layer has had the time to see
-// a change made elsewhere: names read before it are used only while the
-// directory's times cannot tell (a tick of the file system's clock, 2 s at
-// most on FAT) or a search goes on.
-std::string hostPathSoonAfter(const std::string& dosPath, const std::string& expected) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  std::string host;
-  do {
-    usleep(2000);
-    if (dos::dosToHostPath(dosPath, host) != dos::ok) return "(failed)";
-  } while (host != expected && std::chrono::steady_clock::now() < deadline);
-  return host;
+TEST_F(DosTest, OwnDeletionsReadTheDirectoryNoMore) {
+  for (int i = 0; i < 200; ++i) put(c() + "/many/Long File " + std::to_string(1000 + i) + ".prg", "x");
+  const auto listed = search("C:\\MANY\\*.*", 0);
+  ASSERT_EQ(listed.size(), 200u);
+  const std::uint64_t before = dos::detail::directoryReads();
+  for (std::size_t i = 0; i < listed.size(); i += 2) ASSERT_EQ(dos::deleteFile("C:\\MANY\\" + listed[i]), dos::ok);
+  EXPECT_EQ(dos::detail::directoryReads() - before, 0u);
+  // What is left keeps its aliases.
+  std::vector<std::string> left;
+  for (std::size_t i = 1; i < listed.size(); i += 2) left.push_back(listed[i]);
+  EXPECT_EQ(search("C:\\MANY\\*.*", 0), left);
+  EXPECT_EQ(hostNames(c() + "/many").size(), 100u);
+  // A name made elsewhere right after the program's own deletion, within the
+  // same tick of the directory's times, is seen by the next search all the same.
+  ASSERT_EQ(dos::deleteFile("C:\\MANY\\" + left.back()), dos::ok);
+  put(c() + "/many/Long File 0999.prg", "made elsewhere");
+  const auto after = search("C:\\MANY\\*.*", 0);
+  ASSERT_EQ(after.size(), 100u);
+  EXPECT_EQ(after.front(), "LONG~201.PRG");  // new to the run: after the 200 handed out
 }
 
-TEST_F(DosTest, AliasesAreRightSoonAfterAnOutsideChange) {
-  put(c() + "/young/greatgame.prg", "x");
-  std::string host;
-  ASSERT_EQ(dos::dosToHostPath("C:\\YOUNG\\GREATG~1.PRG", host), dos::ok);
-  put(c() + "/young/greatgamb.prg", "y");  // by someone else: now ~1, and the old ~1 is ~2
-  EXPECT_EQ(hostPathSoonAfter("C:\\YOUNG\\GREATG~1.PRG", c() + "/young/greatgamb.prg"), c() + "/young/greatgamb.prg");
-  ASSERT_EQ(dos::dosToHostPath("C:\\YOUNG\\GREATG~2.PRG", host), dos::ok);
-  EXPECT_EQ(host, c() + "/young/greatgame.prg");
-
-  // A change made while a search goes on.
-  dos::TransferArea area;
-  ASSERT_EQ(dos::findFirst(area, "C:\\YOUNG\\*.*", 0), dos::ok);
-  put(c() + "/young/greatgama.prg", "z");  // now ~1
-  dos::File f;
-  ASSERT_EQ(dos::open(f, "C:\\YOUNG\\GREATG~1.PRG", dos::OpenMode::readOnly), dos::ok);
-  EXPECT_EQ(dos::close(f), dos::ok);
-  while (dos::findNext(area) == dos::ok) {
+// Operations on a file the program listed: they touch the file the search
+// handed out, or nothing.
+TEST_F(DosTest, ListedFilesOnlyAreChangedOrDeleted) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& host)> meanwhile;  // after the search, by someone else
+    int expected;                                           // of the open and the delete
+  };
+  const std::vector<Case> cases = {
+      {"unchanged", [](const std::string&) {}, dos::ok},
+      {"rewritten in place", [](const std::string& host) { put(host, "rewritten"); }, dos::ok},
+      {"replaced by another file",
+       [](const std::string& host) {
+         put(host + ".new", "other");
+         fs::rename(host + ".new", host);
+       },
+       dos::fileNotFound},
+      {"deleted", [](const std::string& host) { fs::remove(host); }, dos::fileNotFound},
+  };
+  int number = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    // A directory of its own: in one run, a directory keeps the aliases it handed out.
+    const std::string dir = "G" + std::to_string(++number);
+    const std::string host = c() + "/" + dir + "/Long Game A.ovx";
+    const std::string dosPath = "C:\\" + dir + "\\LONGGA~1.OVX";
+    put(host, "listed");
+    ASSERT_EQ(search("C:\\" + dir + "\\*.*", 0), std::vector<std::string>{"LONGGA~1.OVX"});
+    k.meanwhile(host);
+    const auto before = directorySnapshot(c() + "/" + dir);
+    dos::File f;
+    EXPECT_EQ(dos::open(f, dosPath, dos::OpenMode::existing, dos::Listed::same), k.expected);
+    if (k.expected == dos::ok) {
+      EXPECT_EQ(dos::close(f), dos::ok);
+    }
+    EXPECT_EQ(dos::open(f, dosPath, dos::OpenMode::readOnly, dos::Listed::same), k.expected);
+    if (k.expected == dos::ok) {
+      EXPECT_EQ(dos::close(f), dos::ok);
+    }
+    EXPECT_EQ(directorySnapshot(c() + "/" + dir), before) << "nothing is created or changed by the opens";
+    EXPECT_EQ(dos::deleteFile(dosPath, dos::Listed::same), k.expected);
+    if (k.expected == dos::ok) {
+      EXPECT_FALSE(fs::exists(host));
+    } else {
+      EXPECT_EQ(directorySnapshot(c() + "/" + dir), before) << "nothing deleted";
+    }
+    fs::remove_all(c() + "/" + dir);
   }
-  EXPECT_EQ(hostPathSoonAfter("C:\\YOUNG\\GREATG~1.PRG", c() + "/young/greatgama.prg"), c() + "/young/greatgama.prg");
-  ASSERT_EQ(dos::dosToHostPath("C:\\YOUNG\\GREATG~3.PRG", host), dos::ok);
-  EXPECT_EQ(host, c() + "/young/greatgame.prg");
+}
+
+TEST_F(DosTest, AFileNoSearchHandedOutIsNotListed) {
+  put(c() + "/GAME.OVX", "x");
+  dos::File f;
+  EXPECT_EQ(dos::open(f, "C:\\GAME.OVX", dos::OpenMode::existing, dos::Listed::same), dos::fileNotFound);
+  EXPECT_EQ(dos::open(f, "C:\\NEW.OVX", dos::OpenMode::binaryAccess, dos::Listed::same), dos::fileNotFound);
+  EXPECT_FALSE(fs::exists(c() + "/NEW.OVX")) << "nothing is created";
+  EXPECT_EQ(dos::deleteFile("C:\\GAME.OVX", dos::Listed::same), dos::fileNotFound);
+  EXPECT_TRUE(fs::exists(c() + "/GAME.OVX"));
+  ASSERT_EQ(search("C:\\*.*", 0), std::vector<std::string>{"GAME.OVX"});
+  EXPECT_EQ(dos::deleteFile("C:\\GAME.OVX", dos::Listed::same), dos::ok);
 }
 
 TEST_F(DosTest, AListingOfAYoungDirectoryReadsItAFewTimesNotOncePerFile) {

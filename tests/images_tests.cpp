@@ -639,6 +639,8 @@ INSTANTIATE_TEST_SUITE_P(
                  [] { return oneFileTape({"C64S tape image file", 30}, tapeFile("ONE", 0x0801, kData1)); }, "a.t64",
                  "the file is a tape image"},
         NoteCase{"DiskImage", [] { return std::string(174848, '\0'); }, "a.d64", "the file is a disk image"},
+        NoteCase{"DiskImageBySizeAlone", [] { return std::string(819200, '\0'); }, "a.prg", "the file is a disk image"},
+        NoteCase{"DiskImageSizeAndOneByteMore", [] { return std::string(174849, '\0'); }, "a.prg", ""},
         NoteCase{"Pc64File", [] { return "C64File\0ONE"s + std::string(15, '\0') + "\x01\x08" + kData1; }, "a.p00",
                  "the file is a PC64 file"},
         NoteCase{"PlainProgram", [] { return "\x01\x08"s + kData1; }, "a.prg", ""}),

@@ -749,14 +749,22 @@ TEST_F(ScratchDrive, FifosAndReadOnlyDestinationsAreRefusedWithoutHanging) {
   EXPECT_EQ(names(), (std::set<std::string>{"A.PRG", "KEEP.OVX", "PIPE"}));
 }
 
-// As root (CI) the same case runs as nobody in command_line_tests.
 TEST_F(ScratchDrive, UnreadableSourceIsReported) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
   put("SECRET.PRG", "\x00\x10xyz"s);
   fs::permissions(file("SECRET.PRG"), fs::perms::owner_write, fs::perm_options::replace);
-  const Outcome o = convert("SECRET.PRG OUT.OVX");
-  EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.report, "Access denied: C:\\SECRET.PRG");
+  // Root reads every file: in-process only as another user.
+  if (geteuid() != 0) {
+    const Outcome o = convert("SECRET.PRG OUT.OVX");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.report, "Access denied: C:\\SECRET.PRG");
+    EXPECT_EQ(names(), std::set<std::string>{"SECRET.PRG"});
+  }
+  // The built program, as nobody when the tests run as root (CI).
+  const orvex::test::ProgramRun run = runBuiltProgramUnprivileged(
+      fs::path(ORVEX_BINARY_DIR) / "oxconv" / "oxconv", {"SECRET.PRG", "OUT.OVX"}, drive, io);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.report, "oxconv: Access denied: C:\\SECRET.PRG\n");
+  EXPECT_EQ(run.output.find(oxconv::text::kConverted), std::string::npos) << run.output;
   EXPECT_EQ(names(), std::set<std::string>{"SECRET.PRG"});
 }
 

@@ -355,13 +355,26 @@ TEST_F(OxlistListing, ListingReadsButNeverChangesAFile) {
 }
 
 TEST_F(OxlistListing, UnreadableFileIsAnOrdinaryFile) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
   const fs::path games = root_ / "d" / "GAMES";
   fs::create_directories(games);
   writeHostFile(games / "LOCKED.OVX", containerBytes("LOCKED", 0x82, 10, 10));
+  setModificationTime(games / "LOCKED.OVX", {1998, 8, 8, 8, 8});
   fs::permissions(games / "LOCKED.OVX", fs::perms::none);
-  oxlist::ListerState state;
-  EXPECT_FALSE(oxlist::readContainerSummary(state, "D:\\GAMES\\LOCKED.OVX").isContainer);
+  // Root reads every file: in-process only as another user.
+  if (geteuid() != 0) {
+    oxlist::ListerState state;
+    EXPECT_FALSE(oxlist::readContainerSummary(state, "D:\\GAMES\\LOCKED.OVX").isContainer);
+  }
+  // The built program, as nobody when the tests run as root (CI): a PC file's
+  // line, without the C64 name and type, and no failure.
+  const orvex::test::ProgramRun run =
+      runBuiltProgramUnprivileged(fs::path(ORVEX_BINARY_DIR) / "oxlist" / "oxlist", {"C:\\"}, games, root_ / "io");
+  EXPECT_EQ(run.status, 0) << run.report;
+  EXPECT_EQ(run.report, "");
+  const std::vector<std::string> lines = linesOf(run.output);
+  ASSERT_EQ(lines.size(), 7u) << run.output;
+  EXPECT_EQ(lines[4], "LOCKED.OVX            266 08-08-98   8:08a");
+  EXPECT_EQ(lines[5], "         1 File         266 Bytes              0 BLOCKS LISTED.");
 }
 
 TEST_F(OxlistListing, BytesTotalPastTwoGibibytes) {

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -87,8 +88,12 @@ std::string containerBytes(std::string_view name, unsigned char type, std::int32
   return bytes;
 }
 
-ProgramRun runBuiltProgram(const fs::path& binary, const std::vector<std::string>& arguments, const fs::path& drive,
-                           const fs::path& io, std::string_view input, std::optional<int> limitBlocks) {
+namespace {
+
+// Runs `binary` through the words of `prefix` (none: directly), as runBuiltProgram describes.
+ProgramRun runThrough(const std::vector<std::string>& prefix, const fs::path& binary,
+                      const std::vector<std::string>& arguments, const fs::path& drive, const fs::path& io,
+                      std::string_view input, std::optional<int> limitBlocks) {
   fs::create_directories(io);
   const auto quoted = [](const std::string& word) {
     std::string q = "'";
@@ -98,7 +103,9 @@ ProgramRun runBuiltProgram(const fs::path& binary, const std::vector<std::string
   std::string command = "cd " + quoted(drive.string()) + " && HOME=" + quoted(drive.string()) +
                         " ORVEX_DRIVES=" + quoted("C=" + drive.string()) + " sh -c '";
   if (limitBlocks) command += "ulimit -f " + std::to_string(*limitBlocks) + "; ";
-  command += "exec \"$0\" \"$@\"' " + quoted(binary.string());
+  command += "exec \"$0\" \"$@\"'";
+  for (const auto& word : prefix) command += " " + quoted(word);
+  command += " " + quoted(binary.string());
   for (const auto& argument : arguments) command += " " + quoted(argument);
   writeHostFile(io / "stdin", input);
   command += " <" + quoted((io / "stdin").string()) + " >" + quoted((io / "stdout").string()) + " 2>" +
@@ -109,6 +116,38 @@ ProgramRun runBuiltProgram(const fs::path& binary, const std::vector<std::string
   run.output = readHostFile(io / "stdout");
   run.report = readHostFile(io / "stderr");
   return run;
+}
+
+// The unprivileged user that permission cases run as when the tests run as root.
+constexpr unsigned kNobody = 65534;
+
+// Lets others enter `path`, read it and, when `writable`, write in it.
+void openToOthers(const fs::path& path, bool writable = false) {
+  fs::permissions(path, writable ? fs::perms::all : fs::perms::others_read | fs::perms::others_exec,
+                  fs::perm_options::add);
+}
+
+// Opens the directories from `root` down to `target` to others, `target` for
+// writing too when `writable`; false (and nothing opened) when `target`
+// lies outside `root`.
+bool openWayDown(const fs::path& root, const fs::path& target, bool writable) {
+  const fs::path way = target.lexically_relative(root);
+  if (way.empty() || *way.begin() == "..") return false;
+  fs::path step = root;
+  openToOthers(step, writable && step == target);
+  for (const fs::path& part : way) {
+    if (part == ".") continue;
+    step /= part;
+    openToOthers(step, writable && step == target);
+  }
+  return true;
+}
+
+}  // namespace
+
+ProgramRun runBuiltProgram(const fs::path& binary, const std::vector<std::string>& arguments, const fs::path& drive,
+                           const fs::path& io, std::string_view input, std::optional<int> limitBlocks) {
+  return runThrough({}, binary, arguments, drive, io, input, limitBlocks);
 }
 
 std::map<std::string, std::string> treeSnapshot(const fs::path& root) {
@@ -194,6 +233,25 @@ fs::path ScratchDrive::driveRoot(char letter) const {
     if (drive.letter == letter) return below(root_, drive.directory);
   ADD_FAILURE() << "no scratch drive " << letter;
   return {};
+}
+
+ProgramRun ScratchDrive::runBuiltProgramUnprivileged(const fs::path& binary, const std::vector<std::string>& arguments,
+                                                      const fs::path& drive, const fs::path& io,
+                                                      std::string_view input) const {
+  if (::geteuid() != 0) return runBuiltProgram(binary, arguments, drive, io, input);
+  // Nobody may enter the scratch directory down to the drive and write on it.
+  fs::create_directories(io);
+  if (!openWayDown(root_, drive, true) || !openWayDown(root_, io, false)) {
+    ADD_FAILURE() << drive << " or " << io << " lies outside the scratch directory " << root_;
+    return {};
+  }
+  // The build tree may lie where nobody may enter (a private home).
+  const fs::path copy = io / binary.filename();
+  fs::copy_file(binary, copy, fs::copy_options::overwrite_existing);
+  openToOthers(copy);
+  return runThrough({"/usr/bin/setpriv", "--reuid=" + std::to_string(kNobody), "--regid=" + std::to_string(kNobody),
+                     "--clear-groups"},
+                    copy, arguments, drive, io, input, std::nullopt);
 }
 
 void ScratchDrive::mountScratchDrives() const {

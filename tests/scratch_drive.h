@@ -138,6 +138,15 @@ class ScratchDrive : public ::testing::Test {
   // Mounts the layout's drives again, as SetUp does (after a test has rebuilt a drive).
   void mountScratchDrives() const;
 
+  // runBuiltProgram for a permission case. When the tests run as root (CI),
+  // whom no permission stops, the program runs as the unprivileged user
+  // nobody from a copy in `io`: the scratch directory, the way down to
+  // `drive` and `io` are opened to others, `drive` for writing too. `drive`
+  // and `io` lie below the scratch directory.
+  ProgramRun runBuiltProgramUnprivileged(const fs::path& binary, const std::vector<std::string>& arguments,
+                                         const fs::path& drive, const fs::path& io,
+                                         std::string_view input = "") const;
+
   const ScratchLayout layout_;
   fs::path root_;      // the scratch directory; empty outside SetUp..TearDown
   fs::path previous_;  // the working directory before SetUp

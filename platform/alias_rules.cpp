@@ -1,0 +1,290 @@
+// The 8.3 alias rules: own names, aliases in the VFAT manner, and what holds
+// for them across reads of a directory within one run.
+#include "platform/alias_rules.h"
+
+#include <algorithm>
+
+#include "platform/cp437.h"
+
+namespace dos::detail {
+
+namespace {
+
+constexpr std::size_t none = NameIndex::none;
+
+// Characters DOS allows in a name besides letters and digits.
+bool isShortNamePunctuation(unsigned char c) {
+  return std::string_view("!#$%&'()-@^_`{}~").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+// Characters DOS does not allow in a name at all.
+bool isForbidden(unsigned char c) {
+  if (c < 0x20 || c == 0x7F) return true;
+  return std::string_view("\"*+,/:;<=>?[\\]|").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+// CP437 letters kept in an alias; other non-ASCII characters become '_'.
+bool isCp437Letter(unsigned char c) { return (c >= 0x80 && c <= 0xA5) || c == 0xE1; }
+
+std::string asciiUpper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+// Base and extension an alias is made from: CP437, upper case, no spaces,
+// no leading dots, the extension after the last dot, forbidden characters as '_'.
+void aliasBasis(std::string_view hostName, std::string& base, std::string& ext) {
+  std::string s;
+  for (const char ch : cp437::fromUtf8(hostName, '_')) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c == ' ') continue;
+    if (c >= 0x80 && !isCp437Letter(c)) c = '_';
+    if (c != '.' && isForbidden(c)) c = '_';
+    s += static_cast<char>(upperByte(c));
+  }
+  const std::size_t first = s.find_first_not_of('.');
+  s.erase(0, first == std::string::npos ? s.size() : first);
+  const std::size_t lastDot = s.rfind('.');
+  if (lastDot == std::string::npos) {
+    base = s;
+    ext.clear();
+  } else {
+    base = s.substr(0, lastDot);
+    ext = s.substr(lastDot + 1, 3);
+  }
+  std::erase(base, '.');
+  if (base.empty()) base.assign(1, '_');
+}
+
+// Alias number n of a basis: the prefix shortened so that "~n" fits in 8.
+std::string aliasCandidate(const std::string& base, const std::string& ext, unsigned long number) {
+  const std::string digits = std::to_string(number);
+  const std::size_t room = digits.size() < 7 ? 7 - digits.size() : 0;
+  std::string candidate = base.substr(0, std::min(room, base.size())) + "~" + digits;
+  if (!ext.empty()) candidate += "." + ext;
+  return candidate;
+}
+
+std::uint64_t hashOf(std::string_view key) {
+  std::uint64_t h = 14695981039346656037ull;  // FNV-1a: the keys are short
+  for (const char c : key) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  return h ^ (h >> 29);
+}
+
+void retire(NameTable& table, const std::string& dosName, bool alias) {
+  auto [it, fresh] = table.retired.emplace(dosName, alias);
+  if (!fresh) it->second = it->second || alias;
+}
+
+bool retiredAlias(const NameTable& table, const std::string& name) {
+  const auto it = table.retired.find(name);
+  return it != table.retired.end() && it->second;
+}
+
+// The valid 8.3 names among `names` that share their upper case with another
+// name there (case keeps length and characters, so only valid names can, and
+// only where one of the two has lower-case letters). `upper` gets the upper
+// case of every valid name, "" for the others.
+std::vector<unsigned char> caseClashes(const std::vector<std::string>& names, std::vector<std::string>& upper) {
+  const std::size_t count = names.size();
+  upper.assign(count, std::string());
+  std::vector<unsigned char> clash(count, 0);
+  std::vector<unsigned char> lower(count, 0);
+  std::size_t lowered = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!isValidShortName(names[i])) continue;
+    upper[i] = asciiUpper(names[i]);
+    if (upper[i] != names[i]) {
+      lower[i] = 1;
+      ++lowered;
+    }
+  }
+  if (lowered == 0) return clash;
+  NameIndex sameUpper;
+  sameUpper.reserve(lowered);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (lower[i] == 0) continue;
+    if (const std::size_t other = sameUpper.insert(upper, i); other != none) clash[other] = clash[i] = 1;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    if (lower[i] != 0 || upper[i].empty()) continue;
+    if (const std::size_t other = sameUpper.find(upper, upper[i]); other != none) clash[other] = clash[i] = 1;
+  }
+  return clash;
+}
+
+}  // namespace
+
+unsigned char upperByte(unsigned char c) {
+  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 'a' + 'A');
+  switch (c) {
+    case 0x81: return 0x9A;  // u umlaut
+    case 0x82: return 0x90;  // e acute
+    case 0x84: return 0x8E;  // a umlaut
+    case 0x86: return 0x8F;  // a ring
+    case 0x87: return 0x80;  // c cedilla
+    case 0x91: return 0x92;  // ae
+    case 0x94: return 0x99;  // o umlaut
+    case 0xA4: return 0xA5;  // n tilde
+    default: return c;
+  }
+}
+
+std::string upperDos(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(upperByte(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool isValidShortName(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  const std::string_view base = name.substr(0, dot);
+  const std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8) return false;
+  if (dot != std::string_view::npos && (ext.empty() || ext.size() > 3)) return false;
+  auto allowed = [](std::string_view part) {
+    return std::all_of(part.begin(), part.end(), [](char ch) {
+      const auto c = static_cast<unsigned char>(ch);
+      return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+             isShortNamePunctuation(c);
+    });
+  };
+  return allowed(base) && allowed(ext);
+}
+
+std::string hostNameToCp437(std::string_view hostName) { return cp437::fromUtf8(hostName, '_'); }
+
+void NameIndex::reserve(std::size_t keys) {
+  std::size_t size = 16;
+  while (size < keys * 2) size *= 2;
+  slots.assign(size, 0);
+  count = 0;
+}
+
+std::size_t NameIndex::find(const std::vector<std::string>& keys, std::string_view key) const {
+  if (slots.empty()) return none;
+  const std::size_t mask = slots.size() - 1;
+  for (std::size_t slot = hashOf(key) & mask;; slot = (slot + 1) & mask) {
+    const std::uint32_t entry = slots[slot];
+    if (entry == 0) return none;
+    if (keys[entry - 1] == key) return entry - 1;
+  }
+}
+
+std::size_t NameIndex::insert(const std::vector<std::string>& keys, std::size_t position) {
+  if ((count + 1) * 2 > slots.size()) {
+    // Kept at most half full, so that probes stay short and always end.
+    std::vector<std::uint32_t> held;
+    held.reserve(count);
+    for (const std::uint32_t entry : slots)
+      if (entry != 0) held.push_back(entry);
+    reserve(count + 1);
+    for (const std::uint32_t entry : held) insert(keys, entry - 1);
+  }
+  const std::size_t mask = slots.size() - 1;
+  const std::string& key = keys[position];
+  for (std::size_t slot = hashOf(key) & mask;; slot = (slot + 1) & mask) {
+    const std::uint32_t entry = slots[slot];
+    if (entry == 0) {
+      slots[slot] = static_cast<std::uint32_t>(position + 1);
+      ++count;
+      return none;
+    }
+    if (keys[entry - 1] == key) return entry - 1;
+  }
+}
+
+void assignNames(NameTable& table, std::vector<std::string> names) {
+  const std::size_t count = names.size();
+  std::vector<std::string> dosNames(count);
+  std::vector<unsigned char> aliased(count, 1);
+  std::vector<unsigned char> held(count, 0);
+
+  // Names still there keep what they hold; the others are retired. Both lists
+  // are in byte order, so one walk pairs them.
+  if (table.read) {
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < table.hostNames.size(); ++i) {
+      if (table.gone[i] != 0) continue;  // retired when it left
+      while (j < count && names[j] < table.hostNames[i]) ++j;
+      if (j < count && names[j] == table.hostNames[i]) {
+        dosNames[j] = std::move(table.dosNames[i]);
+        aliased[j] = table.aliased[i];
+        held[j] = 1;
+      } else {
+        retire(table, table.dosNames[i], table.aliased[i] != 0);
+      }
+    }
+  }
+  NameIndex index;
+  index.reserve(count);
+  for (std::size_t i = 0; i < count; ++i)
+    if (held[i] != 0) index.insert(dosNames, i);
+
+  // A new valid 8.3 name is its own DOS name unless another name there shares
+  // it case-insensitively, or the run gave it to another name before. Own
+  // names go first, so that no alias takes a real name's place.
+  std::vector<std::string> upper;
+  const std::vector<unsigned char> clash = caseClashes(names, upper);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (held[i] != 0 || upper[i].empty() || clash[i] != 0) continue;
+    if (index.find(dosNames, upper[i]) != none || retiredAlias(table, upper[i])) continue;
+    dosNames[i] = std::move(upper[i]);
+    aliased[i] = 0;
+    index.insert(dosNames, i);
+  }
+
+  // Aliases in byte order, each the lowest number of its family that is free:
+  // numbers go on per prefix, so a tenth alias gets ~10 with a shorter prefix.
+  std::string base, ext;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (held[i] != 0 || aliased[i] == 0) continue;
+    aliasBasis(names[i], base, ext);
+    unsigned long& number = table.nextNumber[base.substr(0, 6) + "." + ext];
+    if (number == 0) number = 1;
+    std::string candidate;
+    for (;; ++number) {
+      candidate = aliasCandidate(base, ext, number);
+      if (index.find(dosNames, candidate) == none && !table.retired.contains(candidate)) break;
+    }
+    ++number;
+    dosNames[i] = std::move(candidate);
+    index.insert(dosNames, i);
+  }
+
+  table.hostNames = std::move(names);
+  table.dosNames = std::move(dosNames);
+  table.aliased = std::move(aliased);
+  table.gone.assign(count, 0);
+  table.byDosName = std::move(index);
+  table.read = true;
+}
+
+void removeName(NameTable& table, std::size_t index) {
+  if (index >= table.gone.size() || table.gone[index] != 0) return;
+  table.gone[index] = 1;
+  retire(table, table.dosNames[index], table.aliased[index] != 0);
+}
+
+std::size_t findDosName(const NameTable& table, std::string_view dosName) {
+  const std::size_t i = table.byDosName.find(table.dosNames, dosName);
+  return i != none && table.gone[i] == 0 ? i : none;
+}
+
+std::size_t findHostName(const NameTable& table, std::string_view hostName) {
+  const auto it = std::lower_bound(table.hostNames.begin(), table.hostNames.end(), hostName,
+                                   [](const std::string& a, std::string_view b) { return a < b; });
+  if (it == table.hostNames.end() || *it != hostName) return none;
+  const auto i = static_cast<std::size_t>(it - table.hostNames.begin());
+  return table.gone[i] == 0 ? i : none;
+}
+
+std::vector<std::string> assignShortNames(const std::vector<std::string>& sortedHostNames) {
+  NameTable table;
+  assignNames(table, sortedHostNames);
+  return std::move(table.dosNames);
+}
+
+}  // namespace dos::detail

@@ -1,0 +1,380 @@
+// The run's directory cache: names and the DOS names they hold, freshness,
+// directory handles, the identities searches handed out and their last look.
+#include "platform/dir_cache.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <ctime>
+#include <unordered_map>
+
+namespace dos::detail {
+
+namespace {
+
+constexpr std::size_t none = NameIndex::none;
+
+std::int64_t nanoseconds(const timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+std::int64_t now() {
+  timespec t {};
+  clock_gettime(CLOCK_REALTIME, &t);
+  return nanoseconds(t);
+}
+
+// A change within the file system's timestamp granularity of a read can
+// leave the directory's times as they were. Whole seconds hint at a coarse
+// file system (FAT keeps 2 s).
+std::int64_t granularityOf(std::int64_t timeNs) {
+  return timeNs % 1'000'000'000 == 0 ? 2'000'000'000 : 20'000'000;
+}
+
+FileId identityOf(const struct stat& st) { return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)}; }
+
+bool sameDirectoryAsRead(const DirectoryNames& names, const struct stat& st) {
+  return names.modifiedNs == nanoseconds(st.st_mtim) && names.changedNs == nanoseconds(st.st_ctim) &&
+         names.identity == identityOf(st);
+}
+
+bool isYoung(const DirectoryNames& names) { return names.readNs <= names.settledNs; }
+
+// Takes the directory's times as they are now; `readAt` is when what the
+// names say was last known to be all there is.
+void stampTimes(DirectoryNames& names, const struct stat& st, std::int64_t readAt) {
+  names.modifiedNs = nanoseconds(st.st_mtim);
+  names.changedNs = nanoseconds(st.st_ctim);
+  names.identity = identityOf(st);
+  names.readNs = readAt;
+  const std::int64_t lastChange = std::max(names.modifiedNs, names.changedNs);
+  names.settledNs = lastChange + granularityOf(lastChange);
+}
+
+// One entry of a read: its host name and the host's type of it.
+struct ReadEntry {
+  std::string name;
+  unsigned char type;
+};
+
+// Fills `next` (a copy of `previous`, or empty for a first read) with the
+// entries, which are in byte order: DOS names by the alias rules, the
+// identities searches handed out carried over for names still there.
+void rebuild(DirectoryNames& next, const DirectoryNames* previous, std::vector<ReadEntry>&& entries) {
+  std::vector<std::string> hostNames;
+  hostNames.reserve(entries.size());
+  next.types.clear();
+  next.types.reserve(entries.size());
+  for (ReadEntry& e : entries) {
+    hostNames.push_back(std::move(e.name));
+    next.types.push_back(e.type);
+  }
+  assignNames(next.table, std::move(hostNames));
+  const std::size_t count = next.size();
+  next.listed.assign(count, FileId{});
+  if (previous != nullptr) {
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < previous->size(); ++i) {
+      if (!previous->present(i) || previous->listed[i] == FileId{}) continue;
+      while (j < count && next.hostName(j) < previous->hostName(i)) ++j;
+      if (j < count && next.hostName(j) == previous->hostName(i)) next.listed[j] = previous->listed[i];
+    }
+  }
+  next.longNames.clear();
+  next.longNameEntries.clear();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (next.table.aliased[i] == 0) continue;
+    next.longNames.push_back(upperDos(hostNameToCp437(next.hostName(i))));
+    next.longNameEntries.push_back(i);
+  }
+  next.byLongName.reserve(next.longNames.size());
+  for (std::size_t k = 0; k < next.longNames.size(); ++k) next.byLongName.insert(next.longNames, k);
+  next.lastFound = 0;
+}
+
+bool readEntries(const std::string& hostDir, std::vector<ReadEntry>& entries) {
+  DIR* dir = opendir(hostDir.c_str());
+  if (dir == nullptr) return false;
+  // The names go into one buffer first and are sorted as views of it: cheaper
+  // to move than strings.
+  struct View {
+    std::size_t offset;
+    std::size_t length;
+    unsigned char type;
+  };
+  std::string buffer;
+  std::vector<View> read;
+  while (const dirent* e = readdir(dir)) {
+    const std::string_view name(e->d_name);
+    if (name == "." || name == "..") continue;
+    read.push_back({buffer.size(), name.size(), e->d_type});
+    buffer += name;
+  }
+  closedir(dir);
+  const std::string_view all(buffer);
+  std::sort(read.begin(), read.end(), [&](const View& a, const View& b) {
+    return all.substr(a.offset, a.length) < all.substr(b.offset, b.length);
+  });
+  entries.reserve(read.size());
+  for (const View& v : read) entries.push_back({std::string(all.substr(v.offset, v.length)), v.type});
+  return true;
+}
+
+// One cached directory: its names as last read, when they were confirmed, a
+// handle on it, and the search's last look at one of its files.
+struct CachedDirectory {
+  std::shared_ptr<DirectoryNames> names;
+  std::uint64_t walk = 0;      // the search in which they were confirmed
+  std::int64_t trustedNs = 0;  // until when that search may use them unconfirmed
+  int fd = -1;                 // O_PATH handle, -1 when not open
+  FileId fdIdentity;
+  std::size_t lookIndex = none;  // the regular file handed out last, in `names`
+  struct stat look {};
+  std::int64_t lookNs = 0;
+};
+
+struct DirectoryCache {
+  std::unordered_map<std::string, CachedDirectory> directories;
+  std::vector<CachedDirectory*> handles;  // those with an open handle, oldest first
+  std::uint64_t walk = 0;                 // the latest search
+  std::weak_ptr<const void> walkHold;     // its hold, while it goes on
+  std::uint64_t reads = 0;
+  CachedDirectory* recent = nullptr;  // the one asked for last
+};
+
+// Few handles are kept: the programs work in a handful of directories at a time.
+constexpr std::size_t kHandles = 8;
+
+DirectoryCache& cache() {
+  static DirectoryCache c;
+  return c;
+}
+
+CachedDirectory* cachedFor(const std::string& hostDir) {
+  DirectoryCache& c = cache();
+  if (c.recent != nullptr && c.recent->names != nullptr && c.recent->names->hostDir == hostDir) return c.recent;
+  const auto it = c.directories.find(hostDir);
+  if (it == c.directories.end()) return nullptr;
+  c.recent = &it->second;
+  return c.recent;
+}
+
+// The entry of the current names that stands for entry `index` of `names`
+// (a read a caller still holds may be older); none when it is gone.
+std::size_t currentIndex(const CachedDirectory& e, const DirectoryNames& names, std::size_t index) {
+  if (e.names.get() == &names) return index;
+  return findHostName(e.names->table, names.hostName(index));
+}
+
+void closeHandle(CachedDirectory& e) {
+  if (e.fd < 0) return;
+  ::close(e.fd);
+  e.fd = -1;
+  std::erase(cache().handles, &e);
+}
+
+// How long a search uses the names it confirmed without looking again:
+// short, so that a search held up (a paused listing) soon sees changes made meanwhile.
+constexpr std::int64_t walkTrustNs = 100'000'000;
+
+bool trustedInWalk(const CachedDirectory& e, std::int64_t at) {
+  const DirectoryCache& c = cache();
+  return e.walk == c.walk && at < e.trustedNs && !c.walkHold.expired();
+}
+
+void confirm(CachedDirectory& e, std::int64_t at) {
+  e.walk = cache().walk;
+  // Young names are used only until their window has passed; then they are confirmed again.
+  e.trustedNs = at + walkTrustNs;
+  if (isYoung(*e.names)) e.trustedNs = std::min(e.trustedNs, e.names->settledNs);
+}
+
+// The directory's times after the program's own change in it. A change made
+// elsewhere just before could hide behind them, so the names count as young:
+// lookups use them, but the next search or lookup that finds nothing reads
+// the directory again.
+void afterOwnChange(CachedDirectory& e) {
+  struct stat st {};
+  const bool known = e.fd >= 0 && e.fdIdentity == e.names->identity ? fstat(e.fd, &st) == 0
+                                                                      : stat(e.names->hostDir.c_str(), &st) == 0;
+  if (!known) {
+    e.names->modifiedNs = -1;  // read again at its next use
+    return;
+  }
+  const std::int64_t lastChange = std::max(nanoseconds(st.st_mtim), nanoseconds(st.st_ctim));
+  stampTimes(*e.names, st, std::min(now(), lastChange));
+  e.trustedNs = 0;
+}
+
+}  // namespace
+
+std::shared_ptr<const DirectoryNames> directoryNames(const std::string& hostDir, NameCheck check) {
+  DirectoryCache& c = cache();
+  CachedDirectory* e = cachedFor(hostDir);
+  if (e != nullptr && e->names != nullptr && check == NameCheck::usual && trustedInWalk(*e, coarseNow()))
+    return e->names;
+  const std::int64_t at = now();
+  struct stat st {};
+  if (stat(hostDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+  if (e != nullptr && e->names != nullptr && sameDirectoryAsRead(*e->names, st) &&
+      (check == NameCheck::usual || !isYoung(*e->names))) {
+    confirm(*e, at);
+    return e->names;
+  }
+  std::vector<ReadEntry> entries;
+  ++c.reads;
+  if (!readEntries(hostDir, entries)) return nullptr;
+  if (e == nullptr) {
+    e = &c.directories[hostDir];
+    c.recent = e;
+  }
+  // A new read starts from the run's table, so that the names handed out stay.
+  auto next = e->names != nullptr ? std::make_shared<DirectoryNames>(*e->names) : std::make_shared<DirectoryNames>();
+  next->hostDir = hostDir;
+  rebuild(*next, e->names.get(), std::move(entries));
+  stampTimes(*next, st, at);
+  e->names = std::move(next);
+  e->lookIndex = none;
+  if (e->fd >= 0 && e->fdIdentity != e->names->identity) closeHandle(*e);
+  confirm(*e, at);
+  return e->names;
+}
+
+std::shared_ptr<const void> holdForSearch() {
+  DirectoryCache& c = cache();
+  ++c.walk;
+  auto hold = std::make_shared<int>(0);
+  c.walkHold = hold;
+  return hold;
+}
+
+int directoryHandle(const DirectoryNames& names) {
+  CachedDirectory* e = cachedFor(names.hostDir);
+  if (e == nullptr || e->names == nullptr) return -1;
+  if (e->fd >= 0) return e->fdIdentity == names.identity ? e->fd : -1;
+  const int fd = ::open(names.hostDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || identityOf(st) != names.identity) {
+    ::close(fd);
+    return -1;
+  }
+  DirectoryCache& c = cache();
+  if (c.handles.size() >= kHandles) closeHandle(*c.handles.front());
+  e->fd = fd;
+  e->fdIdentity = identityOf(st);
+  c.handles.push_back(e);
+  return fd;
+}
+
+void noteHandedOut(const DirectoryNames& names, std::size_t index, const struct stat& seen) {
+  CachedDirectory* e = cachedFor(names.hostDir);
+  if (e == nullptr || e->names == nullptr) return;
+  const std::size_t i = currentIndex(*e, names, index);
+  if (i == none) return;
+  e->names->listed[i] = identityOf(seen);
+  if (!S_ISREG(seen.st_mode)) return;
+  e->lookIndex = i;
+  e->look = seen;
+  e->lookNs = coarseNow();
+}
+
+EntryAccess entryAccess(const DirectoryNames& names, std::size_t index) {
+  // Long enough for the caller's own work between the search step and the open; short against change.
+  constexpr std::int64_t freshNs = 10'000'000;
+  CachedDirectory* e = cachedFor(names.hostDir);
+  if (e == nullptr || e->names == nullptr || cache().walkHold.expired()) return {};
+  if (e->fd < 0 || e->fdIdentity != names.identity) return {};
+  EntryAccess access{e->fd, nullptr};
+  if (e->lookIndex != none && currentIndex(*e, names, index) == e->lookIndex && coarseNow() - e->lookNs <= freshNs)
+    access.seen = &e->look;
+  return access;
+}
+
+bool isListedFile(const DirectoryNames& names, std::size_t index, const struct stat& now) {
+  CachedDirectory* e = cachedFor(names.hostDir);
+  if (e == nullptr || e->names == nullptr) return false;
+  const std::size_t i = currentIndex(*e, names, index);
+  return i != none && e->names->listed[i] != FileId{} && e->names->listed[i] == identityOf(now);
+}
+
+void noteCreated(const std::string& hostDir, const std::string& hostName, unsigned char type) {
+  CachedDirectory* e = cachedFor(hostDir);
+  if (e == nullptr || e->names == nullptr) return;
+  const DirectoryNames& current = *e->names;
+  if (findHostName(current.table, hostName) != none) return;
+  std::vector<ReadEntry> entries;
+  entries.reserve(current.size() + 1);
+  for (std::size_t i = 0; i < current.size(); ++i)
+    if (current.present(i)) entries.push_back({current.hostName(i), current.types[i]});
+  const auto at = std::lower_bound(entries.begin(), entries.end(), hostName,
+                                   [](const ReadEntry& a, const std::string& b) { return a.name < b; });
+  entries.insert(at, ReadEntry{hostName, type});
+  auto next = std::make_shared<DirectoryNames>(current);
+  rebuild(*next, &current, std::move(entries));
+  e->names = std::move(next);
+  e->lookIndex = none;
+  afterOwnChange(*e);
+}
+
+void noteRemoved(const DirectoryNames& names, std::size_t index) {
+  CachedDirectory* e = cachedFor(names.hostDir);
+  if (e == nullptr || e->names == nullptr) return;
+  const std::size_t i = currentIndex(*e, names, index);
+  if (i == none) return;
+  removeName(e->names->table, i);
+  e->names->listed[i] = FileId{};
+  if (e->lookIndex == i) e->lookIndex = none;
+  afterOwnChange(*e);
+}
+
+void forgetDirectory(const std::string& hostDir) {
+  CachedDirectory* e = cachedFor(hostDir);
+  if (e == nullptr || e->names == nullptr) return;
+  e->names->modifiedNs = -1;
+  e->trustedNs = 0;
+}
+
+void forgetAllDirectories() {
+  DirectoryCache& c = cache();
+  for (auto& [dir, e] : c.directories)
+    if (e.fd >= 0) ::close(e.fd);
+  c.handles.clear();
+  c.directories.clear();
+  c.recent = nullptr;
+}
+
+std::uint64_t directoryReads() { return cache().reads; }
+
+std::int64_t coarseNow() {
+  timespec t {};
+  clock_gettime(CLOCK_REALTIME_COARSE, &t);
+  return nanoseconds(t);
+}
+
+std::size_t dosNameIndex(const DirectoryNames& names, std::string_view dosName) {
+  // Names are mostly asked for in the order of the directory (a lister opening
+  // what a search hands out): the entries after the last one found come first.
+  const std::size_t count = names.size();
+  for (std::size_t i = names.lastFound, end = std::min(count, names.lastFound + 3); i < end; ++i)
+    if (names.dosName(i) == dosName && names.present(i)) return names.lastFound = i;
+  const std::size_t i = findDosName(names.table, dosName);
+  if (i != none) names.lastFound = i;
+  return i;
+}
+
+std::size_t longNameIndex(const DirectoryNames& names, std::string_view upperLongName) {
+  std::size_t first = none;
+  const std::size_t k = names.byLongName.find(names.longNames, upperLongName);
+  if (k != none) {
+    // The index holds the first of equal long names; a later one stands in when that one is gone.
+    for (std::size_t m = k; m < names.longNames.size() && first == none; ++m)
+      if (names.longNames[m] == upperLongName && names.present(names.longNameEntries[m])) first = names.longNameEntries[m];
+  }
+  // Own names are not in the long-name index: an own name is its long name upper-cased.
+  const std::size_t own = findDosName(names.table, upperLongName);
+  if (own != none && names.table.aliased[own] == 0) first = std::min(first, own);
+  return first;
+}
+
+}  // namespace dos::detail
