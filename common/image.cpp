@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "common/container.h"
+#include "common/image_bytes.h"
 
 namespace image {
 
@@ -48,6 +49,17 @@ Listing readImage(std::string_view bytes, std::string_view extension) {
     case Kind::tape: return readTape(bytes);
     case Kind::disk: return walkDisk(bytes, extension);
     case Kind::pc64: return readPc64(bytes, extension);
+    case Kind::none: break;
+  }
+  return {};
+}
+
+std::string fileBytes(std::string_view image, const Listing& listing, const Entry& entry) {
+  if (!entry.isFile()) return {};
+  switch (listing.kind) {
+    case Kind::tape: return detail::tapeFileBytes(image, entry);
+    case Kind::disk: return detail::diskFileBytes(image, listing, entry);
+    case Kind::pc64: return detail::pc64FileBytes(image);
     case Kind::none: break;
   }
   return {};

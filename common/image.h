@@ -44,7 +44,7 @@ struct Entry {
   Problem problem = Problem::none;
   int problemTrack = 0;         // where chainLoop, linkOutside and sectorMissing happened
   int problemSector = 0;
-  std::string bytes;            // the whole file as the C64 has it: load address, then data
+  std::size_t size = 0;         // bytes of the whole file as the C64 has it: load address, then data
   int recordLength = 0;         // REL files: bytes per record, from the directory or PC64 header
   bool typeDefaulted = false;   // the stated type byte was no file type; typeByte is PRG (0x82)
   unsigned char statedType = 0; // the type byte as the image gives it
@@ -55,6 +55,9 @@ struct Entry {
   std::uint32_t usedEnd = 0;    // end address after mending
   bool endMended = false;       // statedEnd was 0xC3C6, past the image or below the start
   std::uint32_t dataOffset = 0;
+  // Disk entries: the chain's first sector.
+  int firstTrack = 0;
+  int firstSector = 0;
 
   bool isFile() const { return problem == Problem::none; }
   bool isSkipped() const {
@@ -118,6 +121,13 @@ Listing readPc64(std::string_view bytes, std::string_view extension);
 
 // identify, then the reader for the kind (an empty listing for Kind::none).
 Listing readImage(std::string_view bytes, std::string_view extension);
+
+// The whole file of one of `listing`'s files (isFile) as the C64 has it:
+// load address, then data, gathered from `image`, the bytes the listing was
+// read from. Entries hold only where their bytes lie, so a listing costs no
+// more than its records however many entries share the same data; callers
+// gather one file at a time.
+std::string fileBytes(std::string_view image, const Listing& listing, const Entry& entry);
 
 // A directory line as a C64 lists it: blocks left-aligned in 5, the quoted
 // name padded to 18, then "*" for an unclosed file or a space, the type name

@@ -1,7 +1,10 @@
 #pragma once
 // Little helpers the image readers share: bounded little-endian reads.
 #include <cstdint>
+#include <string>
 #include <string_view>
+
+#include "common/image.h"
 
 namespace image::detail {
 
@@ -20,5 +23,10 @@ inline std::string_view withoutPadding(std::string_view name, std::string_view p
   while (!name.empty() && padding.find(name.back()) != std::string_view::npos) name.remove_suffix(1);
   return name;
 }
+
+// Each reader's half of fileBytes.
+std::string tapeFileBytes(std::string_view bytes, const Entry& entry);
+std::string diskFileBytes(std::string_view bytes, const Listing& listing, const Entry& entry);
+std::string pc64FileBytes(std::string_view bytes);
 
 }  // namespace image::detail

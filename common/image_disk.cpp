@@ -75,8 +75,15 @@ Geometry chooseGeometry(std::size_t size, std::string_view extension) {
   return kD64FortyTwo;
 }
 
-Disk layDisk(std::string_view bytes, std::string_view extension) {
-  Disk disk{bytes, chooseGeometry(bytes.size(), extension), {}, 0};
+// The geometry a listing was read with.
+Geometry geometryOf(const Listing& listing) {
+  for (const Geometry& g : {kD64, kD64Forty, kD64FortyTwo, kD71, kD81})
+    if (g.format == listing.format && g.tracks == listing.tracks) return g;
+  return kD64;
+}
+
+Disk layDisk(std::string_view bytes, const Geometry& geometry) {
+  Disk disk{bytes, geometry, {}, 0};
   disk.trackStart.assign(static_cast<std::size_t>(disk.geometry.tracks) + 2, 0);
   std::size_t offset = 0;
   for (int t = 1; t <= disk.geometry.tracks; ++t) {
@@ -138,26 +145,30 @@ DirectoryProblem directoryProblemOf(Step step) {
 
 // A file's data: the chain from its first sector, 254 bytes of each sector,
 // and of the last one (link track 0) the bytes up to the index its second
-// byte gives.
-void readChain(const Disk& disk, Entry& entry, int track, int sector) {
+// byte gives. Counts the file's size into the entry, and appends its bytes to
+// `file` when one is given (the walk is the same both times, so what is
+// counted is what is gathered).
+void readChain(const Disk& disk, Entry& entry, int track, int sector, std::string* file) {
   std::vector<bool> visited(disk.sectorCount, false);
+  entry.size = 0;
   while (true) {
     const Step step = checkStep(disk, visited, track, sector);
     if (step != Step::ok) {
       entry.problem = problemOf(step);
       entry.problemTrack = track;
       entry.problemSector = sector;
-      entry.bytes.clear();
+      entry.size = 0;
+      if (file) file->clear();
       return;
     }
     const std::string_view s = sectorBytes(disk, track, sector);
     const int nextTrack = static_cast<int>(byteAt(s, 0));
     const int nextSector = static_cast<int>(byteAt(s, 1));
-    if (nextTrack == 0) {
-      entry.bytes.append(s.substr(2, nextSector >= 2 ? static_cast<std::size_t>(nextSector) - 1 : 0));
-      return;
-    }
-    entry.bytes.append(s.substr(2));
+    const std::string_view data =
+        nextTrack == 0 ? s.substr(2, nextSector >= 2 ? static_cast<std::size_t>(nextSector) - 1 : 0) : s.substr(2);
+    entry.size += data.size();
+    if (file) file->append(data);
+    if (nextTrack == 0) return;
     track = nextTrack;
     sector = nextSector;
   }
@@ -197,8 +208,10 @@ void readEntry(const Disk& disk, std::string_view raw, Listing& listing) {
   if (track == 0) {
     entry.problem = Problem::tooShort;  // no sector at all: not even a load address
   } else {
-    readChain(disk, entry, track, sector);
-    if (entry.isFile() && entry.bytes.size() < 2) entry.problem = Problem::tooShort;
+    entry.firstTrack = track;
+    entry.firstSector = sector;
+    readChain(disk, entry, track, sector, nullptr);
+    if (entry.isFile() && entry.size < 2) entry.problem = Problem::tooShort;
   }
   listing.entries.push_back(std::move(entry));
 }
@@ -245,8 +258,17 @@ int freeBlocks(const Disk& disk) {
 
 }  // namespace
 
+std::string detail::diskFileBytes(std::string_view bytes, const Listing& listing, const Entry& entry) {
+  const Disk disk = layDisk(bytes, geometryOf(listing));
+  Entry walked = entry;
+  std::string file;
+  file.reserve(entry.size);
+  readChain(disk, walked, entry.firstTrack, entry.firstSector, &file);
+  return file;
+}
+
 Listing walkDisk(std::string_view bytes, std::string_view extension) {
-  const Disk disk = layDisk(bytes, extension);
+  const Disk disk = layDisk(bytes, chooseGeometry(bytes.size(), extension));
   Listing listing;
   listing.kind = Kind::disk;
   listing.format = disk.geometry.format;

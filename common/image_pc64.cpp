@@ -1,6 +1,7 @@
 // PC64 files (P00, S00, U00, R00 ...): "C64File" and a 0x00, the C64 name in
 // 16 bytes (0x00-filled) and a 0x00 at 24, the REL record length at 25, then
 // the file as the C64 has it. The type is the extension's first letter.
+#include <algorithm>
 #include <cctype>
 
 #include "common/container.h"
@@ -43,12 +44,16 @@ Listing readPc64(std::string_view bytes, std::string_view extension) {
   if (bytes.size() < kPc64HeaderSize) {
     entry.problem = Problem::headerMissing;
   } else {
-    entry.bytes = std::string(bytes.substr(kPc64HeaderSize));
-    entry.blocks = blocksFor(entry.bytes.size());
-    if (entry.bytes.size() < 2) entry.problem = Problem::tooShort;
+    entry.size = bytes.size() - kPc64HeaderSize;
+    entry.blocks = blocksFor(entry.size);
+    if (entry.size < 2) entry.problem = Problem::tooShort;
   }
   listing.entries.push_back(std::move(entry));
   return listing;
+}
+
+std::string detail::pc64FileBytes(std::string_view bytes) {
+  return std::string(bytes.substr(std::min(kPc64HeaderSize, bytes.size())));
 }
 
 }  // namespace image

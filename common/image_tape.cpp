@@ -59,14 +59,20 @@ void settleData(const std::vector<Entry>& entries, Entry& entry, std::string_vie
                     entry.dataOffset + length > bytes.size();
   if (entry.endMended) length = std::min<std::uint64_t>(limit - entry.dataOffset, 0x10000u - entry.startAddress);
   entry.usedEnd = static_cast<std::uint32_t>(entry.startAddress + length);
-  entry.bytes.reserve(length + 2);
-  entry.bytes += static_cast<char>(entry.startAddress & 0xFF);
-  entry.bytes += static_cast<char>(entry.startAddress >> 8);
-  entry.bytes.append(bytes.substr(entry.dataOffset, length));
-  entry.blocks = blocksFor(entry.bytes.size());
+  entry.size = static_cast<std::size_t>(length) + 2;
+  entry.blocks = blocksFor(entry.size);
 }
 
 }  // namespace
+
+std::string detail::tapeFileBytes(std::string_view bytes, const Entry& entry) {
+  std::string file;
+  file.reserve(entry.size);
+  file += static_cast<char>(entry.startAddress & 0xFF);
+  file += static_cast<char>(entry.startAddress >> 8);
+  file.append(bytes.substr(std::min<std::size_t>(entry.dataOffset, bytes.size()), entry.size - 2));
+  return file;
+}
 
 std::size_t tapeDirectorySize(std::string_view header) {
   const std::size_t reserved = wordAt(header, 34);

@@ -31,7 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(listing.entries.size() <= bytes.size() / 32);
   for (const image::Entry& e : listing.entries) {
     require(e.name.size() <= 16);
-    if (e.isFile()) require(e.bytes.size() >= 2 && e.bytes.size() <= bytes.size());
+    if (!e.isFile()) continue;
+    const std::string file = image::fileBytes(bytes, listing, e);
+    require(file.size() == e.size && file.size() >= 2 && file.size() <= bytes.size());
   }
   // The raw input as an image of its own size too.
   const image::Listing raw = image::readImage(std::string_view(reinterpret_cast<const char*>(data), size), family);

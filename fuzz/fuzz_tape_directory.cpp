@@ -2,6 +2,7 @@
 // what it hands out as a file is the load address and data it says it is.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "common/image.h"
@@ -19,10 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const image::Entry& e : listing.entries) {
     require(e.name.size() <= 16);
     if (!e.isFile()) continue;
-    require(e.bytes.size() >= 2 && e.bytes.size() <= 0x10000 + 2 - e.startAddress);
-    require(e.dataOffset + (e.bytes.size() - 2) <= size);
-    require(bytes.substr(e.dataOffset, e.bytes.size() - 2) == std::string_view(e.bytes).substr(2));
-    require(e.usedEnd - e.startAddress == e.bytes.size() - 2);
+    const std::string file = image::fileBytes(bytes, listing, e);
+    require(file.size() == e.size);
+    require(file.size() >= 2 && file.size() <= 0x10000 + 2 - e.startAddress);
+    require(e.dataOffset + (file.size() - 2) <= size);
+    require(bytes.substr(e.dataOffset, file.size() - 2) == std::string_view(file).substr(2));
+    require(e.usedEnd - e.startAddress == file.size() - 2);
   }
   return 0;
 }

@@ -89,7 +89,7 @@ std::string problemText(const image::Entry& entry) {
       return std::string(text::kNotWritten) + std::string(text::kDataPastEndPrefix) + std::to_string(entry.dataOffset) +
              std::string(text::kDataPastEndSuffix);
     case image::Problem::tooShort:
-      return std::string(text::kNotWritten) + std::string(text::kTooShortPrefix) + std::to_string(entry.bytes.size()) +
+      return std::string(text::kNotWritten) + std::string(text::kTooShortPrefix) + std::to_string(entry.size) +
              std::string(text::kTooShortSuffix);
     case image::Problem::headerMissing: return std::string(text::kNotWritten) + std::string(text::kHeaderCut);
     case image::Problem::none: break;
@@ -135,9 +135,9 @@ std::string inDirectory(std::string_view directory, std::string_view name) {
 // Writes one entry's container unless an identical one is there or a
 // different one is to be kept; the result text and whether it counts as done.
 std::pair<std::string, bool> settleEntry(const ExtractRequest& request, const image::Entry& entry,
-                                         const std::string& name, bool exists) {
+                                         std::string_view file, const std::string& name, bool exists) {
   const std::string destination = inDirectory(request.directory, name);
-  const std::string bytes = containerFor(entry);
+  const std::string bytes = containerFor(entry, file);
   if (exists) {
     if (readExisting(destination) == bytes) return {name + std::string(text::kUnchanged) + notes(entry), true};
     if (!request.force) return {std::string(text::kNotWritten) + name + std::string(text::kExistsAndDiffers), false};
@@ -194,14 +194,14 @@ std::vector<std::string> containerNames(const std::vector<image::Entry>& entries
   return names;
 }
 
-std::string containerFor(const image::Entry& entry) {
-  const std::uint16_t load = static_cast<std::uint16_t>(static_cast<unsigned char>(entry.bytes[0]) |
-                                                         static_cast<unsigned char>(entry.bytes[1]) << 8);
-  const auto length = static_cast<std::int32_t>(entry.bytes.size() - 2);
+std::string containerFor(const image::Entry& entry, std::string_view file) {
+  const std::uint16_t load = static_cast<std::uint16_t>(static_cast<unsigned char>(file[0]) |
+                                                         static_cast<unsigned char>(file[1]) << 8);
+  const auto length = static_cast<std::int32_t>(file.size() - 2);
   container::Header header = container::buildHeader(load, length, entry.name);
   header[container::kTypeOffset] = entry.typeByte;
   std::string bytes(reinterpret_cast<const char*>(header.data()), header.size());
-  bytes += entry.bytes;
+  bytes += file;
   return bytes;
 }
 
@@ -228,7 +228,9 @@ int extractAllEntries(const ExtractRequest& request) {
       if (!entry.isSkipped()) allDone = false;
       continue;
     }
-    const auto [result, done] = settleEntry(request, entry, names[i], existing.count(names[i]) != 0);
+    // One file's bytes at a time: entries may share their data many times over.
+    const auto [result, done] = settleEntry(request, entry, image::fileBytes(bytes, listing, entry), names[i],
+                                            existing.count(names[i]) != 0);
     printLine(entryLine(entry, result));
     allDone = allDone && done;
   }

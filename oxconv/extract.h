@@ -30,8 +30,8 @@ ExtractRequest readExtractRequest(int argc, char** argv);
 std::vector<std::string> containerNames(const std::vector<image::Entry>& entries);
 
 // The container for a whole entry: header with the entry's type byte, then
-// its bytes (load address, data).
-std::string containerFor(const image::Entry& entry);
+// its file's bytes (load address, data; image::fileBytes).
+std::string containerFor(const image::Entry& entry, std::string_view file);
 
 // The line printed for an entry once its fate is known ("" result for a
 // file written; see texts.h).

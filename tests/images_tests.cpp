@@ -354,7 +354,7 @@ TEST(DiskWalker, WildLinksNeverLoopForever) {
   }
   const image::Listing listing = image::walkDisk(bytes, "D64");
   EXPECT_NE(listing.directoryProblem, image::DirectoryProblem::none);
-  for (const image::Entry& e : listing.entries) EXPECT_FALSE(e.isFile() && e.bytes.size() > 174848);
+  for (const image::Entry& e : listing.entries) EXPECT_FALSE(e.isFile() && image::fileBytes(bytes, listing, e).size() > 174848);
 }
 
 // --------------------------------------------------------- PC64 files ---
@@ -482,7 +482,7 @@ TEST(ContainerNames, FromTheC64NameNumberedOnCollision) {
   const char* names[] = {"GAME", "game", "MY GAME!", "A VERY LONG NAME", "A VERY LONG NAME", "", ".-X"};
   for (std::size_t i = 0; i < entries.size(); ++i) {
     entries[i].name = names[i];
-    entries[i].bytes = "\x01\x08";
+    entries[i].size = 2;
   }
   EXPECT_EQ(oxconv::containerNames(entries),
             (std::vector<std::string>{"GAME.OVX", "GAME_2.OVX", "MY_GAME_.OVX", "A_VERY_L.OVX", "A_VERY_2.OVX",
