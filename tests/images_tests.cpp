@@ -475,6 +475,52 @@ INSTANTIATE_TEST_SUITE_P(
                    {kData1}, "ONE.OVX"}),
     [](const auto& info) { return info.param.label; });
 
+std::size_t timesIn(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// A crafted tape: every slot names the same data, 62 KiB after the directory.
+std::string tapeOfSharedSlots(int slots, const std::string& data) {
+  const auto offset = static_cast<std::uint32_t>(64 + 32 * slots);
+  std::vector<TapeFile> files(static_cast<std::size_t>(slots),
+                              tapeFile("SAME", 0x0801, "", 1, 0x82, static_cast<std::uint16_t>(0x0801 + data.size()), offset));
+  return makeTape({"C64S tape file", slots}, files) + data;
+}
+
+TEST_F(Images, TapeSlotsSharingTheirDataAreListedAndExtractedEach) {
+  const std::string data = noiseBytes(0xF7FE, 21);
+  const std::string line = image::directoryLine(image::blocksFor(data.size() + 2), "SAME", 0x82);
+  writeHostFile(at("many.t64"), tapeOfSharedSlots(30000, data));
+  const Outcome listed = run("oxlist", {"--inside", "many.t64"});
+  EXPECT_EQ(listed.status, 0) << listed.report;
+  EXPECT_EQ(timesIn(listed.output, line), 30000u);
+
+  writeHostFile(at("some.t64"), tapeOfSharedSlots(40, data));
+  const Outcome o = extract("some.t64");
+  EXPECT_EQ(o.status, 0) << o.output << o.report;
+  const std::vector<std::string> names = outNames();
+  EXPECT_EQ(names.size(), 40u);
+  for (const std::string& name : names) EXPECT_EQ(c64FileOf(outFile(name)), std::string("\x01\x08") + data) << name;
+}
+
+TEST_F(Images, DiskEntriesSharingOneChainAreExtractedEach) {
+  const std::vector<Source> sources = {{"a.prg", "A", "PRG", c64Programs()[2]}};
+  cc1541("shared.d64", sources);
+  std::string bytes = readHostFile(at("shared.d64"));
+  for (int i = 1; i < 8; ++i) bytes.replace(entryOffset(i) + 2, 30, bytes, entryOffset(0) + 2, 30);
+  writeHostFile(at("shared.d64"), bytes);
+  const Outcome o = extract("shared.d64");
+  EXPECT_EQ(o.status, 0) << o.output << o.report;
+  EXPECT_EQ(outNames(), (std::vector<std::string>{"A.OVX", "A_2.OVX", "A_3.OVX", "A_4.OVX", "A_5.OVX", "A_6.OVX",
+                                                  "A_7.OVX", "A_8.OVX"}));
+  for (const std::string& name : outNames()) EXPECT_EQ(c64FileOf(outFile(name)), sources[0].bytes) << name;
+  const Outcome listed = run("oxlist", {"--inside", "shared.d64"});
+  const std::string line = image::directoryLine(image::blocksFor(sources[0].bytes.size()), "A", 0x82);
+  EXPECT_EQ(timesIn(listed.output, line), 8u) << listed.output;
+}
+
 // --------------------------------------------------------- names ---
 
 TEST(ContainerNames, FromTheC64NameNumberedOnCollision) {
