@@ -19,8 +19,45 @@
 
 #include "platform/dos_internal.h"
 #include "platform/dos_new_file.h"
+#include "platform/dos_testing.h"
 
 namespace dos {
+
+namespace detail {
+
+// Read-ahead and write-behind cache of one open file.
+struct FileBuffer {
+  int fd = -1;  // the descriptor of the File that owns this buffer
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool direct = false;        // another handle has the same file open: no caching
+  std::int64_t diskSize = 0;  // what is on disk (reads past it give 0x00)
+  int error = 0;              // first failed write, reported again by close
+
+  bool regular = false;  // a regular file, which long runs of reads map instead of copying
+  const unsigned char* readView = nullptr;  // the read-ahead bytes: readData or the mapping
+  std::int64_t readStart = 0;
+  std::size_t readLength = 0;
+  std::size_t readWindow = 0;
+  std::unique_ptr<unsigned char[]> readData;
+  std::size_t readCapacity = 0;
+  void* mapping = nullptr;  // mapped window of the file, or null
+  std::size_t mappingLength = 0;
+
+  std::unique_ptr<unsigned char[]> writeData;
+  std::size_t writeCapacity = 0;
+  std::int64_t writeStart = 0;
+  std::size_t writeLength = 0;
+
+  FileBuffer() = default;
+  FileBuffer(const FileBuffer&) = delete;
+  FileBuffer& operator=(const FileBuffer&) = delete;
+  ~FileBuffer();
+};
+
+}  // namespace detail
+
+using detail::FileBuffer;
 
 namespace {
 
@@ -143,6 +180,10 @@ int writeFully(int fd, const unsigned char* data, std::size_t n, std::int64_t of
   return ok;
 }
 
+bool overlapsRange(std::int64_t start, std::size_t length, std::int64_t offset, std::int64_t n) {
+  return length != 0 && offset < start + static_cast<std::int64_t>(length) && start < offset + n;
+}
+
 bool overlaps(std::int64_t start, std::size_t length, std::int64_t offset, std::size_t n) {
   return length != 0 && offset < start + static_cast<std::int64_t>(length) &&
          start < offset + static_cast<std::int64_t>(n);
@@ -247,7 +288,7 @@ bool lastHasWildcard(std::string_view dosPath) {
 }
 
 // Flushes silently, closes, and gives up a new file that was not committed.
-void closeQuietly(File& f) {
+void closeQuietly(detail::OpenFile& f) {
   if (f.fd >= 0) {
     if (f.buffer != nullptr) {
       flushWrite(*f.buffer, false);
@@ -267,7 +308,7 @@ void closeQuietly(File& f) {
 
 // Takes over a freshly opened descriptor of what `st` describes: checks what
 // it is and sets up the buffer.
-int adoptAs(File& f, int fd, const struct stat& st, bool writable, const detail::Resolved& r,
+int adoptAs(detail::OpenFile& f, int fd, const struct stat& st, bool writable, const detail::Resolved& r,
             const std::string& hostPath) {
   if (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
     ::close(fd);
@@ -295,7 +336,7 @@ int adoptAs(File& f, int fd, const struct stat& st, bool writable, const detail:
 }
 
 // Takes over a freshly opened descriptor: looks at what it is and sets up the buffer.
-int adopt(File& f, int fd, bool writable, const detail::Resolved& r, const std::string& hostPath) {
+int adopt(detail::OpenFile& f, int fd, bool writable, const detail::Resolved& r, const std::string& hostPath) {
   struct stat st {};
   if (fstat(fd, &st) != 0) {
     const int e = detail::errorFromErrno(errno);
@@ -351,7 +392,7 @@ int readWindow(FileBuffer& b, std::int64_t start, std::size_t length) {
   return ok;
 }
 
-int readSlow(File& f, std::int64_t offset, unsigned char* data, std::size_t n) {
+int readSlow(detail::OpenFile& f, std::int64_t offset, unsigned char* data, std::size_t n) {
   FileBuffer& b = *f.buffer;
   if (b.direct || n >= readWindowLast / 2) {
     if (overlaps(b.writeStart, b.writeLength, offset, n))
@@ -385,7 +426,7 @@ int readSlow(File& f, std::int64_t offset, unsigned char* data, std::size_t n) {
   return ok;
 }
 
-int writeSlow(File& f, std::int64_t offset, const unsigned char* data, std::size_t n) {
+int writeSlow(detail::OpenFile& f, std::int64_t offset, const unsigned char* data, std::size_t n) {
   FileBuffer& b = *f.buffer;
   if (overlaps(b.readStart, b.readLength, offset, n)) dropReadView(b);
   const std::int64_t end = offset + static_cast<std::int64_t>(n);
@@ -416,41 +457,29 @@ int writeSlow(File& f, std::int64_t offset, const unsigned char* data, std::size
 
 }  // namespace
 
-FileBuffer::~FileBuffer() { dropReadView(*this); }
+detail::FileBuffer::~FileBuffer() { dropReadView(*this); }
 
 File::File() = default;
 
-File::File(File&& other) noexcept
-    : fd(other.fd),
-      writable(other.writable),
-      dosPath(std::move(other.dosPath)),
-      hostPath(std::move(other.hostPath)),
-      temporaryFor(std::move(other.temporaryFor)),
-      unnamed(other.unnamed),
-      size(other.size),
-      buffer(std::move(other.buffer)) {
-  other.fd = -1;
-  other.temporaryFor.clear();
+File::File(File&& other) noexcept : open_(std::move(other.open_)) {
+  other.open_.fd = -1;
+  other.open_.temporaryFor.clear();
 }
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
-    closeQuietly(*this);
-    fd = other.fd;
-    writable = other.writable;
-    dosPath = std::move(other.dosPath);
-    hostPath = std::move(other.hostPath);
-    temporaryFor = std::move(other.temporaryFor);
-    unnamed = other.unnamed;
-    size = other.size;
-    buffer = std::move(other.buffer);
-    other.fd = -1;
-    other.temporaryFor.clear();
+    closeQuietly(open_);
+    open_ = std::move(other.open_);
+    other.open_.fd = -1;
+    other.open_.temporaryFor.clear();
   }
   return *this;
 }
 
-File::~File() { closeQuietly(*this); }
+detail::OpenFile& detail::host(File& file) { return file.open_; }
+const detail::OpenFile& detail::host(const File& file) { return file.open_; }
+
+File::~File() { closeQuietly(open_); }
 
 namespace {
 
@@ -459,7 +488,7 @@ bool isListed(const detail::Resolved& r, const struct stat& st) {
   return r.parent != nullptr && detail::isListedFile(*r.parent, r.index, st);
 }
 
-int openResolved(File& file, std::string_view path, OpenMode mode, detail::Resolved& r, Listed listed) {
+int openResolved(detail::OpenFile& file, std::string_view path, OpenMode mode, detail::Resolved& r, Listed listed) {
   if (const int e = detail::resolve(path, r); e != ok) return e;
   if (lastHasWildcard(path)) return fileNotFound;
   const bool onlyListed = listed == Listed::same;
@@ -535,7 +564,8 @@ int openResolved(File& file, std::string_view path, OpenMode mode, detail::Resol
 
 }  // namespace
 
-int open(File& file, std::string_view path, OpenMode mode, Listed listed) {
+int open(File& handle, std::string_view path, OpenMode mode, Listed listed) {
+  detail::OpenFile& file = detail::host(handle);
   closeQuietly(file);
   // One record for every open: a program that opens file after file keeps its room.
   static detail::Resolved r;
@@ -544,7 +574,8 @@ int open(File& file, std::string_view path, OpenMode mode, Listed listed) {
   return e;
 }
 
-int readAt(File& file, std::int64_t position, unsigned char* data, std::size_t n) {
+int readAt(File& handle, std::int64_t position, unsigned char* data, std::size_t n) {
+  detail::OpenFile& file = detail::host(handle);
   if (file.fd < 0 || file.buffer == nullptr) return invalidHandle;
   if (position < 1 || n > static_cast<std::size_t>(INT64_MAX - position)) return readFault;
   if (n == 0) return ok;
@@ -555,7 +586,8 @@ int readAt(File& file, std::int64_t position, unsigned char* data, std::size_t n
   return readSlow(file, offset, data, n);
 }
 
-int writeAt(File& file, std::int64_t position, const unsigned char* data, std::size_t n) {
+int writeAt(File& handle, std::int64_t position, const unsigned char* data, std::size_t n) {
+  detail::OpenFile& file = detail::host(handle);
   if (file.fd < 0 || file.buffer == nullptr) return invalidHandle;
   if (!file.writable) return accessDenied;
   if (position < 1 || n > static_cast<std::size_t>(INT64_MAX - position)) return writeFault;
@@ -573,7 +605,8 @@ int writeAt(File& file, std::int64_t position, const unsigned char* data, std::s
   return writeSlow(file, offset, data, n);
 }
 
-int close(File& file) {
+int close(File& handle) {
+  detail::OpenFile& file = detail::host(handle);
   if (file.fd < 0) return invalidHandle;
   int e = ok;
   if (file.buffer != nullptr) {
@@ -588,7 +621,8 @@ int close(File& file) {
   return e;
 }
 
-int createText(File& file, std::string_view path) {
+int createText(File& handle, std::string_view path) {
+  detail::OpenFile& file = detail::host(handle);
   closeQuietly(file);
   detail::Resolved r;
   if (const int e = detail::resolve(path, r); e != ok) return e;
@@ -603,17 +637,19 @@ int createText(File& file, std::string_view path) {
   return adopt(file, fd, true, r, r.hostPath);
 }
 
-int writeText(File& file, std::string_view text, bool lineEnd) {
+int writeText(File& handle, std::string_view text, bool lineEnd) {
+  detail::OpenFile& file = detail::host(handle);
   if (!text.empty())
-    if (const int e = writeAt(file, file.size + 1, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    if (const int e = writeAt(handle, file.size + 1, reinterpret_cast<const unsigned char*>(text.data()), text.size());
         e != ok)
       return e;
   if (!lineEnd) return ok;
   static constexpr unsigned char crlf[] = {'\r', '\n'};
-  return writeAt(file, file.size + 1, crlf, 2);
+  return writeAt(handle, file.size + 1, crlf, 2);
 }
 
-int createTemporary(File& file, std::string_view destination, std::string_view source) {
+int createTemporary(File& handle, std::string_view destination, std::string_view source) {
+  detail::OpenFile& file = detail::host(handle);
   closeQuietly(file);
   detail::Resolved r;
   if (const int e = detail::resolve(destination, r); e != ok) return e;
@@ -650,8 +686,9 @@ int createTemporary(File& file, std::string_view destination, std::string_view s
   return ok;
 }
 
-int commitTemporary(File& file) {
-  if (file.temporaryFor.empty()) return file.fd >= 0 ? close(file) : invalidHandle;
+int commitTemporary(File& handle) {
+  detail::OpenFile& file = detail::host(handle);
+  if (file.temporaryFor.empty()) return file.fd >= 0 ? close(handle) : invalidHandle;
   int e = file.fd < 0 ? invalidHandle : ok;
   if (e == ok && file.buffer != nullptr) {
     e = flushWrite(*file.buffer, false);
@@ -690,7 +727,40 @@ int commitTemporary(File& file) {
   return e;
 }
 
-void discardTemporary(File& file) { closeQuietly(file); }
+bool detail::kernelMayCopy(const OpenFile& destination, std::int64_t to, const OpenFile& source, std::int64_t from,
+                           std::int64_t n) {
+  if (destination.fd < 0 || source.fd < 0 || !destination.writable) return false;
+  if (destination.buffer == nullptr || source.buffer == nullptr) return false;
+  const FileBuffer& d = *destination.buffer;
+  const FileBuffer& s = *source.buffer;
+  if (!d.regular || !s.regular || d.direct || s.direct) return false;
+  if (d.device == s.device && d.inode == s.inode) return false;
+  if (overlapsRange(s.writeStart, s.writeLength, from, n)) return false;
+  return !overlapsRange(d.readStart, d.readLength, to, n);
+}
+
+bool detail::flushPending(OpenFile& destination) {
+  FileBuffer& b = *destination.buffer;
+  std::size_t done = 0;
+  while (done < b.writeLength) {
+    const ssize_t w = pwrite(b.fd, b.writeData.get() + done, b.writeLength - done,
+                             static_cast<off_t>(b.writeStart + static_cast<std::int64_t>(done)));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    done += static_cast<std::size_t>(w);
+  }
+  b.diskSize = std::max(b.diskSize, b.writeStart + static_cast<std::int64_t>(b.writeLength));
+  b.writeStart += static_cast<std::int64_t>(b.writeLength);
+  b.writeLength = 0;
+  return true;
+}
+
+void detail::noteCopiedUpTo(OpenFile& destination, std::int64_t end) {
+  destination.buffer->diskSize = std::max(destination.buffer->diskSize, end);
+  destination.size = std::max(destination.size, end);
+}
+
+void discardTemporary(File& file) { closeQuietly(detail::host(file)); }
 
 bool isSameFile(std::string_view pathA, std::string_view pathB) {
   std::string a, b;
@@ -724,3 +794,14 @@ int deleteFile(std::string_view path, Listed listed) {
 }
 
 }  // namespace dos
+
+namespace dos::testing {
+
+int descriptorOf(const File& file) { return detail::host(file).fd; }
+bool isWritable(const File& file) { return detail::host(file).writable; }
+const std::string& hostPathOf(const File& file) { return detail::host(file).hostPath; }
+const std::string& temporaryDestinationOf(const File& file) { return detail::host(file).temporaryFor; }
+bool isUnnamed(const File& file) { return detail::host(file).unnamed; }
+const std::array<unsigned char, 43>& bytesOf(const TransferArea& area) { return detail::searchArea(area).bytes; }
+
+}  // namespace dos::testing
