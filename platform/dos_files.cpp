@@ -180,10 +180,6 @@ int writeFully(int fd, const unsigned char* data, std::size_t n, std::int64_t of
   return ok;
 }
 
-bool overlapsRange(std::int64_t start, std::size_t length, std::int64_t offset, std::int64_t n) {
-  return length != 0 && offset < start + static_cast<std::int64_t>(length) && start < offset + n;
-}
-
 bool overlaps(std::int64_t start, std::size_t length, std::int64_t offset, std::size_t n) {
   return length != 0 && offset < start + static_cast<std::int64_t>(length) &&
          start < offset + static_cast<std::int64_t>(n);
@@ -287,6 +283,21 @@ bool lastHasWildcard(std::string_view dosPath) {
   return wildcard;
 }
 
+// Resolves a path that names one file: a wildcard in its last component names none.
+int resolveOneFile(std::string_view dosPath, detail::Resolved& r) {
+  if (const int e = detail::resolve(dosPath, r); e != ok) return e;
+  return lastHasWildcard(dosPath) ? fileNotFound : ok;
+}
+
+// What the host has at a path now (links followed); false when nothing.
+bool lookAt(const std::string& hostPath, struct stat& st) {
+  st = {};
+  return stat(hostPath.c_str(), &st) == 0;
+}
+
+// Directories, FIFOs and sockets are not opened as files.
+bool cannotBeOpened(const struct stat& st) { return S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode); }
+
 // Flushes silently, closes, and gives up a new file that was not committed.
 void closeQuietly(detail::OpenFile& f) {
   if (f.fd >= 0) {
@@ -310,7 +321,7 @@ void closeQuietly(detail::OpenFile& f) {
 // it is and sets up the buffer.
 int adoptAs(detail::OpenFile& f, int fd, const struct stat& st, bool writable, const detail::Resolved& r,
             const std::string& hostPath) {
-  if (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+  if (cannotBeOpened(st)) {
     ::close(fd);
     return accessDenied;
   }
@@ -335,14 +346,19 @@ int adoptAs(detail::OpenFile& f, int fd, const struct stat& st, bool writable, c
   return ok;
 }
 
+// What a freshly opened descriptor leads to; on failure the descriptor is closed.
+int lookAtOpened(int fd, struct stat& st) {
+  st = {};
+  if (fstat(fd, &st) == 0) return ok;
+  const int e = detail::errorFromErrno(errno);
+  ::close(fd);
+  return e;
+}
+
 // Takes over a freshly opened descriptor: looks at what it is and sets up the buffer.
 int adopt(detail::OpenFile& f, int fd, bool writable, const detail::Resolved& r, const std::string& hostPath) {
-  struct stat st {};
-  if (fstat(fd, &st) != 0) {
-    const int e = detail::errorFromErrno(errno);
-    ::close(fd);
-    return e;
-  }
+  struct stat st;
+  if (const int e = lookAtOpened(fd, st); e != ok) return e;
   return adoptAs(f, fd, st, writable, r, hostPath);
 }
 
@@ -489,8 +505,7 @@ bool isListed(const detail::Resolved& r, const struct stat& st) {
 }
 
 int openResolved(detail::OpenFile& file, std::string_view path, OpenMode mode, detail::Resolved& r, Listed listed) {
-  if (const int e = detail::resolve(path, r); e != ok) return e;
-  if (lastHasWildcard(path)) return fileNotFound;
+  if (const int e = resolveOneFile(path, r); e != ok) return e;
   const bool onlyListed = listed == Listed::same;
   if (!r.exists && (mode != OpenMode::binaryAccess || onlyListed)) return fileNotFound;
   if (onlyListed && r.parent == nullptr) return fileNotFound;
@@ -510,9 +525,7 @@ int openResolved(detail::OpenFile& file, std::string_view path, OpenMode mode, d
     // The search's look is what it listed, so a listed-only open looks at what it opened.
     if (access.seen != nullptr && !onlyListed) {
       st = *access.seen;
-    } else if (fstat(fd, &st) != 0) {
-      const int e = detail::errorFromErrno(errno);
-      ::close(fd);
+    } else if (const int e = lookAtOpened(fd, st); e != ok) {
       return e;
     }
     if (onlyListed && !isListed(r, st)) {
@@ -521,11 +534,11 @@ int openResolved(detail::OpenFile& file, std::string_view path, OpenMode mode, d
     }
     return adoptAs(file, fd, st, false, r, r.hostPath);
   }
-  struct stat st {};
-  const bool present = stat(r.hostPath.c_str(), &st) == 0;
+  struct stat st;
+  const bool present = lookAt(r.hostPath, st);
   if (!present && (mode != OpenMode::binaryAccess || onlyListed))
     return errno == ENOENT ? fileNotFound : detail::errorFromErrno(errno);
-  if (present && (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) return accessDenied;
+  if (present && cannotBeOpened(st)) return accessDenied;
   if (onlyListed && !isListed(r, st)) return fileNotFound;
 
   int fd = -1;
@@ -548,12 +561,8 @@ int openResolved(detail::OpenFile& file, std::string_view path, OpenMode mode, d
   }
   if (fd < 0) return detail::errorFromErrno(errno);
   if (!present) detail::noteCreated(parentOf(r.hostPath), r.components.back(), DT_REG);
-  struct stat opened {};
-  if (fstat(fd, &opened) != 0) {
-    const int e = detail::errorFromErrno(errno);
-    ::close(fd);
-    return e;
-  }
+  struct stat opened;
+  if (const int e = lookAtOpened(fd, opened); e != ok) return e;
   // The name may have been pointed at another file between the look and the open.
   if (onlyListed && !isListed(r, opened)) {
     ::close(fd);
@@ -625,12 +634,10 @@ int createText(File& handle, std::string_view path) {
   detail::OpenFile& file = detail::host(handle);
   closeQuietly(file);
   detail::Resolved r;
-  if (const int e = detail::resolve(path, r); e != ok) return e;
-  if (lastHasWildcard(path)) return fileNotFound;
-  struct stat st {};
-  const bool present = stat(r.hostPath.c_str(), &st) == 0;
-  if (present && (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || isDosReadOnly(st)))
-    return accessDenied;
+  if (const int e = resolveOneFile(path, r); e != ok) return e;
+  struct stat st;
+  const bool present = lookAt(r.hostPath, st);
+  if (present && (cannotBeOpened(st) || isDosReadOnly(st))) return accessDenied;
   const int fd = ::open(r.hostPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   if (fd < 0) return detail::errorFromErrno(errno);
   if (!present) detail::noteCreated(parentOf(r.hostPath), r.components.back(), DT_REG);
@@ -652,10 +659,9 @@ int createTemporary(File& handle, std::string_view destination, std::string_view
   detail::OpenFile& file = detail::host(handle);
   closeQuietly(file);
   detail::Resolved r;
-  if (const int e = detail::resolve(destination, r); e != ok) return e;
-  if (lastHasWildcard(destination)) return fileNotFound;
-  struct stat st {};
-  const bool present = stat(r.hostPath.c_str(), &st) == 0;
+  if (const int e = resolveOneFile(destination, r); e != ok) return e;
+  struct stat st;
+  const bool present = lookAt(r.hostPath, st);
   if (present && S_ISDIR(st.st_mode)) return accessDenied;
   if (!source.empty() && present && isSameFile(source, destination)) return sameFile;
   if (present && (isDosReadOnly(st) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) return accessDenied;
@@ -694,8 +700,8 @@ int commitTemporary(File& handle) {
     e = flushWrite(*file.buffer, false);
     if (e == ok) e = file.buffer->error;
   }
-  struct stat old {};
-  const bool present = stat(file.temporaryFor.c_str(), &old) == 0;
+  struct stat old;
+  const bool present = lookAt(file.temporaryFor, old);
   if (e == ok && present && S_ISDIR(old.st_mode)) e = accessDenied;
   if (e == ok) {
     const mode_t mode = present ? (old.st_mode & 07777) : (0666 & ~currentUmask());
@@ -735,8 +741,9 @@ bool detail::kernelMayCopy(const OpenFile& destination, std::int64_t to, const O
   const FileBuffer& s = *source.buffer;
   if (!d.regular || !s.regular || d.direct || s.direct) return false;
   if (d.device == s.device && d.inode == s.inode) return false;
-  if (overlapsRange(s.writeStart, s.writeLength, from, n)) return false;
-  return !overlapsRange(d.readStart, d.readLength, to, n);
+  const auto length = static_cast<std::size_t>(n);
+  if (overlaps(s.writeStart, s.writeLength, from, length)) return false;
+  return !overlaps(d.readStart, d.readLength, to, length);
 }
 
 bool detail::flushPending(OpenFile& destination) {
@@ -765,15 +772,15 @@ void discardTemporary(File& file) { closeQuietly(detail::host(file)); }
 bool isSameFile(std::string_view pathA, std::string_view pathB) {
   std::string a, b;
   if (dosToHostPath(pathA, a) != ok || dosToHostPath(pathB, b) != ok) return false;
-  struct stat sa {}, sb {};
-  if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
+  struct stat sa, sb;
+  if (!lookAt(a, sa) || !lookAt(b, sb)) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 int deleteFile(std::string_view path, Listed listed) {
   detail::Resolved r;
-  if (const int e = detail::resolve(path, r); e != ok) return e;
-  if (lastHasWildcard(path) || !r.exists) return fileNotFound;
+  if (const int e = resolveOneFile(path, r); e != ok) return e;
+  if (!r.exists) return fileNotFound;
   if (listed == Listed::same && r.parent == nullptr) return fileNotFound;
   // Looked at and removed through one handle on the directory, so that the
   // directory cannot be swapped between the two.
