@@ -11,6 +11,8 @@ if [ $# -ne 1 ]; then
   echo "usage: $0 BUILDDIR" >&2
   exit 2
 fi
+# shellcheck source=bench/lib.bash
+source "$(dirname "$0")/lib.bash"
 BUILD=$(cd "$1" && pwd)
 OXCONV=$BUILD/oxconv/oxconv
 BASELINE=$BUILD/bench/minimal_table_map
@@ -57,8 +59,11 @@ compare() {
   awk -v l="$label" -v a="$a_median" -v b="$b_median" -v am="$a_mean" -v bm="$b_mean" -v pa="$a_peak" -v pb="$b_peak" \
     'BEGIN { printf "%-12s oxconv %7.3f ms (mean %7.3f)   C %7.3f ms (mean %7.3f)   %4.2f x   peak %5.2f MiB (C %4.2f MiB)\n",
                     l, a * 1000, am * 1000, b * 1000, bm * 1000, a / b, pa / 1024, pb / 1024;
-             exit !(a / b <= 1.5 && pa < 8192) }' && return 0
-  MISSED=1
+             exit !(a / b <= 1.5 && pa < 8192) }' || MISSED=1
+  bench_row "$label of a $PROGRAM_BYTES-byte program" "$(bench_ms "$a_median")" "C table map $(bench_ms "$b_median")" \
+    "$(awk -v a="$a_median" -v b="$b_median" 'BEGIN { printf "%.2f", a / b }')" "<=" 1.5 x
+  bench_row "$label peak memory" "$(awk -v p="$a_peak" 'BEGIN { printf "%d KiB", p }')" "-" "$a_peak" "<" 8192 " KiB"
+  return 0
 }
 
 MISSED=0

@@ -25,6 +25,8 @@ DIR=$HOMEDIR/C64
 
 now() { date +%s%N; }
 seconds() { awk -v ns="$1" 'BEGIN { printf "%.4f", ns / 1e9 }'; }
+# shellcheck source=bench/lib.bash
+source "$(dirname "$0")/lib.bash"
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 fresh_directory() {
@@ -89,3 +91,5 @@ a=$(printf '%s\n' "${ours[@]}" | median)
 b=$(printf '%s\n' "${theirs[@]}" | median)
 printf '%8s %12s %12s %14s\n' files "diskmon s" "rm s" "median ratio"
 printf '%8d %12s %12s %14s\n' "$COUNT" "$(seconds "$a")" "$(seconds "$b")" "$(printf '%s\n' "${ratios[@]}" | median)"
+ratio=$(printf '%s\n' "${ratios[@]}" | median)
+bench_row "\"^D\" of $COUNT tagged long names" "$(seconds "$a") s" "rm -f $(seconds "$b") s" "$ratio" "<=" 2 x
