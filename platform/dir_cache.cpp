@@ -302,7 +302,13 @@ void noteCreated(const std::string& hostDir, const std::string& hostName, unsign
   CachedDirectory* e = cachedFor(hostDir);
   if (e == nullptr || e->names == nullptr) return;
   const DirectoryNames& current = *e->names;
-  if (findHostName(current.table, hostName) != none) return;
+  // Names already to be read again stay so: what else changed is not known.
+  if (current.modifiedNs < 0) return;
+  if (findHostName(current.table, hostName) != none) {
+    // A file replaced under its name: the names are as they were, the times moved.
+    afterOwnChange(*e);
+    return;
+  }
   std::vector<ReadEntry> entries;
   entries.reserve(current.size() + 1);
   for (std::size_t i = 0; i < current.size(); ++i)

@@ -96,7 +96,8 @@ EntryAccess entryAccess(const DirectoryNames& names, std::size_t index);
 // `index` (same device and inode). False for a name no search handed out.
 bool isListedFile(const DirectoryNames& names, std::size_t index, const struct stat& now);
 
-// The program created `hostName` in `hostDir` (or renamed a file to it).
+// The program created `hostName` in `hostDir` (or renamed a file to it,
+// replacing one of that name or not).
 void noteCreated(const std::string& hostDir, const std::string& hostName, unsigned char type);
 
 // The program deleted entry `index` (or renamed it away).
