@@ -120,6 +120,17 @@ bool readEntries(const std::string& hostDir, std::vector<ReadEntry>& entries) {
   return true;
 }
 
+// True when a read found exactly the present entries of `names`, of the same types.
+bool sameNames(const DirectoryNames& names, const std::vector<ReadEntry>& entries) {
+  std::size_t j = 0;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (!names.present(i)) continue;
+    if (j == entries.size() || entries[j].name != names.hostName(i) || entries[j].type != names.types[i]) return false;
+    ++j;
+  }
+  return j == entries.size();
+}
+
 // One cached directory: its names as last read, when they were confirmed, a
 // handle on it, and the search's last look at one of its files.
 struct CachedDirectory {
@@ -227,6 +238,13 @@ std::shared_ptr<const DirectoryNames> directoryNames(const std::string& hostDir,
   if (e == nullptr) {
     e = &c.directories[hostDir];
     c.recent = e;
+  }
+  if (e->names != nullptr && e->names->identity == identityOf(st) && sameNames(*e->names, entries)) {
+    // Read again only to be sure (young names): the table stands as it is.
+    stampTimes(*e->names, st, at);
+    e->lookIndex = none;
+    confirm(*e, at);
+    return e->names;
   }
   // A new read starts from the run's table, so that the names handed out stay.
   auto next = e->names != nullptr ? std::make_shared<DirectoryNames>(*e->names) : std::make_shared<DirectoryNames>();
