@@ -151,6 +151,13 @@ struct DirectoryCache {
   std::weak_ptr<const void> walkHold;     // its hold, while it goes on
   std::uint64_t reads = 0;
   CachedDirectory* recent = nullptr;  // the one asked for last
+  // The stat the latest call for names took, and of which directory: a
+  // lookup that found nothing asks again at once, and need not stat again.
+  std::uint64_t calls = 0;
+  std::uint64_t statCall = 0;  // the call that took `lastStat`
+  std::string statDir;
+  struct stat lastStat {};
+  std::int64_t statAt = 0;
 };
 
 // Few handles are kept: the programs work in a handful of directories at a time.
@@ -221,12 +228,23 @@ void afterOwnChange(CachedDirectory& e) {
 
 std::shared_ptr<const DirectoryNames> directoryNames(const std::string& hostDir, NameCheck check) {
   DirectoryCache& c = cache();
+  const std::uint64_t call = ++c.calls;
   CachedDirectory* e = cachedFor(hostDir);
   if (e != nullptr && e->names != nullptr && check == NameCheck::usual && trustedInWalk(*e, coarseNow()))
     return e->names;
-  const std::int64_t at = now();
+  std::int64_t at = 0;
   struct stat st {};
-  if (stat(hostDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+  if (check == NameCheck::completeAgain && c.statCall == call - 1 && c.statDir == hostDir) {
+    at = c.statAt;
+    st = c.lastStat;
+  } else {
+    at = now();
+    if (stat(hostDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+    c.statCall = call;
+    c.statDir = hostDir;
+    c.lastStat = st;
+    c.statAt = at;
+  }
   if (e != nullptr && e->names != nullptr && sameDirectoryAsRead(*e->names, st) &&
       (check == NameCheck::usual || !isYoung(*e->names))) {
     confirm(*e, at);

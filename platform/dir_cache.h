@@ -62,6 +62,8 @@ enum class NameCheck {
   usual,     // a lookup that is to find a name: young names serve
   complete,  // every name there is must be seen (a search, a lookup that found
              // nothing): young names are read again
+  completeAgain,  // as complete, straight after a usual call for the same
+                  // directory: its stat of the directory serves again
 };
 
 // The names of a host directory, or null when it cannot be read. Cached
