@@ -9,8 +9,8 @@ std::string loadImage(std::string_view dosName) {
   const std::string path = dos::reportPath(dosName);
   dos::File file;
   dos::check(dos::open(file, dosName, dos::OpenMode::readOnly), path);
-  if (file.size > kLargestImage) throw dos::ProgramExit{1, std::string(kImageTooLarge) + ": " + path};
-  std::string bytes(static_cast<std::size_t>(file.size), '\0');
+  if (file.size() > kLargestImage) throw dos::ProgramExit{1, std::string(kImageTooLarge) + ": " + path};
+  std::string bytes(static_cast<std::size_t>(file.size()), '\0');
   if (!bytes.empty())
     dos::check(dos::readAt(file, 1, reinterpret_cast<unsigned char*>(bytes.data()), bytes.size()), path);
   dos::check(dos::close(file), path);

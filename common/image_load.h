@@ -18,9 +18,9 @@ std::string loadImage(std::string_view dosName);
 // The extension of the name's last component, without the dot ("" for none).
 std::string extensionOf(std::string_view dosName);
 
-// A command-line argument as a DOS path, by the platform's command-tail
-// rules (a host path becomes its DOS path), without the quotes those rules
-// put around a name with a space.
+// A command-line argument as a DOS path, as dos::commandTail turns it (a host
+// path becomes its DOS path), without the quotes commandTail puts around a
+// name with a space.
 std::string dosPathOfArgument(char* programName, char* argument);
 
 }  // namespace image

@@ -34,7 +34,7 @@ void openContainer(dos::File& container, std::string_view containerPath) {
   dos::checkPath(dos::open(container, containerPath, dos::OpenMode::readOnly), containerPath);
   std::array<unsigned char, container::kMarkerOffset + 1> magic{};
   dos::checkPath(dos::readAt(container, 1, magic.data(), magic.size()), containerPath);
-  if (container.size < static_cast<std::int64_t>(magic.size()) || !container::hasMagicAndMarker(magic.data()))
+  if (container.size() < static_cast<std::int64_t>(magic.size()) || !container::hasMagicAndMarker(magic.data()))
     throw dos::ProgramExit{1, std::string(text::kNotAContainer) + ": " + dos::reportPath(containerPath)};
 }
 
@@ -52,7 +52,7 @@ void writeListingFile(const ListingTables& tables, std::string_view containerPat
   dos::File listing;
   dos::checkPath(dos::createTemporary(listing, listingPath, containerPath), listingPath);
   ListingOutput output;
-  output.write = [&listing](std::string_view bytes) { dos::check(dos::writeText(listing, bytes, false), listing.dosPath); };
+  output.write = [&listing](std::string_view bytes) { dos::check(dos::writeText(listing, bytes, false), listing.dosPath()); };
   if (progress != nullptr) output.showLineNumber = [progress](std::uint16_t lineNumber) { showProgress(*progress, lineNumber); };
   exportContainerFile(tables, container, output);
   dos::checkPath(dos::close(container), containerPath);

@@ -193,19 +193,19 @@ struct FileSource {
 
   void load(std::int64_t offset) {
     windowStart = offset;
-    windowLength = static_cast<std::size_t>(std::min<std::int64_t>(kReadWindow, std::max<std::int64_t>(0, file.size - offset)));
-    dos::check(dos::readAt(file, offset + 1, window.data(), windowLength), file.dosPath);
+    windowLength = static_cast<std::size_t>(std::min<std::int64_t>(kReadWindow, std::max<std::int64_t>(0, file.size() - offset)));
+    dos::check(dos::readAt(file, offset + 1, window.data(), windowLength), file.dosPath());
   }
   bool holds(std::int64_t offset) const {
     return windowStart >= 0 && offset >= windowStart && offset < windowStart + static_cast<std::int64_t>(windowLength);
   }
   unsigned char at(std::int64_t offset) {
-    if (offset >= file.size) return 0;
+    if (offset >= file.size()) return 0;
     if (!holds(offset)) load(offset);
     return window[static_cast<std::size_t>(offset - windowStart)];
   }
   std::span<const unsigned char> bytesFrom(std::int64_t offset) {
-    if (offset >= file.size) return {};
+    if (offset >= file.size()) return {};
     if (!holds(offset)) load(offset);
     const auto from = static_cast<std::size_t>(offset - windowStart);
     return std::span<const unsigned char>(window.data() + from, windowLength - from);

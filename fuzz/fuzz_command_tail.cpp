@@ -33,7 +33,7 @@ std::vector<std::string> argumentsOf(std::string_view input) {
 
 // Arguments whose word count the tail must keep: not empty, no quotes of
 // their own (those were quoted the DOS way already), no space or line end at
-// either end (the programs strip the tail's ends, as DOS does).
+// either end (the programs strip the tail's ends).
 bool countable(const std::vector<std::string>& words) {
   if (words.size() >= static_cast<std::size_t>(oxconv::kWordSlots)) return false;
   for (const std::string& w : words) {

@@ -121,8 +121,8 @@ std::vector<unsigned char> readFile(std::string_view path, std::size_t limit, bo
   const std::string reportName = dos::reportPath(path);
   dos::File file;
   dos::check(dos::open(file, path, dos::OpenMode::readOnly), reportName);
-  cut = static_cast<std::uint64_t>(file.size) > limit;
-  std::vector<unsigned char> bytes(cut ? limit : static_cast<std::size_t>(file.size));
+  cut = static_cast<std::uint64_t>(file.size()) > limit;
+  std::vector<unsigned char> bytes(cut ? limit : static_cast<std::size_t>(file.size()));
   dos::check(dos::readAt(file, 1, bytes.data(), bytes.size()), reportName);
   dos::check(dos::close(file), reportName);
   return bytes;

@@ -76,15 +76,15 @@ void copyByRule(dos::File& source, std::int64_t from, dos::File& destination, st
     const std::int64_t offset = i - 1;
     if (count - i > 255) {
       if (const int e = dos::readAt(source, from + offset, chunk.data(), chunk.size()))
-        dos::failureReport(e, source.dosPath);
+        dos::failureReport(e, source.dosPath());
       if (const int e = dos::writeAt(destination, to + offset, chunk.data(), chunk.size()))
-        dos::failureReport(e, destination.dosPath);
+        dos::failureReport(e, destination.dosPath());
       i += kCopyChunk;
       if (tally) ++tally->chunks;
     } else {
-      if (const int e = dos::readAt(source, from + offset, &single, 1)) dos::failureReport(e, source.dosPath);
+      if (const int e = dos::readAt(source, from + offset, &single, 1)) dos::failureReport(e, source.dosPath());
       if (const int e = dos::writeAt(destination, to + offset, &single, 1))
-        dos::failureReport(e, destination.dosPath);
+        dos::failureReport(e, destination.dosPath());
       i += 1;
       if (tally) ++tally->singleBytes;
     }

@@ -15,10 +15,11 @@
 namespace oxconv {
 
 // Copies `count` bytes from source position `from` to destination position
-// `to` (positions 1-based), with the result of the copy rule (copyByRule):
-// the bulk goes over inside the kernel where the file systems allow it, the
-// rest by the rule's own loop, which gives 0x00 bytes past the source's end
-// and ends the program with the failure report of a failed read or write.
+// `to` (positions 1-based), giving the same bytes as the chunked copy
+// (copyByRule): the bulk goes over inside the kernel where the file systems
+// allow it, the rest through that loop, which gives 0x00 bytes past the
+// source's end and ends the program with the failure report of a failed read
+// or write.
 // Nothing is copied for a count of 0 or less.
 void copyBytes(dos::File& source, std::int64_t from, dos::File& destination, std::int64_t to, std::int64_t count);
 

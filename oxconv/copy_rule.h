@@ -1,6 +1,6 @@
 #pragma once
-// The copy rule as a loop of buffered reads and writes: copyBytes' way for
-// whatever the kernel does not copy (devices, pipes, file systems that
+// The chunked copy, a loop of buffered reads and writes: what copyBytes does
+// with whatever the kernel does not copy (devices, pipes, file systems that
 // refuse, the 0x00 bytes past a short source).
 #include <cstdint>
 
@@ -8,10 +8,10 @@
 
 namespace oxconv {
 
-// Chunk size of the copy rule.
+// Bytes read and written at a time while more than 256 remain.
 constexpr std::int64_t kCopyChunk = 254;
 
-// How a copy by the rule went, for its tests.
+// How a chunked copy went, for its tests.
 struct CopyTally {
   std::int64_t chunks = 0;       // reads and writes of kCopyChunk bytes
   std::int64_t singleBytes = 0;  // reads and writes of one byte

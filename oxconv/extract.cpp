@@ -31,7 +31,7 @@ void checkFile(int error, std::string_view name) {
 std::string readExisting(std::string_view name) {
   dos::File file;
   checkFile(dos::open(file, name, dos::OpenMode::readOnly), name);
-  std::string bytes(static_cast<std::size_t>(std::max<std::int64_t>(file.size, 0)), '\0');
+  std::string bytes(static_cast<std::size_t>(std::max<std::int64_t>(file.size(), 0)), '\0');
   if (!bytes.empty()) checkFile(dos::readAt(file, 1, reinterpret_cast<unsigned char*>(bytes.data()), bytes.size()), name);
   checkFile(dos::close(file), name);
   return bytes;

@@ -162,12 +162,12 @@ int readInto(dos::File& file, std::string& head, std::size_t from) {
 // files are known by those bytes, the size and the name, so a long source
 // costs no more memory than a short one.
 int readNoteHead(dos::File& file, const SourceAnalysis& analysis, std::string& head) {
-  head.resize(static_cast<std::size_t>(std::min<std::int64_t>(file.size, image::kIdentifyHeadSize)));
+  head.resize(static_cast<std::size_t>(std::min<std::int64_t>(file.size(), image::kIdentifyHeadSize)));
   const int e = readInto(file, head, 0);
   if (e != dos::ok || analysis.kind != kindTapeImage) return e;
   const std::size_t header = head.size();
   const auto directory = static_cast<std::int64_t>(image::tapeDirectorySize(head));
-  head.resize(static_cast<std::size_t>(std::min({file.size, kTapeDirectoryLimit, directory})));
+  head.resize(static_cast<std::size_t>(std::min({file.size(), kTapeDirectoryLimit, directory})));
   return readInto(file, head, header);
 }
 
@@ -202,7 +202,7 @@ void noteDisagreement(std::string_view sourceName, const SourceAnalysis& analysi
   {
     dos::File file;
     if (dos::open(file, sourceName, dos::OpenMode::readOnly) != dos::ok) return;
-    size = file.size;
+    size = file.size();
     const int e = readNoteHead(file, analysis, head);
     dos::close(file);
     if (e != dos::ok) return;

@@ -117,26 +117,40 @@ int fullDosPath(std::string_view dosPath, std::string& full);
 
 // ------------------------------------------------------ directory search ---
 
+class TransferArea;
 struct SearchState;  // the rest of a search, between find first and find next
+
+namespace detail {
+// What a search step leaves in the area; only the platform's units reach it.
+struct SearchArea {
+  std::array<unsigned char, 43> bytes{};
+  std::shared_ptr<SearchState> search;  // entries still to come
+};
+SearchArea& searchArea(TransferArea& area);
+const SearchArea& searchArea(const TransferArea& area);
+}  // namespace detail
 
 // The disk transfer area: the 43-byte record DOS fills on every search step,
 // attribute at 21, time at 22, date at 24, size (32 bits) at 26, name at 30.
-struct TransferArea {
-  std::array<unsigned char, 43> bytes{};
-  std::shared_ptr<SearchState> search;  // entries still to come
-
+class TransferArea {
+ public:
   unsigned char attribute() const;
   std::uint16_t time() const;
   std::uint16_t date() const;
   std::uint32_t size() const;
   std::string name() const;  // up to the 0x00 byte
+
+ private:
+  friend detail::SearchArea& detail::searchArea(TransferArea&);
+  friend const detail::SearchArea& detail::searchArea(const TransferArea&);
+  detail::SearchArea area_;
 };
 
 // DOS 4Eh. `pattern` is a path whose last component may hold "*" and "?" in
 // the 8.3 fields. Returns 0 and fills the area, or an error: noMoreFiles (18)
 // when nothing matches, pathNotFound or invalidDrive when the directory does
-// not exist. Mask rules as DOS: hidden, system and directory entries only when
-// the mask asks for them; mask 8 alone finds the volume label.
+// not exist. Hidden, system and directory entries are found only when the
+// mask asks for them; mask 8 alone finds the volume label.
 int findFirst(TransferArea& area, std::string_view pattern, int attributeMask);
 
 // DOS 4Fh: the next entry of the area's search, or noMoreFiles.
@@ -154,9 +168,13 @@ enum class OpenMode {
   readOnly,      // for reading only; a missing file is fileNotFound
 };
 
-// An open file. Reads and writes are positioned and buffered; what lands on
-// disk and what reads return are exactly what unbuffered I/O would give.
-struct File {
+class File;
+
+namespace detail {
+struct FileBuffer;  // read-ahead and write-behind cache
+
+// What the platform keeps of an open file; only the platform's units reach it.
+struct OpenFile {
   int fd = -1;               // host descriptor, -1 when closed
   bool writable = false;     // opened with write access
   std::string dosPath;       // full DOS path, for failure reports
@@ -164,12 +182,30 @@ struct File {
   std::string temporaryFor;  // host destination a temporary file replaces on commit
   bool unnamed = false;      // the temporary has no name yet (hostPath empty); else hostPath is its hidden name
   std::int64_t size = 0;     // current length, buffered writes included
-  std::unique_ptr<struct FileBuffer> buffer;  // read-ahead and write-behind cache
+  std::unique_ptr<FileBuffer> buffer;
+};
+OpenFile& host(File& file);
+const OpenFile& host(const File& file);
+}  // namespace detail
+
+// An open file. Reads and writes are positioned and buffered; what lands on
+// disk and what reads return are exactly what unbuffered I/O would give.
+class File {
+ public:
+  // Current length, buffered writes included.
+  std::int64_t size() const { return open_.size; }
+  // The full DOS path ("C:\GAMES\X.OVX"), for failure reports.
+  const std::string& dosPath() const { return open_.dosPath; }
 
   File();
   File(File&&) noexcept;
   File& operator=(File&&) noexcept;
   ~File();  // closes without reporting: call close() to learn of a failed write
+
+ private:
+  friend detail::OpenFile& detail::host(File&);
+  friend const detail::OpenFile& detail::host(const File&);
+  detail::OpenFile open_;
 };
 
 // Which file an operation on a name may touch.

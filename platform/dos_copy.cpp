@@ -26,42 +26,6 @@ constexpr std::size_t kBufferSize = 768 * 1024;
 // Below this the file's own buffers cost fewer calls (none of their own).
 constexpr std::int64_t kSmallestRange = 64 * 1024;
 
-bool overlapsRange(std::int64_t start, std::size_t length, std::int64_t offset, std::int64_t n) {
-  return length != 0 && offset < start + static_cast<std::int64_t>(length) && start < offset + n;
-}
-
-// Two regular files, each with one handle in this process, whose buffers the
-// copy cannot bypass unseen: the source has no pending writes in the range,
-// the destination no read-ahead over it.
-bool kernelMayCopy(const File& destination, std::int64_t to, const File& source, std::int64_t from, std::int64_t n) {
-  if (destination.fd < 0 || source.fd < 0 || !destination.writable) return false;
-  if (destination.buffer == nullptr || source.buffer == nullptr) return false;
-  const FileBuffer& d = *destination.buffer;
-  const FileBuffer& s = *source.buffer;
-  if (!d.regular || !s.regular || d.direct || s.direct) return false;
-  if (d.device == s.device && d.inode == s.inode) return false;
-  if (overlapsRange(s.writeStart, s.writeLength, from, n)) return false;
-  return !overlapsRange(d.readStart, d.readLength, to, n);
-}
-
-// Writes out the destination's pending bytes, so the kernel copy lands after
-// them. False when a write fails: the buffer is kept, and its own flush meets
-// the failure again and reports it.
-bool flushPending(FileBuffer& b) {
-  std::size_t done = 0;
-  while (done < b.writeLength) {
-    const ssize_t w = pwrite(b.fd, b.writeData.get() + done, b.writeLength - done,
-                             static_cast<off_t>(b.writeStart + static_cast<std::int64_t>(done)));
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    done += static_cast<std::size_t>(w);
-  }
-  b.diskSize = std::max(b.diskSize, b.writeStart + static_cast<std::int64_t>(b.writeLength));
-  b.writeStart += static_cast<std::int64_t>(b.writeLength);
-  b.writeLength = 0;
-  return true;
-}
-
 // Whole pages are moved (or their extents shared) by the kernel.
 std::int64_t copyInKernel(int to, std::int64_t toOffset, int from, std::int64_t fromOffset, std::int64_t n) {
   off_t in = static_cast<off_t>(fromOffset), out = static_cast<off_t>(toOffset);
@@ -103,22 +67,21 @@ std::int64_t copyThroughBuffer(int to, std::int64_t toOffset, int from, std::int
 
 }  // namespace
 
-void copyRange(File& destination, std::int64_t to, File& source, std::int64_t from, std::int64_t n,
+void copyRange(File& destinationFile, std::int64_t to, File& sourceFile, std::int64_t from, std::int64_t n,
                std::int64_t& copied) {
   copied = 0;
   if (n < kSmallestRange || to < 1 || from < 1) return;
+  detail::OpenFile& destination = detail::host(destinationFile);
+  const detail::OpenFile& source = detail::host(sourceFile);
   const std::int64_t toOffset = to - 1, fromOffset = from - 1;
-  if (!kernelMayCopy(destination, toOffset, source, fromOffset, n)) return;
+  if (!detail::kernelMayCopy(destination, toOffset, source, fromOffset, n)) return;
   if (!destination.temporaryFor.empty() && detail::newFileWritesCounted()) return;
-  FileBuffer& d = *destination.buffer;
-  if (!flushPending(d)) return;
+  if (!detail::flushPending(destination)) return;
   if (fromOffset % kPageSize == toOffset % kPageSize)
     copied = copyInKernel(destination.fd, toOffset, source.fd, fromOffset, n);
   else
     copied = copyThroughBuffer(destination.fd, toOffset, source.fd, fromOffset, n);
-  const std::int64_t end = toOffset + copied;
-  d.diskSize = std::max(d.diskSize, end);
-  destination.size = std::max(destination.size, end);
+  detail::noteCopiedUpTo(destination, toOffset + copied);
 }
 
 }  // namespace dos

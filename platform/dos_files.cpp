@@ -19,8 +19,45 @@
 
 #include "platform/dos_internal.h"
 #include "platform/dos_new_file.h"
+#include "platform/dos_testing.h"
 
 namespace dos {
+
+namespace detail {
+
+// Read-ahead and write-behind cache of one open file.
+struct FileBuffer {
+  int fd = -1;  // the descriptor of the File that owns this buffer
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool direct = false;        // another handle has the same file open: no caching
+  std::int64_t diskSize = 0;  // what is on disk (reads past it give 0x00)
+  int error = 0;              // first failed write, reported again by close
+
+  bool regular = false;  // a regular file, which long runs of reads map instead of copying
+  const unsigned char* readView = nullptr;  // the read-ahead bytes: readData or the mapping
+  std::int64_t readStart = 0;
+  std::size_t readLength = 0;
+  std::size_t readWindow = 0;
+  std::unique_ptr<unsigned char[]> readData;
+  std::size_t readCapacity = 0;
+  void* mapping = nullptr;  // mapped window of the file, or null
+  std::size_t mappingLength = 0;
+
+  std::unique_ptr<unsigned char[]> writeData;
+  std::size_t writeCapacity = 0;
+  std::int64_t writeStart = 0;
+  std::size_t writeLength = 0;
+
+  FileBuffer() = default;
+  FileBuffer(const FileBuffer&) = delete;
+  FileBuffer& operator=(const FileBuffer&) = delete;
+  ~FileBuffer();
+};
+
+}  // namespace detail
+
+using detail::FileBuffer;
 
 namespace {
 
@@ -246,8 +283,23 @@ bool lastHasWildcard(std::string_view dosPath) {
   return wildcard;
 }
 
+// Resolves a path that names one file: a wildcard in its last component names none.
+int resolveOneFile(std::string_view dosPath, detail::Resolved& r) {
+  if (const int e = detail::resolve(dosPath, r); e != ok) return e;
+  return lastHasWildcard(dosPath) ? fileNotFound : ok;
+}
+
+// What the host has at a path now (links followed); false when nothing.
+bool lookAt(const std::string& hostPath, struct stat& st) {
+  st = {};
+  return stat(hostPath.c_str(), &st) == 0;
+}
+
+// Directories, FIFOs and sockets are not opened as files.
+bool cannotBeOpened(const struct stat& st) { return S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode); }
+
 // Flushes silently, closes, and gives up a new file that was not committed.
-void closeQuietly(File& f) {
+void closeQuietly(detail::OpenFile& f) {
   if (f.fd >= 0) {
     if (f.buffer != nullptr) {
       flushWrite(*f.buffer, false);
@@ -267,9 +319,9 @@ void closeQuietly(File& f) {
 
 // Takes over a freshly opened descriptor of what `st` describes: checks what
 // it is and sets up the buffer.
-int adoptAs(File& f, int fd, const struct stat& st, bool writable, const detail::Resolved& r,
+int adoptAs(detail::OpenFile& f, int fd, const struct stat& st, bool writable, const detail::Resolved& r,
             const std::string& hostPath) {
-  if (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+  if (cannotBeOpened(st)) {
     ::close(fd);
     return accessDenied;
   }
@@ -294,14 +346,19 @@ int adoptAs(File& f, int fd, const struct stat& st, bool writable, const detail:
   return ok;
 }
 
+// What a freshly opened descriptor leads to; on failure the descriptor is closed.
+int lookAtOpened(int fd, struct stat& st) {
+  st = {};
+  if (fstat(fd, &st) == 0) return ok;
+  const int e = detail::errorFromErrno(errno);
+  ::close(fd);
+  return e;
+}
+
 // Takes over a freshly opened descriptor: looks at what it is and sets up the buffer.
-int adopt(File& f, int fd, bool writable, const detail::Resolved& r, const std::string& hostPath) {
-  struct stat st {};
-  if (fstat(fd, &st) != 0) {
-    const int e = detail::errorFromErrno(errno);
-    ::close(fd);
-    return e;
-  }
+int adopt(detail::OpenFile& f, int fd, bool writable, const detail::Resolved& r, const std::string& hostPath) {
+  struct stat st;
+  if (const int e = lookAtOpened(fd, st); e != ok) return e;
   return adoptAs(f, fd, st, writable, r, hostPath);
 }
 
@@ -351,7 +408,7 @@ int readWindow(FileBuffer& b, std::int64_t start, std::size_t length) {
   return ok;
 }
 
-int readSlow(File& f, std::int64_t offset, unsigned char* data, std::size_t n) {
+int readSlow(detail::OpenFile& f, std::int64_t offset, unsigned char* data, std::size_t n) {
   FileBuffer& b = *f.buffer;
   if (b.direct || n >= readWindowLast / 2) {
     if (overlaps(b.writeStart, b.writeLength, offset, n))
@@ -385,7 +442,7 @@ int readSlow(File& f, std::int64_t offset, unsigned char* data, std::size_t n) {
   return ok;
 }
 
-int writeSlow(File& f, std::int64_t offset, const unsigned char* data, std::size_t n) {
+int writeSlow(detail::OpenFile& f, std::int64_t offset, const unsigned char* data, std::size_t n) {
   FileBuffer& b = *f.buffer;
   if (overlaps(b.readStart, b.readLength, offset, n)) dropReadView(b);
   const std::int64_t end = offset + static_cast<std::int64_t>(n);
@@ -416,41 +473,29 @@ int writeSlow(File& f, std::int64_t offset, const unsigned char* data, std::size
 
 }  // namespace
 
-FileBuffer::~FileBuffer() { dropReadView(*this); }
+detail::FileBuffer::~FileBuffer() { dropReadView(*this); }
 
 File::File() = default;
 
-File::File(File&& other) noexcept
-    : fd(other.fd),
-      writable(other.writable),
-      dosPath(std::move(other.dosPath)),
-      hostPath(std::move(other.hostPath)),
-      temporaryFor(std::move(other.temporaryFor)),
-      unnamed(other.unnamed),
-      size(other.size),
-      buffer(std::move(other.buffer)) {
-  other.fd = -1;
-  other.temporaryFor.clear();
+File::File(File&& other) noexcept : open_(std::move(other.open_)) {
+  other.open_.fd = -1;
+  other.open_.temporaryFor.clear();
 }
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
-    closeQuietly(*this);
-    fd = other.fd;
-    writable = other.writable;
-    dosPath = std::move(other.dosPath);
-    hostPath = std::move(other.hostPath);
-    temporaryFor = std::move(other.temporaryFor);
-    unnamed = other.unnamed;
-    size = other.size;
-    buffer = std::move(other.buffer);
-    other.fd = -1;
-    other.temporaryFor.clear();
+    closeQuietly(open_);
+    open_ = std::move(other.open_);
+    other.open_.fd = -1;
+    other.open_.temporaryFor.clear();
   }
   return *this;
 }
 
-File::~File() { closeQuietly(*this); }
+detail::OpenFile& detail::host(File& file) { return file.open_; }
+const detail::OpenFile& detail::host(const File& file) { return file.open_; }
+
+File::~File() { closeQuietly(open_); }
 
 namespace {
 
@@ -459,9 +504,8 @@ bool isListed(const detail::Resolved& r, const struct stat& st) {
   return r.parent != nullptr && detail::isListedFile(*r.parent, r.index, st);
 }
 
-int openResolved(File& file, std::string_view path, OpenMode mode, detail::Resolved& r, Listed listed) {
-  if (const int e = detail::resolve(path, r); e != ok) return e;
-  if (lastHasWildcard(path)) return fileNotFound;
+int openResolved(detail::OpenFile& file, std::string_view path, OpenMode mode, detail::Resolved& r, Listed listed) {
+  if (const int e = resolveOneFile(path, r); e != ok) return e;
   const bool onlyListed = listed == Listed::same;
   if (!r.exists && (mode != OpenMode::binaryAccess || onlyListed)) return fileNotFound;
   if (onlyListed && r.parent == nullptr) return fileNotFound;
@@ -481,9 +525,7 @@ int openResolved(File& file, std::string_view path, OpenMode mode, detail::Resol
     // The search's look is what it listed, so a listed-only open looks at what it opened.
     if (access.seen != nullptr && !onlyListed) {
       st = *access.seen;
-    } else if (fstat(fd, &st) != 0) {
-      const int e = detail::errorFromErrno(errno);
-      ::close(fd);
+    } else if (const int e = lookAtOpened(fd, st); e != ok) {
       return e;
     }
     if (onlyListed && !isListed(r, st)) {
@@ -492,11 +534,11 @@ int openResolved(File& file, std::string_view path, OpenMode mode, detail::Resol
     }
     return adoptAs(file, fd, st, false, r, r.hostPath);
   }
-  struct stat st {};
-  const bool present = stat(r.hostPath.c_str(), &st) == 0;
+  struct stat st;
+  const bool present = lookAt(r.hostPath, st);
   if (!present && (mode != OpenMode::binaryAccess || onlyListed))
     return errno == ENOENT ? fileNotFound : detail::errorFromErrno(errno);
-  if (present && (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) return accessDenied;
+  if (present && cannotBeOpened(st)) return accessDenied;
   if (onlyListed && !isListed(r, st)) return fileNotFound;
 
   int fd = -1;
@@ -519,12 +561,8 @@ int openResolved(File& file, std::string_view path, OpenMode mode, detail::Resol
   }
   if (fd < 0) return detail::errorFromErrno(errno);
   if (!present) detail::noteCreated(parentOf(r.hostPath), r.components.back(), DT_REG);
-  struct stat opened {};
-  if (fstat(fd, &opened) != 0) {
-    const int e = detail::errorFromErrno(errno);
-    ::close(fd);
-    return e;
-  }
+  struct stat opened;
+  if (const int e = lookAtOpened(fd, opened); e != ok) return e;
   // The name may have been pointed at another file between the look and the open.
   if (onlyListed && !isListed(r, opened)) {
     ::close(fd);
@@ -535,7 +573,8 @@ int openResolved(File& file, std::string_view path, OpenMode mode, detail::Resol
 
 }  // namespace
 
-int open(File& file, std::string_view path, OpenMode mode, Listed listed) {
+int open(File& handle, std::string_view path, OpenMode mode, Listed listed) {
+  detail::OpenFile& file = detail::host(handle);
   closeQuietly(file);
   // One record for every open: a program that opens file after file keeps its room.
   static detail::Resolved r;
@@ -544,7 +583,8 @@ int open(File& file, std::string_view path, OpenMode mode, Listed listed) {
   return e;
 }
 
-int readAt(File& file, std::int64_t position, unsigned char* data, std::size_t n) {
+int readAt(File& handle, std::int64_t position, unsigned char* data, std::size_t n) {
+  detail::OpenFile& file = detail::host(handle);
   if (file.fd < 0 || file.buffer == nullptr) return invalidHandle;
   if (position < 1 || n > static_cast<std::size_t>(INT64_MAX - position)) return readFault;
   if (n == 0) return ok;
@@ -555,7 +595,8 @@ int readAt(File& file, std::int64_t position, unsigned char* data, std::size_t n
   return readSlow(file, offset, data, n);
 }
 
-int writeAt(File& file, std::int64_t position, const unsigned char* data, std::size_t n) {
+int writeAt(File& handle, std::int64_t position, const unsigned char* data, std::size_t n) {
+  detail::OpenFile& file = detail::host(handle);
   if (file.fd < 0 || file.buffer == nullptr) return invalidHandle;
   if (!file.writable) return accessDenied;
   if (position < 1 || n > static_cast<std::size_t>(INT64_MAX - position)) return writeFault;
@@ -573,7 +614,8 @@ int writeAt(File& file, std::int64_t position, const unsigned char* data, std::s
   return writeSlow(file, offset, data, n);
 }
 
-int close(File& file) {
+int close(File& handle) {
+  detail::OpenFile& file = detail::host(handle);
   if (file.fd < 0) return invalidHandle;
   int e = ok;
   if (file.buffer != nullptr) {
@@ -588,38 +630,38 @@ int close(File& file) {
   return e;
 }
 
-int createText(File& file, std::string_view path) {
+int createText(File& handle, std::string_view path) {
+  detail::OpenFile& file = detail::host(handle);
   closeQuietly(file);
   detail::Resolved r;
-  if (const int e = detail::resolve(path, r); e != ok) return e;
-  if (lastHasWildcard(path)) return fileNotFound;
-  struct stat st {};
-  const bool present = stat(r.hostPath.c_str(), &st) == 0;
-  if (present && (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || isDosReadOnly(st)))
-    return accessDenied;
+  if (const int e = resolveOneFile(path, r); e != ok) return e;
+  struct stat st;
+  const bool present = lookAt(r.hostPath, st);
+  if (present && (cannotBeOpened(st) || isDosReadOnly(st))) return accessDenied;
   const int fd = ::open(r.hostPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   if (fd < 0) return detail::errorFromErrno(errno);
   if (!present) detail::noteCreated(parentOf(r.hostPath), r.components.back(), DT_REG);
   return adopt(file, fd, true, r, r.hostPath);
 }
 
-int writeText(File& file, std::string_view text, bool lineEnd) {
+int writeText(File& handle, std::string_view text, bool lineEnd) {
+  detail::OpenFile& file = detail::host(handle);
   if (!text.empty())
-    if (const int e = writeAt(file, file.size + 1, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    if (const int e = writeAt(handle, file.size + 1, reinterpret_cast<const unsigned char*>(text.data()), text.size());
         e != ok)
       return e;
   if (!lineEnd) return ok;
   static constexpr unsigned char crlf[] = {'\r', '\n'};
-  return writeAt(file, file.size + 1, crlf, 2);
+  return writeAt(handle, file.size + 1, crlf, 2);
 }
 
-int createTemporary(File& file, std::string_view destination, std::string_view source) {
+int createTemporary(File& handle, std::string_view destination, std::string_view source) {
+  detail::OpenFile& file = detail::host(handle);
   closeQuietly(file);
   detail::Resolved r;
-  if (const int e = detail::resolve(destination, r); e != ok) return e;
-  if (lastHasWildcard(destination)) return fileNotFound;
-  struct stat st {};
-  const bool present = stat(r.hostPath.c_str(), &st) == 0;
+  if (const int e = resolveOneFile(destination, r); e != ok) return e;
+  struct stat st;
+  const bool present = lookAt(r.hostPath, st);
   if (present && S_ISDIR(st.st_mode)) return accessDenied;
   if (!source.empty() && present && isSameFile(source, destination)) return sameFile;
   if (present && (isDosReadOnly(st) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) return accessDenied;
@@ -650,15 +692,16 @@ int createTemporary(File& file, std::string_view destination, std::string_view s
   return ok;
 }
 
-int commitTemporary(File& file) {
-  if (file.temporaryFor.empty()) return file.fd >= 0 ? close(file) : invalidHandle;
+int commitTemporary(File& handle) {
+  detail::OpenFile& file = detail::host(handle);
+  if (file.temporaryFor.empty()) return file.fd >= 0 ? close(handle) : invalidHandle;
   int e = file.fd < 0 ? invalidHandle : ok;
   if (e == ok && file.buffer != nullptr) {
     e = flushWrite(*file.buffer, false);
     if (e == ok) e = file.buffer->error;
   }
-  struct stat old {};
-  const bool present = stat(file.temporaryFor.c_str(), &old) == 0;
+  struct stat old;
+  const bool present = lookAt(file.temporaryFor, old);
   if (e == ok && present && S_ISDIR(old.st_mode)) e = accessDenied;
   if (e == ok) {
     const mode_t mode = present ? (old.st_mode & 07777) : (0666 & ~currentUmask());
@@ -694,20 +737,54 @@ int commitTemporary(File& file) {
   return e;
 }
 
-void discardTemporary(File& file) { closeQuietly(file); }
+bool detail::kernelMayCopy(const OpenFile& destination, std::int64_t to, const OpenFile& source, std::int64_t from,
+                           std::int64_t n) {
+  if (destination.fd < 0 || source.fd < 0 || !destination.writable) return false;
+  if (destination.buffer == nullptr || source.buffer == nullptr) return false;
+  const FileBuffer& d = *destination.buffer;
+  const FileBuffer& s = *source.buffer;
+  if (!d.regular || !s.regular || d.direct || s.direct) return false;
+  if (d.device == s.device && d.inode == s.inode) return false;
+  const auto length = static_cast<std::size_t>(n);
+  if (overlaps(s.writeStart, s.writeLength, from, length)) return false;
+  return !overlaps(d.readStart, d.readLength, to, length);
+}
+
+bool detail::flushPending(OpenFile& destination) {
+  FileBuffer& b = *destination.buffer;
+  std::size_t done = 0;
+  while (done < b.writeLength) {
+    const ssize_t w = pwrite(b.fd, b.writeData.get() + done, b.writeLength - done,
+                             static_cast<off_t>(b.writeStart + static_cast<std::int64_t>(done)));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    done += static_cast<std::size_t>(w);
+  }
+  b.diskSize = std::max(b.diskSize, b.writeStart + static_cast<std::int64_t>(b.writeLength));
+  b.writeStart += static_cast<std::int64_t>(b.writeLength);
+  b.writeLength = 0;
+  return true;
+}
+
+void detail::noteCopiedUpTo(OpenFile& destination, std::int64_t end) {
+  destination.buffer->diskSize = std::max(destination.buffer->diskSize, end);
+  destination.size = std::max(destination.size, end);
+}
+
+void discardTemporary(File& file) { closeQuietly(detail::host(file)); }
 
 bool isSameFile(std::string_view pathA, std::string_view pathB) {
   std::string a, b;
   if (dosToHostPath(pathA, a) != ok || dosToHostPath(pathB, b) != ok) return false;
-  struct stat sa {}, sb {};
-  if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
+  struct stat sa, sb;
+  if (!lookAt(a, sa) || !lookAt(b, sb)) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 int deleteFile(std::string_view path, Listed listed) {
   detail::Resolved r;
-  if (const int e = detail::resolve(path, r); e != ok) return e;
-  if (lastHasWildcard(path) || !r.exists) return fileNotFound;
+  if (const int e = resolveOneFile(path, r); e != ok) return e;
+  if (!r.exists) return fileNotFound;
   if (listed == Listed::same && r.parent == nullptr) return fileNotFound;
   // Looked at and removed through one handle on the directory, so that the
   // directory cannot be swapped between the two.
@@ -728,3 +805,14 @@ int deleteFile(std::string_view path, Listed listed) {
 }
 
 }  // namespace dos
+
+namespace dos::testing {
+
+int descriptorOf(const File& file) { return detail::host(file).fd; }
+bool isWritable(const File& file) { return detail::host(file).writable; }
+const std::string& hostPathOf(const File& file) { return detail::host(file).hostPath; }
+const std::string& temporaryDestinationOf(const File& file) { return detail::host(file).temporaryFor; }
+bool isUnnamed(const File& file) { return detail::host(file).unnamed; }
+const std::array<unsigned char, 43>& bytesOf(const TransferArea& area) { return detail::searchArea(area).bytes; }
+
+}  // namespace dos::testing

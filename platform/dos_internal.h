@@ -1,6 +1,7 @@
 #pragma once
 // Internals of the DOS services shared by their source files (and their tests):
-// the drive table, path resolution, the search snapshot and the file buffers.
+// the drive table, path resolution, the search snapshot and the kernel copy's
+// view of the file buffers.
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -97,6 +98,23 @@ void dosTimeDate(std::int64_t seconds, std::uint16_t& time, std::uint16_t& date)
 // The 16-bit cluster arithmetic closest to (not above) a number of free bytes.
 FreeSpace clusterArithmetic(std::uint64_t freeBytes, std::uint64_t blockSize);
 
+// ------------------------------------------------------ kernel copies ---
+// For copyRange (platform/dos_copy.cpp), which moves bytes past the files' buffers.
+
+// Both are regular files, each with one handle in this process, whose buffers
+// the copy cannot bypass unseen: the source has no pending writes in the
+// range, the destination no read-ahead over it (0-based offsets).
+bool kernelMayCopy(const OpenFile& destination, std::int64_t to, const OpenFile& source, std::int64_t from,
+                   std::int64_t n);
+
+// Writes out the destination's pending bytes, so the kernel copy lands after
+// them. False when a write fails: the buffer is kept, and its own flush meets
+// the failure again and reports it.
+bool flushPending(OpenFile& destination);
+
+// The kernel wrote the destination up to `end` (0-based, exclusive).
+void noteCopiedUpTo(OpenFile& destination, std::int64_t end);
+
 // ------------------------------------------------------- host paths ---
 
 // The non-empty components of a host path ("/a//b/" gives a, b).
@@ -129,36 +147,6 @@ struct SearchState {
   SearchState() = default;
   SearchState(const SearchState&) = delete;
   SearchState& operator=(const SearchState&) = delete;
-};
-
-// Read-ahead and write-behind cache of one open file.
-struct FileBuffer {
-  int fd = -1;  // the descriptor of the File that owns this buffer
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  bool direct = false;        // another handle has the same file open: no caching
-  std::int64_t diskSize = 0;  // what is on disk (reads past it give 0x00)
-  int error = 0;              // first failed write, reported again by close
-
-  bool regular = false;  // a regular file, which long runs of reads map instead of copying
-  const unsigned char* readView = nullptr;  // the read-ahead bytes: readData or the mapping
-  std::int64_t readStart = 0;
-  std::size_t readLength = 0;
-  std::size_t readWindow = 0;
-  std::unique_ptr<unsigned char[]> readData;
-  std::size_t readCapacity = 0;
-  void* mapping = nullptr;  // mapped window of the file, or null
-  std::size_t mappingLength = 0;
-
-  std::unique_ptr<unsigned char[]> writeData;
-  std::size_t writeCapacity = 0;
-  std::int64_t writeStart = 0;
-  std::size_t writeLength = 0;
-
-  FileBuffer() = default;
-  FileBuffer(const FileBuffer&) = delete;
-  FileBuffer& operator=(const FileBuffer&) = delete;
-  ~FileBuffer();
 };
 
 }  // namespace dos

@@ -56,12 +56,12 @@ bool fieldsMatch(const std::array<unsigned char, 11>& pattern, const std::array<
 
 bool hasWildcard(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
 
-void putWord(TransferArea& area, std::size_t at, std::uint16_t v) {
+void putWord(detail::SearchArea& area, std::size_t at, std::uint16_t v) {
   area.bytes[at] = static_cast<unsigned char>(v & 0xFF);
   area.bytes[at + 1] = static_cast<unsigned char>(v >> 8);
 }
 
-void fillArea(TransferArea& area, unsigned char attribute, std::int64_t mtime, std::uint64_t size,
+void fillArea(detail::SearchArea& area, unsigned char attribute, std::int64_t mtime, std::uint64_t size,
               std::string_view name) {
   std::uint16_t time = 0, date = 0;
   detail::dosTimeDate(mtime, time, date);
@@ -94,7 +94,7 @@ bool statCandidate(const SearchState& s, const SearchState::Candidate& c, struct
 
 // Fills the area from one candidate; false when the host object is not listed
 // or the mask leaves it out.
-bool present(TransferArea& area, SearchState& s, const SearchState::Candidate& c) {
+bool present(detail::SearchArea& area, SearchState& s, const SearchState::Candidate& c) {
   if (c.kind == SearchState::Kind::label) {
     fillArea(area, attrVolumeLabel, static_cast<std::int64_t>(s.labelTime), 0, s.label);
     return true;
@@ -125,14 +125,19 @@ bool present(TransferArea& area, SearchState& s, const SearchState::Candidate& c
 
 }  // namespace
 
-unsigned char TransferArea::attribute() const { return bytes[21]; }
-std::uint16_t TransferArea::time() const { return static_cast<std::uint16_t>(bytes[22] | (bytes[23] << 8)); }
-std::uint16_t TransferArea::date() const { return static_cast<std::uint16_t>(bytes[24] | (bytes[25] << 8)); }
+detail::SearchArea& detail::searchArea(TransferArea& area) { return area.area_; }
+const detail::SearchArea& detail::searchArea(const TransferArea& area) { return area.area_; }
+
+unsigned char TransferArea::attribute() const { return area_.bytes[21]; }
+std::uint16_t TransferArea::time() const { return static_cast<std::uint16_t>(area_.bytes[22] | (area_.bytes[23] << 8)); }
+std::uint16_t TransferArea::date() const { return static_cast<std::uint16_t>(area_.bytes[24] | (area_.bytes[25] << 8)); }
 std::uint32_t TransferArea::size() const {
+  const auto& bytes = area_.bytes;
   return static_cast<std::uint32_t>(bytes[26]) | (static_cast<std::uint32_t>(bytes[27]) << 8) |
          (static_cast<std::uint32_t>(bytes[28]) << 16) | (static_cast<std::uint32_t>(bytes[29]) << 24);
 }
 std::string TransferArea::name() const {
+  const auto& bytes = area_.bytes;
   std::size_t end = 30;
   while (end < bytes.size() && bytes[end] != 0) ++end;
   return std::string(reinterpret_cast<const char*>(bytes.data() + 30), end - 30);
@@ -142,7 +147,8 @@ bool matchesWildcard(std::string_view pattern, std::string_view name) {
   return fieldsMatch(fields(pattern), fields(name));
 }
 
-int findFirst(TransferArea& area, std::string_view pattern, int attributeMask) {
+int findFirst(TransferArea& handle, std::string_view pattern, int attributeMask) {
+  detail::SearchArea& area = detail::searchArea(handle);
   area.search.reset();
   // Taken before the path is resolved, so that the directories on it count as confirmed by this search.
   auto hold = detail::holdForSearch();
@@ -195,10 +201,11 @@ int findFirst(TransferArea& area, std::string_view pattern, int attributeMask) {
   }
   s->names = std::move(names);
   area.search = std::move(s);
-  return findNext(area);
+  return findNext(handle);
 }
 
-int findNext(TransferArea& area) {
+int findNext(TransferArea& handle) {
+  detail::SearchArea& area = detail::searchArea(handle);
   if (area.search == nullptr) return noMoreFiles;
   SearchState& s = *area.search;
   // A handle is worth its open only when a few entries are still to come.

@@ -26,6 +26,7 @@
 
 #include "platform/dos.h"
 #include "platform/dos_internal.h"
+#include "platform/dos_testing.h"
 #include "platform/program.h"
 #include "tests/scratch_drive.h"
 
@@ -307,7 +308,7 @@ TEST_F(DosTest, NamesMadeElsewhereRightAfterALookupAreFound) {
   put(c() + "/young/new.prg", "new");  // by someone else
   dos::File f;
   ASSERT_EQ(dos::open(f, "C:\\YOUNG\\NEW.PRG", dos::OpenMode::readOnly), dos::ok);
-  EXPECT_EQ(f.size, 3);
+  EXPECT_EQ(f.size(), 3);
   EXPECT_EQ(dos::close(f), dos::ok);
 
   // A search sees every name at once; the held alias stays with its file.
@@ -410,7 +411,7 @@ TEST_F(DosTest, AListingOfAYoungDirectoryReadsItAFewTimesNotOncePerFile) {
   for (int e = dos::findFirst(area, "C:\\MANY\\*.*", 0); e == dos::ok; e = dos::findNext(area), ++listed) {
     dos::File f;
     ASSERT_EQ(dos::open(f, "C:\\MANY\\" + area.name(), dos::OpenMode::readOnly), dos::ok) << area.name();
-    EXPECT_EQ(f.size, area.size());
+    EXPECT_EQ(f.size(), area.size());
     EXPECT_EQ(dos::close(f), dos::ok);
   }
   EXPECT_EQ(listed, 300);
@@ -698,7 +699,7 @@ TEST_F(DosTest, AttributesTimesAndSizes) {
   ASSERT_TRUE(plain.has_value());
   EXPECT_EQ(plain->time(), (5 << 11) | (6 << 5) | 4);
   EXPECT_EQ(plain->date(), (41 << 9) | (3 << 5) | 4);
-  EXPECT_EQ(plain->bytes[22], ((6 << 5) | 4) & 0xFF);  // little-endian words in the area
+  EXPECT_EQ(dos::testing::bytesOf(*plain)[22], ((6 << 5) | 4) & 0xFF);  // little-endian words in the area
   const auto old = entry("C:\\OLD.TXT");
   ASSERT_TRUE(old.has_value());
   EXPECT_EQ(old->time(), 0);
@@ -786,9 +787,9 @@ TEST_F(DosTest, OpenOutcomes) {
     dos::File f;
     EXPECT_EQ(dos::open(f, k.path, k.mode), k.error);
     if (k.error == dos::ok) {
-      EXPECT_EQ(f.writable, k.writable);
-      EXPECT_EQ(f.size, 3);
-      EXPECT_EQ(f.dosPath, "C:\\FILE.TXT");
+      EXPECT_EQ(dos::testing::isWritable(f), k.writable);
+      EXPECT_EQ(f.size(), 3);
+      EXPECT_EQ(f.dosPath(), "C:\\FILE.TXT");
       EXPECT_EQ(dos::close(f), dos::ok);
     }
   }
@@ -799,7 +800,7 @@ TEST_F(DosTest, OpenOutcomes) {
   {
     dos::File device;
     ASSERT_EQ(dos::open(device, "Z:\\DEV\\NULL", dos::OpenMode::readOnly), dos::ok);
-    EXPECT_EQ(fcntl(device.fd, F_GETFL) & O_NONBLOCK, 0);
+    EXPECT_EQ(fcntl(dos::testing::descriptorOf(device), F_GETFL) & O_NONBLOCK, 0);
     EXPECT_EQ(dos::close(device), dos::ok);
   }
 
@@ -845,11 +846,11 @@ TEST_F(DosTest, OpeningWhatASearchHandsOut) {
     }
     ASSERT_EQ(result, dos::ok);
     const std::string& want = expected.at(name);
-    EXPECT_EQ(f.size, static_cast<std::int64_t>(want.size()));
+    EXPECT_EQ(f.size(), static_cast<std::int64_t>(want.size()));
     // A header first, then the rest in order, then past the end.
     std::string got;
     std::vector<unsigned char> chunk(48);
-    while (static_cast<std::int64_t>(got.size()) < f.size + 300) {
+    while (static_cast<std::int64_t>(got.size()) < f.size() + 300) {
       ASSERT_EQ(dos::readAt(f, static_cast<std::int64_t>(got.size()) + 1, chunk.data(), chunk.size()), dos::ok);
       got.append(chunk.begin(), chunk.end());
       chunk.resize(254);
@@ -877,7 +878,7 @@ TEST_F(DosTest, ReadOnlyIsHonouredEvenForRoot) {
   chmod((c() + "/ro.prg").c_str(), 0444);
   dos::File f;
   ASSERT_EQ(dos::open(f, "C:\\RO.PRG", dos::OpenMode::binaryAccess), dos::ok);
-  EXPECT_FALSE(f.writable);
+  EXPECT_FALSE(dos::testing::isWritable(f));
   unsigned char data[3] = {};
   EXPECT_EQ(dos::readAt(f, 1, data, 3), dos::ok);
   EXPECT_EQ(std::string(data, data + 3), "C64");
@@ -926,7 +927,7 @@ TEST_F(DosTest, PositionedReadsAndWrites) {
   // A write beyond the end grows the file; the gap reads 0x00, before and after the flush.
   const auto tail = bytesOf("END");
   ASSERT_EQ(dos::writeAt(f, 21, tail.data(), tail.size()), dos::ok);
-  EXPECT_EQ(f.size, 23);
+  EXPECT_EQ(f.size(), 23);
   std::vector<unsigned char> all(23);
   ASSERT_EQ(dos::readAt(f, 1, all.data(), all.size()), dos::ok);
   std::string expected = std::string("0123456789") + std::string(10, '\0') + "END";
@@ -969,7 +970,7 @@ TEST_F(DosTest, BufferedIoMatchesAPlainModel) {
       ASSERT_EQ(dos::writeAt(f, static_cast<std::int64_t>(offset) + 1, data.data(), n), dos::ok);
       if (model.size() < offset + n) model.resize(offset + n, 0);
       std::copy(data.begin(), data.end(), model.begin() + static_cast<std::ptrdiff_t>(offset));
-      ASSERT_EQ(f.size, static_cast<std::int64_t>(model.size()));
+      ASSERT_EQ(f.size(), static_cast<std::int64_t>(model.size()));
     } else {
       got.assign(n, 0xEE);
       ASSERT_EQ(dos::readAt(f, static_cast<std::int64_t>(offset) + 1, got.data(), n), dos::ok);
@@ -1110,14 +1111,14 @@ TEST_F(DosTest, TemporaryFiles) {
   chmod((c() + "/dest.ovx").c_str(), 0640);
   dos::File f;
   ASSERT_EQ(dos::createTemporary(f, "DEST.OVX", ""), dos::ok);
-  EXPECT_EQ(f.temporaryFor, c() + "/dest.ovx");
-  EXPECT_EQ(f.dosPath, "C:\\DEST.OVX");
+  EXPECT_EQ(dos::testing::temporaryDestinationOf(f), c() + "/dest.ovx");
+  EXPECT_EQ(f.dosPath(), "C:\\DEST.OVX");
   const auto data = bytesOf("new data");
   ASSERT_EQ(dos::writeAt(f, 1, data.data(), data.size()), dos::ok);
   EXPECT_EQ(slurp(c() + "/dest.ovx"), "old");  // untouched until commit
   // Until commit the temporary has no name, or where the host cannot make
   // such a file, a hidden one.
-  EXPECT_EQ(search("C:\\*.*", 0x02).size(), f.unnamed ? 1u : 2u);
+  EXPECT_EQ(search("C:\\*.*", 0x02).size(), dos::testing::isUnnamed(f) ? 1u : 2u);
   EXPECT_EQ(search("C:\\*.*", 0), (std::vector<std::string>{"DEST.OVX"}));
   ASSERT_EQ(dos::commitTemporary(f), dos::ok);
   EXPECT_EQ(slurp(c() + "/dest.ovx"), "new data");
@@ -1183,7 +1184,7 @@ TEST_F(DosTest, SameFileThroughAnySpelling) {
     EXPECT_TRUE(dos::isSameFile(k.source, k.destination));
     dos::File f;
     EXPECT_EQ(dos::createTemporary(f, k.destination, k.source), dos::sameFile);
-    EXPECT_EQ(f.fd, -1);
+    EXPECT_EQ(dos::testing::descriptorOf(f), -1);
   }
   EXPECT_EQ(hostNames(c()), before);
   EXPECT_FALSE(dos::isSameFile("C:\\GREATG~1.PRG", "C:\\SINGLE.PRG"));
@@ -1259,7 +1260,7 @@ TEST_F(DosTest, TypedSpellingIsKeptOnCreate) {
   ASSERT_EQ(dos::commitTemporary(f), dos::ok);
   EXPECT_TRUE(fs::exists(c() + "/Game.Ovx"));
   ASSERT_EQ(dos::open(f, "C:\\DL\\OTHER.OVX", dos::OpenMode::binaryAccess), dos::ok);
-  EXPECT_EQ(f.hostPath, c() + "/dl/Other.Ovx");
+  EXPECT_EQ(dos::testing::hostPathOf(f), c() + "/dl/Other.Ovx");
   EXPECT_EQ(dos::close(f), dos::ok);
   // An existing file is found as it is; a name nobody typed keeps the program's spelling.
   std::string host;

@@ -460,7 +460,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, CopyRule,
 // A copy into a temporary file with bytes already waiting in its buffer, as
 // a conversion makes one: the bulk goes over in the kernel (ranges alike
 // within their pages) or through a buffer, the bytes past a short source read
-// as 0x00, and the result is the copy rule's.
+// as 0x00, and the result is the chunked copy's (copyByRule).
 struct KernelCopyCase {
   size_t sourceSize;
   std::int64_t count;

@@ -110,7 +110,7 @@ TEST(OxlistOptions, FirstIgnoredWordIsTheFirstThatIsNoOption) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"", ""},
       {"/P /C", ""},
-      {"/X /P", ""},  // an unknown option: ignored without a word, as DOS does
+      {"/X /P", ""},  // an unknown option: ignored without a word
       {"B.OVX C.OVX", "B.OVX"},
       {"/P GAMES", "GAMES"},
       {"/P  \"NEW DIR\" X", "\"NEW DIR\""},
