@@ -120,6 +120,17 @@ bool readEntries(const std::string& hostDir, std::vector<ReadEntry>& entries) {
   return true;
 }
 
+// True when a read found exactly the present entries of `names`, of the same types.
+bool sameNames(const DirectoryNames& names, const std::vector<ReadEntry>& entries) {
+  std::size_t j = 0;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (!names.present(i)) continue;
+    if (j == entries.size() || entries[j].name != names.hostName(i) || entries[j].type != names.types[i]) return false;
+    ++j;
+  }
+  return j == entries.size();
+}
+
 // One cached directory: its names as last read, when they were confirmed, a
 // handle on it, and the search's last look at one of its files.
 struct CachedDirectory {
@@ -140,6 +151,13 @@ struct DirectoryCache {
   std::weak_ptr<const void> walkHold;     // its hold, while it goes on
   std::uint64_t reads = 0;
   CachedDirectory* recent = nullptr;  // the one asked for last
+  // The stat the latest call for names took, and of which directory: a
+  // lookup that found nothing asks again at once, and need not stat again.
+  std::uint64_t calls = 0;
+  std::uint64_t statCall = 0;  // the call that took `lastStat`
+  std::string statDir;
+  struct stat lastStat {};
+  std::int64_t statAt = 0;
 };
 
 // Few handles are kept: the programs work in a handful of directories at a time.
@@ -210,12 +228,23 @@ void afterOwnChange(CachedDirectory& e) {
 
 std::shared_ptr<const DirectoryNames> directoryNames(const std::string& hostDir, NameCheck check) {
   DirectoryCache& c = cache();
+  const std::uint64_t call = ++c.calls;
   CachedDirectory* e = cachedFor(hostDir);
   if (e != nullptr && e->names != nullptr && check == NameCheck::usual && trustedInWalk(*e, coarseNow()))
     return e->names;
-  const std::int64_t at = now();
+  std::int64_t at = 0;
   struct stat st {};
-  if (stat(hostDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+  if (check == NameCheck::completeAgain && c.statCall == call - 1 && c.statDir == hostDir) {
+    at = c.statAt;
+    st = c.lastStat;
+  } else {
+    at = now();
+    if (stat(hostDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+    c.statCall = call;
+    c.statDir = hostDir;
+    c.lastStat = st;
+    c.statAt = at;
+  }
   if (e != nullptr && e->names != nullptr && sameDirectoryAsRead(*e->names, st) &&
       (check == NameCheck::usual || !isYoung(*e->names))) {
     confirm(*e, at);
@@ -227,6 +256,13 @@ std::shared_ptr<const DirectoryNames> directoryNames(const std::string& hostDir,
   if (e == nullptr) {
     e = &c.directories[hostDir];
     c.recent = e;
+  }
+  if (e->names != nullptr && e->names->identity == identityOf(st) && sameNames(*e->names, entries)) {
+    // Read again only to be sure (young names): the table stands as it is.
+    stampTimes(*e->names, st, at);
+    e->lookIndex = none;
+    confirm(*e, at);
+    return e->names;
   }
   // A new read starts from the run's table, so that the names handed out stay.
   auto next = e->names != nullptr ? std::make_shared<DirectoryNames>(*e->names) : std::make_shared<DirectoryNames>();
@@ -302,7 +338,13 @@ void noteCreated(const std::string& hostDir, const std::string& hostName, unsign
   CachedDirectory* e = cachedFor(hostDir);
   if (e == nullptr || e->names == nullptr) return;
   const DirectoryNames& current = *e->names;
-  if (findHostName(current.table, hostName) != none) return;
+  // Names already to be read again stay so: what else changed is not known.
+  if (current.modifiedNs < 0) return;
+  if (findHostName(current.table, hostName) != none) {
+    // A file replaced under its name: the names are as they were, the times moved.
+    afterOwnChange(*e);
+    return;
+  }
   std::vector<ReadEntry> entries;
   entries.reserve(current.size() + 1);
   for (std::size_t i = 0; i < current.size(); ++i)

@@ -62,6 +62,8 @@ enum class NameCheck {
   usual,     // a lookup that is to find a name: young names serve
   complete,  // every name there is must be seen (a search, a lookup that found
              // nothing): young names are read again
+  completeAgain,  // as complete, straight after a usual call for the same
+                  // directory: its stat of the directory serves again
 };
 
 // The names of a host directory, or null when it cannot be read. Cached
@@ -96,7 +98,8 @@ EntryAccess entryAccess(const DirectoryNames& names, std::size_t index);
 // `index` (same device and inode). False for a name no search handed out.
 bool isListedFile(const DirectoryNames& names, std::size_t index, const struct stat& now);
 
-// The program created `hostName` in `hostDir` (or renamed a file to it).
+// The program created `hostName` in `hostDir` (or renamed a file to it,
+// replacing one of that name or not).
 void noteCreated(const std::string& hostDir, const std::string& hostName, unsigned char type);
 
 // The program deleted entry `index` (or renamed it away).

@@ -725,7 +725,11 @@ int commitTemporary(File& handle) {
       detail::removeHiddenFile(file.hostPath);
     }
   }
-  detail::forgetDirectory(parentOf(file.temporaryFor));
+  // A hidden temporary may have been read into the names meanwhile: read them again.
+  if (e == ok && file.unnamed)
+    detail::noteCreated(parentOf(file.temporaryFor), file.temporaryFor.substr(file.temporaryFor.rfind('/') + 1), DT_REG);
+  else
+    detail::forgetDirectory(parentOf(file.temporaryFor));
   file.hostPath = e == ok ? file.temporaryFor : std::string();
   file.temporaryFor.clear();
   file.unnamed = false;

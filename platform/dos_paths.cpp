@@ -199,7 +199,7 @@ int resolve(std::string_view dosPath, Resolved& out, bool lenient) {
       found = lookup(*names, part);
       if (found == none) {
         // A name made by someone else since the names were confirmed, or within their timestamp tick.
-        names = directoryNames(dir, NameCheck::complete);
+        names = directoryNames(dir, NameCheck::completeAgain);
         if (names != nullptr) found = lookup(*names, part);
       }
     }
