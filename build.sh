@@ -58,13 +58,10 @@ fuzz() {
   done
 }
 
-# TODO: make the layout check unconditional once the tree has been reformatted
-# (scripts/check-format.sh --fix); until then ORVEX_CHECK_FORMAT=1 turns it on.
+# The sources keep the layout of .clang-format (scripts/check-format.sh --fix mends it).
 check_format() {
-  if [ "${ORVEX_CHECK_FORMAT:-0}" = 1 ]; then
-    echo "== layout of the sources"
-    bash "$ROOT/scripts/check-format.sh"
-  fi
+  echo "== layout of the sources"
+  bash "$ROOT/scripts/check-format.sh"
 }
 
 run_tests() {

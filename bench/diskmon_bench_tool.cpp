@@ -64,8 +64,7 @@ bool waitingForInput(pid_t pid) {
   long number = -1;
   if (!(in >> number)) return false;  // "running"
   // read, poll, select, pselect6, ppoll, epoll_wait, epoll_pwait
-  return number == 0 || number == 7 || number == 23 || number == 270 || number == 271 || number == 232 ||
-         number == 281;
+  return number == 0 || number == 7 || number == 23 || number == 270 || number == 271 || number == 232 || number == 281;
 }
 
 int runOnTerminal(const std::string& marker, int pages, bool untilIdle, char** program) {

@@ -84,7 +84,9 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-double mibPerSecond(std::size_t bytes, double seconds) { return static_cast<double>(bytes) / seconds / (1024.0 * 1024.0); }
+double mibPerSecond(std::size_t bytes, double seconds) {
+  return static_cast<double>(bytes) / seconds / (1024.0 * 1024.0);
+}
 
 }  // namespace
 
@@ -117,11 +119,14 @@ int main(int argc, char** argv) {
       // A listing under a new name, the usual case; then the same name again,
       // which empties and rewrites the existing listing.
       fs::remove(root / "BENCH.LST");
-      const double newFile = timed([&] { diskmon::writeListingFile(tables, "C:\\BENCH.OVX", "C:\\BENCH.LST", nullptr); });
-      const double replace = timed([&] { diskmon::writeListingFile(tables, "C:\\BENCH.OVX", "C:\\BENCH.LST", nullptr); });
+      const double newFile =
+          timed([&] { diskmon::writeListingFile(tables, "C:\\BENCH.OVX", "C:\\BENCH.LST", nullptr); });
+      const double replace =
+          timed([&] { diskmon::writeListingFile(tables, "C:\\BENCH.OVX", "C:\\BENCH.LST", nullptr); });
       std::string listing;
       const double memory = timed([&] {
-        listing = diskmon::exportProgram(tables, std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+        listing = diskmon::exportProgram(tables,
+                                         std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
       });
       listingSize = listing.size();
       if (run < 0) continue;
@@ -148,8 +153,8 @@ int main(int argc, char** argv) {
   std::printf("export benchmark: container %zu bytes, listing %zu bytes, %d runs (fastest of each)\n", bytes.size(),
               listingSize, runs);
   auto line = [&](const char* what, double seconds) {
-    std::printf("  %-52s %7.1f MiB/s %8.1f us  %5.2f x copy\n", what, mibPerSecond(bytes.size(), seconds), seconds * 1e6,
-                seconds / copy);
+    std::printf("  %-52s %7.1f MiB/s %8.1f us  %5.2f x copy\n", what, mibPerSecond(bytes.size(), seconds),
+                seconds * 1e6, seconds / copy);
   };
   line("plain table-lookup copy, memory to memory", copy);
   line("export walk, memory to memory", memory);

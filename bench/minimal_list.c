@@ -10,9 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
-static int compareNames(const void* a, const void* b) {
-  return strcmp(*(char* const*)a, *(char* const*)b);
-}
+static int compareNames(const void* a, const void* b) { return strcmp(*(char* const*)a, *(char* const*)b); }
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -50,9 +48,11 @@ int main(int argc, char** argv) {
     struct tm when;
     localtime_r(&st.st_mtime, &when);
     total += st.st_size;
-    printf("%-13s %10lld %02d-%02d-%02d %2d:%02d %s\n", names[i], (long long)st.st_size, when.tm_mday,
-           when.tm_mon + 1, when.tm_year % 100, when.tm_hour, when.tm_min,
-           S_ISDIR(st.st_mode) ? "<DIR>" : container ? (const char*)header + 31 : "");
+    printf("%-13s %10lld %02d-%02d-%02d %2d:%02d %s\n", names[i], (long long)st.st_size, when.tm_mday, when.tm_mon + 1,
+           when.tm_year % 100, when.tm_hour, when.tm_min,
+           S_ISDIR(st.st_mode) ? "<DIR>"
+           : container         ? (const char*)header + 31
+                               : "");
     free(names[i]);
   }
   printf("%zu entries, %lld bytes\n", count, total);

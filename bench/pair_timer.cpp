@@ -75,11 +75,16 @@ int main(int argc, char** argv) {
     if (i + 1 >= argc) return usage();
     const std::string option = argv[i];
     const char* value = argv[++i];
-    if (option == "-n") runs = std::max(1, std::atoi(value));
-    else if (option == "-w") warmups = std::max(0, std::atoi(value));
-    else if (option == "-a") a.prepare = value;
-    else if (option == "-b") b.prepare = value;
-    else return usage();
+    if (option == "-n")
+      runs = std::max(1, std::atoi(value));
+    else if (option == "-w")
+      warmups = std::max(0, std::atoi(value));
+    else if (option == "-a")
+      a.prepare = value;
+    else if (option == "-b")
+      b.prepare = value;
+    else
+      return usage();
   }
   Side* filling = nullptr;
   for (; i < argc; ++i) {

@@ -4,16 +4,14 @@
 
 namespace container {
 
-const std::array<std::string_view, 16> kTypeNames = {"DEL", "SEQ", "PRG", "USR", "REL", "IBM", "DIR", "", "",
-                                                     "",    "",    "",    "",    "",    "",    ""};
+const std::array<std::string_view, 16> kTypeNames = {"DEL", "SEQ", "PRG", "USR", "REL", "IBM", "DIR", "",
+                                                     "",    "",    "",    "",    "",    "",    "",    ""};
 
 bool hasMagic(const unsigned char* bytes) { return bytes[0] == 'C' && bytes[1] == '6' && bytes[2] == '4'; }
 
 bool hasMagicAndMarker(const unsigned char* bytes) { return hasMagic(bytes) && bytes[kMarkerOffset] == kMarker; }
 
-std::uint16_t readWord(const unsigned char* bytes) {
-  return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
-}
+std::uint16_t readWord(const unsigned char* bytes) { return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8)); }
 
 std::int32_t readLong(const unsigned char* bytes) {
   const std::uint32_t value = static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |

@@ -8,14 +8,14 @@
 
 namespace container {
 
-constexpr int kHeaderSize = 254;      // offsets 0-253
-constexpr int kDataOffset = 256;      // first data byte, after the load address copy
-constexpr int kMagicOffset = 0;       // "C64"
-constexpr int kMarkerOffset = 3;      // 0x01
-constexpr int kTypeOffset = 4;        // file type byte
-constexpr int kLoadAddressOffset = 5; // 16 bits
-constexpr int kLengthOffset = 7;      // 32 bits, signed
-constexpr int kNameOffset = 31;       // extended name, 16 bytes
+constexpr int kHeaderSize = 254;       // offsets 0-253
+constexpr int kDataOffset = 256;       // first data byte, after the load address copy
+constexpr int kMagicOffset = 0;        // "C64"
+constexpr int kMarkerOffset = 3;       // 0x01
+constexpr int kTypeOffset = 4;         // file type byte
+constexpr int kLoadAddressOffset = 5;  // 16 bits
+constexpr int kLengthOffset = 7;       // 32 bits, signed
+constexpr int kNameOffset = 31;        // extended name, 16 bytes
 constexpr int kNameSize = 16;
 constexpr int kLoadCopyOffset = 254;  // load address copy, 16 bits
 

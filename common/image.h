@@ -20,9 +20,9 @@ enum class Kind { none, tape, disk, pc64 };
 enum class Problem {
   none,
   // not files, skipped
-  scratched,      // a disk entry with type byte 0x00
-  notAFile,       // a tape entry whose entry type is not a tape file (snapshot, block ...)
-  partition,      // a 1581 partition entry (type code 5): sectors, not a file
+  scratched,  // a disk entry with type byte 0x00
+  notAFile,   // a tape entry whose entry type is not a tape file (snapshot, block ...)
+  partition,  // a 1581 partition entry (type code 5): sectors, not a file
   // files that cannot be written whole
   chainLoop,      // the sector chain comes back to a sector it used: at track, sector
   linkOutside,    // the sector chain leads past the last track or sector: to track, sector
@@ -38,18 +38,18 @@ enum class DirectoryProblem { none, headerMissing, loop, linkOutside, sectorMiss
 
 // One directory entry.
 struct Entry {
-  std::string name;             // the C64 name's bytes, trailing padding (0xA0, and spaces on tape) removed
-  unsigned char typeByte = 0;   // type code in the low bits, 0x80 closed, 0x40 locked
-  int blocks = 0;               // disk: as the directory says; tape, PC64: 254-byte blocks of the file
+  std::string name;            // the C64 name's bytes, trailing padding (0xA0, and spaces on tape) removed
+  unsigned char typeByte = 0;  // type code in the low bits, 0x80 closed, 0x40 locked
+  int blocks = 0;              // disk: as the directory says; tape, PC64: 254-byte blocks of the file
   Problem problem = Problem::none;
-  int problemTrack = 0;         // where chainLoop, linkOutside and sectorMissing happened
+  int problemTrack = 0;  // where chainLoop, linkOutside and sectorMissing happened
   int problemSector = 0;
-  std::size_t size = 0;         // bytes of the whole file as the C64 has it: load address, then data
-  int recordLength = 0;         // REL files: bytes per record, from the directory or PC64 header
-  bool typeDefaulted = false;   // the stated type byte was no file type; typeByte is PRG (0x82)
-  unsigned char statedType = 0; // the type byte as the image gives it
+  std::size_t size = 0;          // bytes of the whole file as the C64 has it: load address, then data
+  int recordLength = 0;          // REL files: bytes per record, from the directory or PC64 header
+  bool typeDefaulted = false;    // the stated type byte was no file type; typeByte is PRG (0x82)
+  unsigned char statedType = 0;  // the type byte as the image gives it
   // Tape entries.
-  int entryType = 0;            // the tape's own entry type (1 = tape file)
+  int entryType = 0;  // the tape's own entry type (1 = tape file)
   std::uint16_t startAddress = 0;
   std::uint32_t statedEnd = 0;  // end address as stored (exclusive), 0x10000 for a stored 0
   std::uint32_t usedEnd = 0;    // end address after mending
@@ -68,17 +68,17 @@ struct Entry {
 // An image's own directory.
 struct Listing {
   Kind kind = Kind::none;
-  std::string format;        // "T64", "D64", "D71", "D81", "P00"
-  std::string title;         // disk name (16 bytes) or tape name (24 bytes), as stored
-  std::string diskId;        // disk: the 5 bytes of id, padding and DOS type ("00\xA02A")
-  int blocksFree = 0;        // disk: free blocks from the BAM
-  int tracks = 0;            // disk: tracks the image holds
-  bool truncated = false;    // disk: shorter than its geometry (missing sectors)
+  std::string format;      // "T64", "D64", "D71", "D81", "P00"
+  std::string title;       // disk name (16 bytes) or tape name (24 bytes), as stored
+  std::string diskId;      // disk: the 5 bytes of id, padding and DOS type ("00\xA02A")
+  int blocksFree = 0;      // disk: free blocks from the BAM
+  int tracks = 0;          // disk: tracks the image holds
+  bool truncated = false;  // disk: shorter than its geometry (missing sectors)
   DirectoryProblem directoryProblem = DirectoryProblem::none;
-  int directoryTrack = 0;    // where the directory problem happened
+  int directoryTrack = 0;  // where the directory problem happened
   int directorySector = 0;
-  int tapeSlots = 0;         // tape: directory slots read
-  int freeSlots = 0;         // tape: slots with entry type 0, skipped
+  int tapeSlots = 0;  // tape: directory slots read
+  int freeSlots = 0;  // tape: slots with entry type 0, skipped
   std::vector<Entry> entries;
 };
 

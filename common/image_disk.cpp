@@ -25,7 +25,7 @@ constexpr std::size_t kEntrySize = 32;
 struct Geometry {
   std::string_view format;
   int tracks = 0;
-  int headerTrack = 18;   // disk name, and the directory's track
+  int headerTrack = 18;  // disk name, and the directory's track
   int directorySector = 1;
 };
 
@@ -95,8 +95,7 @@ Disk layDisk(std::string_view bytes, const Geometry& geometry) {
 }
 
 bool onDisk(const Disk& disk, int track, int sector) {
-  return track >= 1 && track <= disk.geometry.tracks && sector >= 0 &&
-         sector < sectorsPerTrack(disk.geometry, track);
+  return track >= 1 && track <= disk.geometry.tracks && sector >= 0 && sector < sectorsPerTrack(disk.geometry, track);
 }
 
 // Index of a sector counted over the whole disk (for the loop check).

@@ -31,8 +31,8 @@ Listing readPc64(std::string_view bytes, std::string_view extension) {
   listing.kind = Kind::pc64;
   listing.format = extension.empty() ? std::string("P00") : std::string(extension);
   Entry entry;
-  entry.name = std::string(detail::withoutPadding(bytes.substr(std::min<std::size_t>(8, bytes.size()), 16),
-                                                  std::string_view("\0\xA0", 2)));
+  entry.name = std::string(
+      detail::withoutPadding(bytes.substr(std::min<std::size_t>(8, bytes.size()), 16), std::string_view("\0\xA0", 2)));
   entry.statedType = typeForLetter(extension.empty() ? '\0' : extension.front());
   entry.typeByte = entry.statedType;
   if (entry.typeByte == 0) {

@@ -44,7 +44,8 @@ bool isFileType(unsigned char type) {
 std::uint32_t dataLimit(const std::vector<Entry>& entries, const Entry& entry, std::size_t imageSize) {
   std::uint64_t limit = imageSize;
   for (const Entry& other : entries)
-    if (other.entryType == kTapeFile && other.dataOffset > entry.dataOffset) limit = std::min<std::uint64_t>(limit, other.dataOffset);
+    if (other.entryType == kTapeFile && other.dataOffset > entry.dataOffset)
+      limit = std::min<std::uint64_t>(limit, other.dataOffset);
   return static_cast<std::uint32_t>(limit);
 }
 
@@ -93,7 +94,8 @@ Listing readTape(std::string_view bytes) {
   listing.tapeSlots = static_cast<int>(slots);
 
   std::vector<Entry> entries;
-  for (std::size_t i = 0; i < slots; ++i) entries.push_back(readSlot(bytes.substr(kHeaderSize + i * kSlotSize, kSlotSize)));
+  for (std::size_t i = 0; i < slots; ++i)
+    entries.push_back(readSlot(bytes.substr(kHeaderSize + i * kSlotSize, kSlotSize)));
   for (Entry& entry : entries) {
     if (entry.entryType == 0) continue;
     entry.typeByte = entry.statedType;

@@ -63,7 +63,10 @@ struct Compaction {
   std::size_t kept = 0;  // entries [0, kept) stay
   std::size_t next = 0;  // entries [next, end) are still to be looked at
 
-  ~Compaction() { entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(kept), entries.begin() + static_cast<std::ptrdiff_t>(next)); }
+  ~Compaction() {
+    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(kept),
+                  entries.begin() + static_cast<std::ptrdiff_t>(next));
+  }
   std::span<const FileEntry> head() const { return {entries.data(), kept}; }
   std::span<const FileEntry> tail() const { return {entries.data() + next, entries.size() - next}; }
   std::int32_t count() const { return static_cast<std::int32_t>(kept + entries.size() - next); }

@@ -16,7 +16,8 @@ namespace diskmon {
 namespace {
 
 constexpr DialogFrame kRenameFrame{{24, 9, 32, 7}, {36, 11, 18, 3}, 37, text::kRenameTitle, 26, text::kRenameLabel};
-constexpr DialogFrame kFileTypeFrame{{24, 9, 32, 7}, {42, 11, 5, 3}, 36, text::kFileTypeTitle, 31, text::kFileTypeLabel};
+constexpr DialogFrame kFileTypeFrame{{24, 9, 32, 7},      {42, 11, 5, 3}, 36, text::kFileTypeTitle, 31,
+                                     text::kFileTypeLabel};
 constexpr DialogFrame kDosNameFrame{{24, 9, 34, 8}, {41, 11, 15, 3}, 34, text::kDosNameTitle, 26, text::kDosNameLabel};
 
 // Types the dialog offers: DEL, SEQ, PRG, USR, REL, and round again.
@@ -113,7 +114,8 @@ void showDosName(Monitor& monitor) {
   if (entry == nullptr) return;
   console::Screen& screen = monitor.console.screen;
   openDialog(screen, kDosNameFrame);
-  writeAt(screen, 12, 42, std::string_view(reinterpret_cast<const char*>(entry->dosName.data()), entry->dosName.size()));
+  writeAt(screen, 12, 42,
+          std::string_view(reinterpret_cast<const char*>(entry->dosName.data()), entry->dosName.size()));
   console::setCursor(screen, 15, 37);
   console::setColours(screen, console::colour::white, console::colour::lightGrey);
   console::writeText(screen, text::kOkLeft);

@@ -19,7 +19,8 @@ namespace diskmon {
 namespace {
 
 constexpr DialogFrame kNameDialog{{21, 9, 38, 7}, {38, 11, 18, 3}, 33, text::kExportTitle, 24, text::kExportLabel};
-constexpr DialogFrame kProgressWindow{{25, 9, 30, 7}, {41, 11, 7, 3}, 31, text::kProgressTitle, 27, text::kProgressLabel};
+constexpr DialogFrame kProgressWindow{{25, 9, 30, 7},      {41, 11, 7, 3}, 31, text::kProgressTitle, 27,
+                                      text::kProgressLabel};
 
 void showProgress(console::Console& progress, std::uint16_t lineNumber) {
   console::setColours(progress.screen, console::colour::black, console::colour::lightGrey);
@@ -52,8 +53,11 @@ void writeListingFile(const ListingTables& tables, std::string_view containerPat
   dos::File listing;
   dos::checkPath(dos::createTemporary(listing, listingPath, containerPath), listingPath);
   ListingOutput output;
-  output.write = [&listing](std::string_view bytes) { dos::check(dos::writeText(listing, bytes, false), listing.dosPath()); };
-  if (progress != nullptr) output.showLineNumber = [progress](std::uint16_t lineNumber) { showProgress(*progress, lineNumber); };
+  output.write = [&listing](std::string_view bytes) {
+    dos::check(dos::writeText(listing, bytes, false), listing.dosPath());
+  };
+  if (progress != nullptr)
+    output.showLineNumber = [progress](std::uint16_t lineNumber) { showProgress(*progress, lineNumber); };
   exportContainerFile(tables, container, output);
   dos::checkPath(dos::close(container), containerPath);
   dos::checkPath(dos::commitTemporary(listing), listingPath);
@@ -83,7 +87,8 @@ std::string defaultListingName(std::string_view containerName) {
   const bool lower = name.find_first_of("abcdefghijklmnopqrstuvwxyz") != std::string_view::npos &&
                      name.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string_view::npos;
   std::string listing(containerName.substr(0, stem));
-  for (char c : text::kListingExtension) listing += lower && c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  for (char c : text::kListingExtension)
+    listing += lower && c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
   return listing;
 }
 

@@ -25,9 +25,8 @@ void exportListing(Monitor& monitor);
 // by a complete new one: after a failure (or a signal) it is as it was, and
 // nothing else is left beside it. Failures end the program with the failure
 // report.
-void writeListingFile(const ListingTables& tables, std::string_view containerPath,
-                      std::string_view listingPath, console::Console* progress,
-                      dos::Listed container = dos::Listed::any);
+void writeListingFile(const ListingTables& tables, std::string_view containerPath, std::string_view listingPath,
+                      console::Console* progress, dos::Listed container = dos::Listed::any);
 
 // The listing name `diskmon --export` uses when none is given: the
 // container's name with its extension replaced by (or extended with) ".BAS".

@@ -27,10 +27,10 @@ constexpr std::size_t kReadWindow = 64 * 1024;
 // walk copies it with one fixed-size move; longer ones come from `whole`.
 constexpr std::size_t kSlot = 64;
 struct BytePieces {
-  std::array<std::string, 256> keywords;             // token texts with the blanks of keywords
-  std::array<std::array<char, kSlot>, 512> slot{};   // the first kSlot bytes of each piece
-  std::array<std::uint32_t, 512> length{};           // length of each piece
-  std::array<std::string_view, 512> whole;           // each whole piece
+  std::array<std::string, 256> keywords;            // token texts with the blanks of keywords
+  std::array<std::array<char, kSlot>, 512> slot{};  // the first kSlot bytes of each piece
+  std::array<std::uint32_t, 512> length{};          // length of each piece
+  std::array<std::string_view, 512> whole;          // each whole piece
 };
 
 void setPiece(BytePieces& pieces, std::size_t index, std::string_view text) {
@@ -66,7 +66,8 @@ void resizeOutput(OutputBuffer& out, std::size_t capacity) {
 }
 
 void makeRoom(OutputBuffer& out, std::size_t count) {
-  if (out.used + count + kSlot > out.capacity) resizeOutput(out, std::max(out.capacity * 2, out.used + count + 2 * kSlot));
+  if (out.used + count + kSlot > out.capacity)
+    resizeOutput(out, std::max(out.capacity * 2, out.used + count + 2 * kSlot));
 }
 
 void appendBytes(OutputBuffer& out, std::string_view text) {
@@ -193,7 +194,8 @@ struct FileSource {
 
   void load(std::int64_t offset) {
     windowStart = offset;
-    windowLength = static_cast<std::size_t>(std::min<std::int64_t>(kReadWindow, std::max<std::int64_t>(0, file.size() - offset)));
+    windowLength =
+        static_cast<std::size_t>(std::min<std::int64_t>(kReadWindow, std::max<std::int64_t>(0, file.size() - offset)));
     dos::check(dos::readAt(file, offset + 1, window.data(), windowLength), file.dosPath());
   }
   bool holds(std::int64_t offset) const {

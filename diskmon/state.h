@@ -37,10 +37,10 @@ struct ViewState {
 
 // The export's two 256-entry tables.
 struct ListingTables {
-  std::array<std::string, 256> tokenText{};     // written for a byte outside quotes
-  std::array<std::int16_t, 256> tokenKind{};    // 0 none, 1 plain character, 2 keyword (blanks around it)
-  std::array<std::string, 256> fragment{};      // written for a byte inside quotes
-  std::array<std::int16_t, 256> fragmentMark{}; // 1 once defined (load-time check only)
+  std::array<std::string, 256> tokenText{};      // written for a byte outside quotes
+  std::array<std::int16_t, 256> tokenKind{};     // 0 none, 1 plain character, 2 keyword (blanks around it)
+  std::array<std::string, 256> fragment{};       // written for a byte inside quotes
+  std::array<std::int16_t, 256> fragmentMark{};  // 1 once defined (load-time check only)
 };
 
 struct Monitor {

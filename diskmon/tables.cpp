@@ -2,11 +2,12 @@
 // text below and the entries no table text holds (control codes, letter case,
 // the reverse codes, PETSCII's repeated codes), with the load-time consistency
 // check.
+#include "diskmon/tables.h"
+
 #include <array>
 #include <string>
 #include <string_view>
 
-#include "diskmon/tables.h"
 #include "diskmon/texts.h"
 #include "platform/dos.h"
 #include "platform/program.h"
@@ -129,7 +130,8 @@ struct TableEntry {
 TableEntry parseEntry(std::string_view entry) {
   TableEntry parsed{};
   parsed.code = hexValue(entry.substr(0, 2));
-  if (entry.size() >= 4 && entry[3] >= '0' && entry[3] <= '9') parsed.number = static_cast<std::int16_t>(entry[3] - '0');
+  if (entry.size() >= 4 && entry[3] >= '0' && entry[3] <= '9')
+    parsed.number = static_cast<std::int16_t>(entry[3] - '0');
   if (entry.size() > 5) parsed.text = entry.substr(5);
   return parsed;
 }

@@ -8,8 +8,7 @@ constexpr std::string_view kTitle = "TAMBOR Disk Monitor V1.00";
 constexpr std::string_view kBanner1 = "ORVEX C64 file manager";
 constexpr std::string_view kBanner2 = "for Linux terminals";
 constexpr std::string_view kCurrentDirectory = "Current Directory";
-constexpr std::string_view kMenuNormal =
-    "Norm (D)elete (R)ename (F)ileType (T)ag (U)ntag (E)xport listing DOS-(N)ame";
+constexpr std::string_view kMenuNormal = "Norm (D)elete (R)ename (F)ileType (T)ag (U)ntag (E)xport listing DOS-(N)ame";
 constexpr std::string_view kMenuControl =
     "Ctrl (D)elete tagged (T)ag all (U)ntag all                            ESC-Quit";
 

@@ -23,7 +23,7 @@ void require(bool condition) {
 std::vector<std::string> argumentsOf(std::string_view input) {
   std::vector<std::string> words;
   std::size_t start = 0;
-  for (std::size_t nul = input.find('\0'); ; nul = input.find('\0', start)) {
+  for (std::size_t nul = input.find('\0');; nul = input.find('\0', start)) {
     words.emplace_back(input.substr(start, nul == std::string_view::npos ? nul : nul - start));
     if (nul == std::string_view::npos) break;
     start = nul + 1;

@@ -8,9 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
@@ -154,7 +154,7 @@ struct RunModel {
 
 void checkRun(const std::string& input) {
   // Names that make families and clashes whatever the input holds.
-  std::vector<std::string> pool = {"Long Game A.ovx", "Long Game B.ovx", "LONGGA~1.OVX", "longga~2.ovx",
+  std::vector<std::string> pool = {"Long Game A.ovx", "Long Game B.ovx", "LONGGA~1.OVX",  "longga~2.ovx",
                                    "game.prg",        "GAME.PRG",        "Long Game.lst", "longname9.txt"};
   const std::size_t split = input.find('\0');
   for (std::string& name : hostNamesOf(input.substr(0, split))) {

@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const image::Entry& e = listing.entries.front();
     require(e.name.size() <= 16);
     require((e.typeByte & 0x0F) <= 4 && (e.typeByte & 0x80));
-    if (e.isFile()) require(size >= 28 && e.size == size - 26 && image::fileBytes(bytes, listing, e) == bytes.substr(26));
+    if (e.isFile())
+      require(size >= 28 && e.size == size - 26 && image::fileBytes(bytes, listing, e) == bytes.substr(26));
   }
   const image::Listing any = image::readImage(bytes, "P00");
   require(any.kind != image::Kind::none || !bytes.starts_with(image::kPc64Signature));

@@ -10,8 +10,8 @@
 #include "oxconv/basic_text.h"
 #include "oxconv/texts.h"
 #include "platform/console_line.h"
-#include "platform/program.h"
 #include "platform/dos.h"
+#include "platform/program.h"
 
 namespace oxconv {
 namespace {
@@ -46,7 +46,10 @@ std::uint16_t parseAddress(std::string_view word) {
   if (word.empty() || word.size() > 8) usageError(say::kBadAddress);
   unsigned long value = 0;
   for (char c : word) {
-    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : 99;
+    const int digit = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : 99;
     if (digit >= base) usageError(say::kBadAddress);
     value = value * static_cast<unsigned long>(base) + static_cast<unsigned long>(digit);
   }
@@ -68,7 +71,8 @@ BasicTextRequest readRequest(int argc, char** argv) {
       request.raw = true;
     } else if (word == say::kLoad || word.starts_with(std::string(say::kLoad) + "=")) {
       if (word == say::kLoad && ++i == argc) usageError(say::kUsage);
-      request.loadAddress = parseAddress(word == say::kLoad ? std::string_view(argv[i]) : word.substr(say::kLoad.size() + 1));
+      request.loadAddress =
+          parseAddress(word == say::kLoad ? std::string_view(argv[i]) : word.substr(say::kLoad.size() + 1));
       request.loadGiven = true;
     } else if (word.starts_with("--")) {
       usageError(say::kUsage);
@@ -148,10 +152,9 @@ std::span<const unsigned char> programOf(const std::vector<unsigned char>& file)
   if (file.size() < 4 || !container::hasMagicAndMarker(file.data())) return file;
   if (file.size() <= static_cast<std::size_t>(container::kLoadCopyOffset)) return {};
   const std::int64_t length = std::max<std::int32_t>(0, container::readLong(file.data() + container::kLengthOffset));
-  const std::size_t end = static_cast<std::size_t>(std::min<std::int64_t>(
-      static_cast<std::int64_t>(file.size()), container::kDataOffset + length));
-  return std::span<const unsigned char>(file).subspan(container::kLoadCopyOffset,
-                                                      end - container::kLoadCopyOffset);
+  const std::size_t end = static_cast<std::size_t>(
+      std::min<std::int64_t>(static_cast<std::int64_t>(file.size()), container::kDataOffset + length));
+  return std::span<const unsigned char>(file).subspan(container::kLoadCopyOffset, end - container::kLoadCopyOffset);
 }
 
 std::string walkReportText(const basic::WalkReport& report) {
@@ -185,7 +188,8 @@ int toText(const BasicTextRequest& request) {
 }
 
 std::string textReportText(const basic::TextReport& report) {
-  std::string line = report.lineNumber >= 0 ? std::string(say::kLinePrefix) + std::to_string(report.lineNumber) + ": " : "";
+  std::string line =
+      report.lineNumber >= 0 ? std::string(say::kLinePrefix) + std::to_string(report.lineNumber) + ": " : "";
   switch (report.problem) {
     case basic::TextProblem::noLineNumber: return line + std::string(say::kNoLineNumber) + "\"" + report.detail + "\"";
     case basic::TextProblem::lineNumberTooHigh: return line + std::string(say::kLineNumberTooHigh);
@@ -202,7 +206,8 @@ std::string textReportText(const basic::TextReport& report) {
 
 std::vector<unsigned char> containerOf(const std::vector<unsigned char>& program, std::string_view extendedName) {
   const auto dataLength = static_cast<std::int32_t>(program.size() - 2);
-  const container::Header header = container::buildHeader(container::readWord(program.data()), dataLength, extendedName);
+  const container::Header header =
+      container::buildHeader(container::readWord(program.data()), dataLength, extendedName);
   std::vector<unsigned char> bytes(header.begin(), header.end());
   bytes.insert(bytes.end(), program.begin(), program.end());
   return bytes;
@@ -232,11 +237,13 @@ int fromText(const BasicTextRequest& request) {
     reportLine(reportName + ": " + std::string(say::kNothingWritten));
     return 1;
   }
-  const std::string programName = request.names.size() == 2
-      ? request.names[1]
-      : withExtension(request.names[0], request.raw ? say::kRawExtension : say::kContainerExtension);
+  const std::string programName =
+      request.names.size() == 2
+          ? request.names[1]
+          : withExtension(request.names[0], request.raw ? say::kRawExtension : say::kContainerExtension);
   const std::vector<unsigned char> bytes =
-      request.raw ? result.bytes : containerOf(result.bytes, extendedNameFor(fromInput ? programName : request.names[0]));
+      request.raw ? result.bytes
+                  : containerOf(result.bytes, extendedNameFor(fromInput ? programName : request.names[0]));
   if (programName == say::kStandardStream) {
     console::writeStandardOutput(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     console::flushStandardOutput();

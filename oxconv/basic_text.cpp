@@ -25,13 +25,13 @@ constexpr unsigned char kPrintToken = 0x99;
 
 // The keywords of BASIC V2 in token order, 0x80 first.
 constexpr std::array<std::string_view, kLastToken - kFirstToken + 1> kKeywords = {
-    "end",    "for",   "next",  "data", "input#", "input", "dim",   "read",  "let",  "goto",    "run",
-    "if",     "restore", "gosub", "return", "rem", "stop", "on",   "wait",  "load", "save",    "verify",
-    "def",    "poke",  "print#", "print", "cont", "list",  "clr",   "cmd",   "sys",  "open",    "close",
-    "get",    "new",   "tab(",  "to",    "fn",   "spc(",  "then",  "not",   "step", "+",       "-",
-    "*",      "/",     "^",     "and",   "or",   ">",     "=",     "<",     "sgn",  "int",     "abs",
-    "usr",    "fre",   "pos",   "sqr",   "rnd",  "log",   "exp",   "cos",   "sin",  "tan",     "atn",
-    "peek",   "len",   "str$",  "val",   "asc",  "chr$",  "left$", "right$", "mid$", "go",
+    "end",  "for",     "next",   "data",   "input#", "input", "dim",   "read",   "let",  "goto", "run",
+    "if",   "restore", "gosub",  "return", "rem",    "stop",  "on",    "wait",   "load", "save", "verify",
+    "def",  "poke",    "print#", "print",  "cont",   "list",  "clr",   "cmd",    "sys",  "open", "close",
+    "get",  "new",     "tab(",   "to",     "fn",     "spc(",  "then",  "not",    "step", "+",    "-",
+    "*",    "/",       "^",      "and",    "or",     ">",     "=",     "<",      "sgn",  "int",  "abs",
+    "usr",  "fre",     "pos",    "sqr",    "rnd",    "log",   "exp",   "cos",    "sin",  "tan",  "atn",
+    "peek", "len",     "str$",   "val",    "asc",    "chr$",  "left$", "right$", "mid$", "go",
 };
 
 // A byte of the editor's input buffer; kRaw marks a "{$xx}" byte.
@@ -109,7 +109,8 @@ constexpr auto kAnyPossible = [] {
   std::array<std::array<bool, 257>, 128> possible{};
   for (std::size_t k = 0; k < kKeywordCount; ++k) {
     const unsigned first = kTable.bytes[kTable.start[k]] & 0x7F;  // the one byte below 0x80 that passes
-    for (unsigned next = 0; next < 256; ++next) possible[first][next] = possible[first][next] || kSecondPossible[k][next];
+    for (unsigned next = 0; next < 256; ++next)
+      possible[first][next] = possible[first][next] || kSecondPossible[k][next];
     possible[first][256] = possible[first][256] || oneCharacter(k);
   }
   return possible;
@@ -304,7 +305,8 @@ bool fillBuffer(std::string_view body, std::vector<BufferByte>& buffer, TextRepo
     char32_t character = 0;
     if (!decodeUtf8(body, i, character)) return fail(report, TextProblem::invalidUtf8, "");
     const int byte = petscii::byteForCharacter(character);
-    if (byte < 0) return fail(report, TextProblem::noPetsciiForm, characterName(character, body.substr(start, i - start)));
+    if (byte < 0)
+      return fail(report, TextProblem::noPetsciiForm, characterName(character, body.substr(start, i - start)));
     buffer.push_back(static_cast<BufferByte>(byte));
   }
   while (!buffer.empty() && buffer.back() == kSpace) buffer.pop_back();
@@ -312,7 +314,9 @@ bool fillBuffer(std::string_view body, std::vector<BufferByte>& buffer, TextRepo
   return true;
 }
 
-std::size_t digitCount(unsigned number) { return number >= 10000 ? 5 : number >= 1000 ? 4 : number >= 100 ? 3 : number >= 10 ? 2 : 1; }
+std::size_t digitCount(unsigned number) {
+  return number >= 10000 ? 5 : number >= 1000 ? 4 : number >= 100 ? 3 : number >= 10 ? 2 : 1;
+}
 
 // --------------------------------------------------------- program side ---
 
@@ -442,7 +446,8 @@ bool tokenisesBack(std::span<const unsigned char> body) {
     if (byte == kQuote && !remark) quoted = !quoted;
     if (!literal && byte >= kFirstToken && byte <= kLastToken) {
       for (const char c : kKeywords[byte - kFirstToken])
-        buffer.push_back(static_cast<BufferByte>(c >= 'a' && c <= 'z' ? c - 'a' + 0x41 : static_cast<unsigned char>(c)));
+        buffer.push_back(
+            static_cast<BufferByte>(c >= 'a' && c <= 'z' ? c - 'a' + 0x41 : static_cast<unsigned char>(c)));
     } else {
       buffer.push_back(byte);
     }
@@ -490,7 +495,8 @@ ProgramText programToText(std::span<const unsigned char> program, bool unicode) 
   }
   const unsigned load = program[0] | (program[1] << 8);
   // Nothing loads past 0xFFFF.
-  const std::span<const unsigned char> data = program.subspan(2, std::min<std::size_t>(program.size() - 2, 0x10000 - load));
+  const std::span<const unsigned char> data =
+      program.subspan(2, std::min<std::size_t>(program.size() - 2, 0x10000 - load));
   Cursor out(data.size() * 2 + 4096);  // listings run a little longer than programs
   long lastLine = -1;
   std::size_t at = 0;
@@ -529,7 +535,7 @@ ProgramText programToText(std::span<const unsigned char> program, bool unicode) 
 bool tokeniseBody(std::string_view body, std::vector<unsigned char>& stored, TextReport& report) {
   std::size_t first = 0;
   while (first < body.size() && body[first] == ' ') ++first;  // the editor skips blanks after the number
-  static std::vector<BufferByte> buffer;  // kept between lines: no allocation per line (one thread)
+  static std::vector<BufferByte> buffer;                      // kept between lines: no allocation per line (one thread)
   if (!fillBuffer(body.substr(first), buffer, report)) return false;
   stored.clear();
   crunch(buffer, stored);

@@ -61,15 +61,15 @@ std::string lineText(unsigned lineNumber, std::span<const unsigned char> body, b
 // ------------------------------------------------------- text to program ---
 
 enum class TextProblem {
-  noLineNumber,          // a text line that does not start with a line number
-  lineNumberTooHigh,     // above 63999
+  noLineNumber,       // a text line that does not start with a line number
+  lineNumberTooHigh,  // above 63999
   lineNumberNotAscending,
-  unknownMnemonic,       // "{...}" that names no byte, or a "{" without "}"
-  noPetsciiForm,         // a character PETSCII does not have
-  zeroByte,              // "{$00}": a line cannot hold a zero byte
+  unknownMnemonic,  // "{...}" that names no byte, or a "{" without "}"
+  noPetsciiForm,    // a character PETSCII does not have
+  zeroByte,         // "{$00}": a line cannot hold a zero byte
   invalidUtf8,
-  pastEndOfMemory,       // the program would run past address 0xFFFF
-  longLine,              // a note, not an error: longer than the editor can enter
+  pastEndOfMemory,  // the program would run past address 0xFFFF
+  longLine,         // a note, not an error: longer than the editor can enter
 };
 
 struct TextReport {

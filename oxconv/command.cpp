@@ -18,7 +18,8 @@ void addWord(WordList& list, std::string_view word) {
 
 // "/N:" name rest: a quoted rest loses its first and last characters.
 std::string nameFromRest(std::string_view rest) {
-  if (!rest.empty() && rest.front() == '"') return rest.size() < 2 ? std::string() : std::string(rest.substr(1, rest.size() - 2));
+  if (!rest.empty() && rest.front() == '"')
+    return rest.size() < 2 ? std::string() : std::string(rest.substr(1, rest.size() - 2));
   return std::string(rest);
 }
 

@@ -27,8 +27,8 @@ struct WordList {
 
 // What the command line asks for once it has been read.
 enum class CommandAction {
-  convert,   // both file names are set
-  showHelp,  // "/?" was given, or fewer than two file names
+  convert,       // both file names are set
+  showHelp,      // "/?" was given, or fewer than two file names
   tooManyNames,  // more than two file names: a DOS pattern the shell expanded, most likely
 };
 

@@ -32,7 +32,8 @@ std::string readExisting(std::string_view name) {
   dos::File file;
   checkFile(dos::open(file, name, dos::OpenMode::readOnly), name);
   std::string bytes(static_cast<std::size_t>(std::max<std::int64_t>(file.size(), 0)), '\0');
-  if (!bytes.empty()) checkFile(dos::readAt(file, 1, reinterpret_cast<unsigned char*>(bytes.data()), bytes.size()), name);
+  if (!bytes.empty())
+    checkFile(dos::readAt(file, 1, reinterpret_cast<unsigned char*>(bytes.data()), bytes.size()), name);
   checkFile(dos::close(file), name);
   return bytes;
 }
@@ -58,7 +59,8 @@ std::set<std::string> namesIn(std::string_view directory) {
   pattern += "*.*";
   constexpr int kAnyFile = dos::attrReadOnly | dos::attrHidden | dos::attrSystem | dos::attrDirectory;
   dos::TransferArea area;
-  for (int e = dos::findFirst(area, pattern, kAnyFile); e == dos::ok; e = dos::findNext(area)) names.insert(area.name());
+  for (int e = dos::findFirst(area, pattern, kAnyFile); e == dos::ok; e = dos::findNext(area))
+    names.insert(area.name());
   return names;
 }
 
@@ -75,8 +77,8 @@ std::string baseName(std::string_view c64Name) {
 }
 
 std::string problemText(const image::Entry& entry) {
-  const std::string where = std::to_string(entry.problemTrack) + std::string(text::kSectorWord) +
-                            std::to_string(entry.problemSector);
+  const std::string where =
+      std::to_string(entry.problemTrack) + std::string(text::kSectorWord) + std::to_string(entry.problemSector);
   switch (entry.problem) {
     case image::Problem::scratched: return std::string(text::kScratched);
     case image::Problem::partition: return std::string(text::kPartition);
@@ -84,7 +86,8 @@ std::string problemText(const image::Entry& entry) {
       return std::string(text::kNotAFilePrefix) + std::to_string(entry.entryType) + std::string(text::kNotAFileSuffix);
     case image::Problem::chainLoop: return std::string(text::kNotWritten) + std::string(text::kChainLoops) + where;
     case image::Problem::linkOutside: return std::string(text::kNotWritten) + std::string(text::kChainOutside) + where;
-    case image::Problem::sectorMissing: return std::string(text::kNotWritten) + std::string(text::kChainMissing) + where;
+    case image::Problem::sectorMissing:
+      return std::string(text::kNotWritten) + std::string(text::kChainMissing) + where;
     case image::Problem::dataPastEnd:
       return std::string(text::kNotWritten) + std::string(text::kDataPastEndPrefix) + std::to_string(entry.dataOffset) +
              std::string(text::kDataPastEndSuffix);
@@ -102,7 +105,8 @@ std::string notes(const image::Entry& entry) {
   if (entry.recordLength != 0 || (entry.typeByte & container::kTypeMask) == container::typeRel)
     text += std::string(text::kNoteRecordLength) + std::to_string(entry.recordLength);
   if (!(entry.typeByte & container::kClosedBit)) text += text::kNoteUnclosed;
-  if (entry.typeDefaulted) text += std::string(text::kNoteTypePrefix) + hex(entry.statedType, 2) + std::string(text::kNoteTypeSuffix);
+  if (entry.typeDefaulted)
+    text += std::string(text::kNoteTypePrefix) + hex(entry.statedType, 2) + std::string(text::kNoteTypeSuffix);
   if (entry.endMended)
     text += std::string(text::kNoteEndPrefix) + hex(entry.statedEnd, 4) + std::string(text::kNoteEndMiddle) +
             hex(entry.usedEnd, 4);
@@ -110,11 +114,12 @@ std::string notes(const image::Entry& entry) {
 }
 
 std::string directoryProblemText(const image::Listing& listing) {
-  const std::string where = std::to_string(listing.directoryTrack) + std::string(text::kSectorWord) +
-                            std::to_string(listing.directorySector);
+  const std::string where =
+      std::to_string(listing.directoryTrack) + std::string(text::kSectorWord) + std::to_string(listing.directorySector);
   switch (listing.directoryProblem) {
     case image::DirectoryProblem::headerMissing: return std::string(text::kDirectoryHeaderMissing);
-    case image::DirectoryProblem::loop: return std::string(text::kDirectoryLoops) + where + std::string(text::kDirectoryStopped);
+    case image::DirectoryProblem::loop:
+      return std::string(text::kDirectoryLoops) + where + std::string(text::kDirectoryStopped);
     case image::DirectoryProblem::linkOutside:
       return std::string(text::kDirectoryOutside) + where + std::string(text::kDirectoryStopped);
     case image::DirectoryProblem::sectorMissing:
@@ -195,8 +200,8 @@ std::vector<std::string> containerNames(const std::vector<image::Entry>& entries
 }
 
 std::string containerFor(const image::Entry& entry, std::string_view file) {
-  const std::uint16_t load = static_cast<std::uint16_t>(static_cast<unsigned char>(file[0]) |
-                                                         static_cast<unsigned char>(file[1]) << 8);
+  const std::uint16_t load =
+      static_cast<std::uint16_t>(static_cast<unsigned char>(file[0]) | static_cast<unsigned char>(file[1]) << 8);
   const auto length = static_cast<std::int32_t>(file.size() - 2);
   container::Header header = container::buildHeader(load, length, entry.name);
   header[container::kTypeOffset] = entry.typeByte;
@@ -216,7 +221,8 @@ int extractAllEntries(const ExtractRequest& request) {
   if (listing.kind == image::Kind::none)
     throw dos::ProgramExit{1, std::string(text::kNotAnImage) + ": " + dos::reportPath(request.imageName)};
   if (!request.directory.empty()) {
-    if (!dos::isDirectoryPath(request.directory)) dos::failureReport(dos::pathNotFound, dos::reportPath(request.directory));
+    if (!dos::isDirectoryPath(request.directory))
+      dos::failureReport(dos::pathNotFound, dos::reportPath(request.directory));
   }
   const std::vector<std::string> names = containerNames(listing.entries);
   const std::set<std::string> existing = namesIn(request.directory);
@@ -229,8 +235,8 @@ int extractAllEntries(const ExtractRequest& request) {
       continue;
     }
     // One file's bytes at a time: entries may share their data many times over.
-    const auto [result, done] = settleEntry(request, entry, image::fileBytes(bytes, listing, entry), names[i],
-                                            existing.count(names[i]) != 0);
+    const auto [result, done] =
+        settleEntry(request, entry, image::fileBytes(bytes, listing, entry), names[i], existing.count(names[i]) != 0);
     printLine(entryLine(entry, result));
     allDone = allDone && done;
   }

@@ -48,6 +48,6 @@ int converterMain(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { 
+int main(int argc, char** argv) {
   return dos::runProgram(oxconv::text::kProgramName, converterMain, argc, argv, console::flushStandardOutput);
 }

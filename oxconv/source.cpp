@@ -207,7 +207,8 @@ void noteDisagreement(std::string_view sourceName, const SourceAnalysis& analysi
     dos::close(file);
     if (e != dos::ok) return;
   }
-  const std::string note = disagreementNote(head, static_cast<std::uint64_t>(size), image::extensionOf(sourceName), analysis);
+  const std::string note =
+      disagreementNote(head, static_cast<std::uint64_t>(size), image::extensionOf(sourceName), analysis);
   if (note.empty()) return;
   console::flushStandardOutput();
   std::fputs((note + "\n").c_str(), stderr);

@@ -15,11 +15,11 @@ enum SourceKind : int {
 
 // What one analysis of a source yields.
 struct SourceAnalysis {
-  int kind = kindPcDos;            // a SourceKind
-  std::int32_t dataLength = 0;     // data bytes, load address not counted; may be negative
-  std::uint16_t loadAddress = 0;   // C64 address of the first data byte
-  std::int64_t dataStart = 3;      // 1-based position of the first data byte in the source
-  std::string defaultName;         // extended name when the user gives none
+  int kind = kindPcDos;           // a SourceKind
+  std::int32_t dataLength = 0;    // data bytes, load address not counted; may be negative
+  std::uint16_t loadAddress = 0;  // C64 address of the first data byte
+  std::int64_t dataStart = 3;     // 1-based position of the first data byte in the source
+  std::string defaultName;        // extended name when the user gives none
 };
 
 // The analysis looks at the first 1024 bytes of the source; a shorter file
@@ -28,11 +28,11 @@ constexpr std::size_t kWindowSize = 1024;
 
 // Tape image layout, as far as the analysis reads it.
 constexpr std::string_view kTapeSignature = "C64S tape file";
-constexpr std::size_t kTapeStartOffset = 66;     // start address of the first entry, 16 bits
-constexpr std::size_t kTapeEndOffset = 68;       // end address and the two bytes after it, 32 bits
-constexpr std::size_t kTapeNameOffset = 80;      // file name of the first entry, 16 bytes
+constexpr std::size_t kTapeStartOffset = 66;  // start address of the first entry, 16 bits
+constexpr std::size_t kTapeEndOffset = 68;    // end address and the two bytes after it, 32 bits
+constexpr std::size_t kTapeNameOffset = 80;   // file name of the first entry, 16 bytes
 constexpr std::size_t kTapeNameSize = 16;
-constexpr std::int64_t kTapeDataStart = 1025;    // the data always start at offset 1024
+constexpr std::int64_t kTapeDataStart = 1025;  // the data always start at offset 1024
 constexpr std::string_view kTapeGenericName = "FILE            ";
 
 // The analysis of a window of kWindowSize bytes from a source of `size` bytes

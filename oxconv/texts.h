@@ -182,7 +182,8 @@ constexpr std::string_view kDirectoryStopped = "; files listed after it are not 
 constexpr std::string_view kNotePrefix = "oxconv: note: ";
 constexpr std::string_view kNoteTapeOffset = "the tape's directory puts the first file's data at offset ";
 constexpr std::string_view kNoteTapeOffsetRead = ", read from 1024";
-constexpr std::string_view kNoteTapeEndOld = "the tape's end address $C3C6 is the mark of old tools, not the file's end";
+constexpr std::string_view kNoteTapeEndOld =
+    "the tape's end address $C3C6 is the mark of old tools, not the file's end";
 constexpr std::string_view kNoteTapeEndPast = "the tape's end address reaches past the end of the image";
 constexpr std::string_view kNoteTapeFilesPrefix = "the tape holds ";
 constexpr std::string_view kNoteTapeFilesSuffix = " files, only the first is converted";

@@ -68,7 +68,8 @@ std::string currentDriveDirectory() {
 
 bool driveExists(int drive) {
   const auto& mounts = dos::mounts();
-  return std::any_of(mounts.begin(), mounts.end(), [drive](const dos::Mount& m) { return driveNumber(m.letter) == drive; });
+  return std::any_of(mounts.begin(), mounts.end(),
+                     [drive](const dos::Mount& m) { return driveNumber(m.letter) == drive; });
 }
 
 void selectDrive(ListerState& state, int drive) {

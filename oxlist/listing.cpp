@@ -67,8 +67,8 @@ void appendEntryTime(std::string& out, std::uint16_t time) {
   out += hour >= 12 ? 'p' : 'a';
 }
 
-void appendEntryPcHalf(std::string& out, std::string_view name, std::uint32_t size, bool directory,
-                       std::uint16_t date, std::uint16_t time) {
+void appendEntryPcHalf(std::string& out, std::string_view name, std::uint32_t size, bool directory, std::uint16_t date,
+                       std::uint16_t time) {
   const std::size_t start = out.size();
   out += name;
   if (out.size() - start < kNameColumn) out.append(kNameColumn - (out.size() - start), ' ');
@@ -262,7 +262,7 @@ std::string freeLine(double freeBytes) {
 
 void listDirectory(ListerState& state, std::string& path, const std::string& pattern, int attributeMask) {
   const int drive = resolveListingPath(state, path);
-    const std::string searchText = path + pattern;
+  const std::string searchText = path + pattern;
 
   std::string label;
   const bool hasLabel = findVolumeLabel(state, searchText, label);

@@ -17,8 +17,8 @@ struct ListerState {
   std::int16_t containerOnly = 0;  // 1 under /C: ordinary PC files are left out
   std::int16_t lineCounter = 0;    // counted lines since the start or the last pause
   const std::array<std::string_view, 16>& typeNames = container::kTypeNames;  // names by type code
-  dos::TransferArea transferArea;  // result of the label search and of every directory search step
-  std::uint32_t serialNumber = 0;  // the serial-number record: keeps its value when a query fails
+  dos::TransferArea transferArea;                     // result of the label search and of every directory search step
+  std::uint32_t serialNumber = 0;                     // the serial-number record: keeps its value when a query fails
   std::function<int()> pauseKey = console::pauseKey;  // first byte of the pause key, -1 without a terminal
 };
 

@@ -147,8 +147,7 @@ bool isValidShortName(std::string_view name) {
   auto allowed = [](std::string_view part) {
     return std::all_of(part.begin(), part.end(), [](char ch) {
       const auto c = static_cast<unsigned char>(ch);
-      return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-             isShortNamePunctuation(c);
+      return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || isShortNamePunctuation(c);
     });
   };
   return allowed(base) && allowed(ext);

@@ -54,9 +54,9 @@ struct Screen {
   std::array<Cell, kRows * kColumns> cells{};  // row-major, row 1 first
   int row = 1;                                 // write position
   int column = 1;
-  unsigned char foreground = 7;                // colours of later writes and clears
+  unsigned char foreground = 7;  // colours of later writes and clears
   unsigned char background = 0;
-  bool cursorVisible = false;                  // text cursor shown at the write position
+  bool cursorVisible = false;  // text cursor shown at the write position
 };
 
 void setColours(Screen& screen, int foreground, int background);

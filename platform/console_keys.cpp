@@ -105,8 +105,8 @@ KeyDecoding decodeUtf8(std::string_view bytes, bool complete) {
 
 // A key that is one plain byte.
 std::string plainKey(unsigned char c) {
-  if (c == 0x7F) return "\x08";          // Backspace sends DEL on most terminals
-  if (c == 0x00) return extended(3);     // Ctrl+@ / Ctrl+Space
+  if (c == 0x7F) return "\x08";       // Backspace sends DEL on most terminals
+  if (c == 0x00) return extended(3);  // Ctrl+@ / Ctrl+Space
   return std::string(1, static_cast<char>(c));
 }
 
@@ -186,7 +186,8 @@ std::string letterKey(char final, int modifiers, bool ss3) {
     case 'Q': return functionKey(2, modifiers);
     case 'R': return functionKey(3, modifiers);
     case 'S': return functionKey(4, modifiers);
-    case 'Z': return ss3 ? "" : extended(15);  // Shift+Tab
+    case 'Z':
+      return ss3 ? "" : extended(15);  // Shift+Tab
     // rxvt: Shift+arrow as CSI a-d, Ctrl+arrow as SS3 a-d.
     case 'a': return navigationKey(up, ss3 ? modifiers | kCtrl : modifiers);
     case 'b': return navigationKey(down, ss3 ? modifiers | kCtrl : modifiers);

@@ -1,5 +1,7 @@
 // Standard output, line input and the pause key: the console of the
 // command-line programs, which need no full-screen terminal.
+#include "platform/console_line.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -11,7 +13,6 @@
 #include <string>
 
 #include "platform/console_keys.h"
-#include "platform/console_line.h"
 #include "platform/console_restore.h"
 #include "platform/console_testing.h"
 #include "platform/cp437.h"

@@ -4,8 +4,9 @@
 // SIGTERM, SIGHUP, SIGQUIT and the catchable crashes (saved modes, saved
 // reset bytes, all written async-signal-safely) before the signal takes its
 // course. An exit() while armed restores it too.
-#include <string_view>
 #include <termios.h>
+
+#include <string_view>
 
 namespace console::restore {
 

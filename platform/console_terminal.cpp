@@ -105,28 +105,29 @@ class CursesTerminal final : public Terminal {
   cchar_t toCurses(const Cell& cell) const;
   void release();
 
-  int fd_ = -1;                 // the terminal, for reading and writing
-  int wakeRead_ = -1;           // read end of the resize pipe
+  int fd_ = -1;        // the terminal, for reading and writing
+  int wakeRead_ = -1;  // read end of the resize pipe
   int wakeWrite_ = -1;
-  FILE* out_ = nullptr;         // curses' output stream (on fd_)
-  FILE* in_ = nullptr;          // curses' input stream (a copy of fd_, never read by curses)
+  FILE* out_ = nullptr;  // curses' output stream (on fd_)
+  FILE* in_ = nullptr;   // curses' input stream (a copy of fd_, never read by curses)
   SCREEN* curses_ = nullptr;
-  termios saved_{};             // the terminal's modes before we came
-  std::string oldLocale_;       // LC_CTYPE before we came
+  termios saved_{};        // the terminal's modes before we came
+  std::string oldLocale_;  // LC_CTYPE before we came
   Colours colours_ = Colours::none;
   std::array<wchar_t, 256> glyphs_{};
-  std::string pending_;         // bytes read but not yet decoded
-  Screen last_;                 // the grid as last shown
+  std::string pending_;                           // bytes read but not yet decoded
+  Screen last_;                                   // the grid as last shown
   std::array<Cell, kRows * kColumns> painted_{};  // what curses holds for each cell
-  bool paintedValid_ = false;   // false: repaint every cell
-  bool tooSmall_ = false;       // the message is shown instead of the grid
-  int cursorState_ = -1;        // curs_set state last sent
-  int escapeDelayMs_ = kDefaultEscapeDelayMs;  // the wait after a lone ESC, as ESCDELAY sets it
+  bool paintedValid_ = false;                     // false: repaint every cell
+  bool tooSmall_ = false;                         // the message is shown instead of the grid
+  int cursorState_ = -1;                          // curs_set state last sent
+  int escapeDelayMs_ = kDefaultEscapeDelayMs;     // the wait after a lone ESC, as ESCDELAY sets it
 };
 
 CursesTerminal::CursesTerminal() : escapeDelayMs_(escapeDelayMs(std::getenv("ESCDELAY"))) {
   fd_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd_ < 0 && isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1) fd_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (fd_ < 0 && isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1)
+    fd_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
   if (fd_ < 0) fail("Not a terminal: the screen needs one");
   if (tcgetattr(fd_, &saved_) != 0) {
     release();
@@ -163,8 +164,8 @@ CursesTerminal::CursesTerminal() : escapeDelayMs_(escapeDelayMs(std::getenv("ESC
   setUpGlyphs();
 
   // What undoes our set-up when there is no time for curses to do it.
-  const std::string resetBytes = terminfoString("sgr0") + terminfoString("cnorm") + terminfoString("rmkx") +
-                                 terminfoString("rmcup");
+  const std::string resetBytes =
+      terminfoString("sgr0") + terminfoString("cnorm") + terminfoString("rmkx") + terminfoString("rmcup");
   restore::arm(fd_, &saved_, resetBytes);
 
   int pipeEnds[2];

@@ -19,7 +19,7 @@ constexpr std::size_t none = NameIndex::none;
 std::int64_t nanoseconds(const timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
 std::int64_t now() {
-  timespec t {};
+  timespec t{};
   clock_gettime(CLOCK_REALTIME, &t);
   return nanoseconds(t);
 }
@@ -27,11 +27,11 @@ std::int64_t now() {
 // A change within the file system's timestamp granularity of a read can
 // leave the directory's times as they were. Whole seconds hint at a coarse
 // file system (FAT keeps 2 s).
-std::int64_t granularityOf(std::int64_t timeNs) {
-  return timeNs % 1'000'000'000 == 0 ? 2'000'000'000 : 20'000'000;
-}
+std::int64_t granularityOf(std::int64_t timeNs) { return timeNs % 1'000'000'000 == 0 ? 2'000'000'000 : 20'000'000; }
 
-FileId identityOf(const struct stat& st) { return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)}; }
+FileId identityOf(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
 
 bool sameDirectoryAsRead(const DirectoryNames& names, const struct stat& st) {
   return names.modifiedNs == nanoseconds(st.st_mtim) && names.changedNs == nanoseconds(st.st_ctim) &&
@@ -213,8 +213,8 @@ void confirm(CachedDirectory& e, std::int64_t at) {
 // the directory again.
 void afterOwnChange(CachedDirectory& e) {
   struct stat st {};
-  const bool known = e.fd >= 0 && e.fdIdentity == e.names->identity ? fstat(e.fd, &st) == 0
-                                                                      : stat(e.names->hostDir.c_str(), &st) == 0;
+  const bool known =
+      e.fd >= 0 && e.fdIdentity == e.names->identity ? fstat(e.fd, &st) == 0 : stat(e.names->hostDir.c_str(), &st) == 0;
   if (!known) {
     e.names->modifiedNs = -1;  // read again at its next use
     return;
@@ -389,7 +389,7 @@ void forgetAllDirectories() {
 std::uint64_t directoryReads() { return cache().reads; }
 
 std::int64_t coarseNow() {
-  timespec t {};
+  timespec t{};
   clock_gettime(CLOCK_REALTIME_COARSE, &t);
   return nanoseconds(t);
 }
@@ -411,7 +411,8 @@ std::size_t longNameIndex(const DirectoryNames& names, std::string_view upperLon
   if (k != none) {
     // The index holds the first of equal long names; a later one stands in when that one is gone.
     for (std::size_t m = k; m < names.longNames.size() && first == none; ++m)
-      if (names.longNames[m] == upperLongName && names.present(names.longNameEntries[m])) first = names.longNameEntries[m];
+      if (names.longNames[m] == upperLongName && names.present(names.longNameEntries[m]))
+        first = names.longNameEntries[m];
   }
   // Own names are not in the long-name index: an own name is its long name upper-cased.
   const std::size_t own = findDosName(names.table, upperLongName);

@@ -32,9 +32,9 @@ struct FileId {
 
 // One read of a host directory, with the run's own changes since.
 struct DirectoryNames {
-  NameTable table;                     // host names in byte order and the DOS names they hold
-  std::vector<unsigned char> types;    // the host's type of each entry (DT_REG, ...; DT_UNKNOWN when it does not say)
-  std::vector<FileId> listed;          // what a search of this run last handed out under each name
+  NameTable table;                   // host names in byte order and the DOS names they hold
+  std::vector<unsigned char> types;  // the host's type of each entry (DT_REG, ...; DT_UNKNOWN when it does not say)
+  std::vector<FileId> listed;        // what a search of this run last handed out under each name
   // The upper-cased CP437 host names of the entries with an alias, and the
   // entries they belong to (an own name is its host name upper-cased).
   std::vector<std::string> longNames;
@@ -59,9 +59,9 @@ struct DirectoryNames {
 
 // Why the names of a directory are wanted.
 enum class NameCheck {
-  usual,     // a lookup that is to find a name: young names serve
-  complete,  // every name there is must be seen (a search, a lookup that found
-             // nothing): young names are read again
+  usual,          // a lookup that is to find a name: young names serve
+  complete,       // every name there is must be seen (a search, a lookup that found
+                  // nothing): young names are read again
   completeAgain,  // as complete, straight after a usual call for the same
                   // directory: its stat of the directory serves again
 };

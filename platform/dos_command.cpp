@@ -72,8 +72,8 @@ std::string commandTail(int argc, char** argv, bool (*isSwitch)(std::string_view
     if (!last.empty()) typed.emplace_back(last, detail::upperDos(cp437::fromUtf8(last, '_')));
     std::string piece;
     // A name with a space would fall apart into two words: it goes in as its DOS name.
-    const bool convert = word.find('/') != std::string::npos ||
-                         (word.find(' ') != std::string::npos && detail::existsOnHost(word));
+    const bool convert =
+        word.find('/') != std::string::npos || (word.find(' ') != std::string::npos && detail::existsOnHost(word));
     if (!convert || !pathWord(word, piece)) piece = cp437::fromUtf8(word, '_');
     tail += oneWord(piece, false);
   }

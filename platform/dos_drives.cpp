@@ -68,8 +68,8 @@ std::string realOrSame(const std::string& path) {
 
 bool inside(const std::string& path, const std::string& root) {
   if (root == "/") return true;
-  return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-                          path[root.size()] == '/');
+  return path == root ||
+         (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/');
 }
 
 std::vector<std::string> componentsBelow(const std::string& path, const std::string& root) {
@@ -140,8 +140,7 @@ void addDriveSettings(std::string_view list, std::vector<Mount>& mounts) {
     i = end + 1;
     if (entry.empty()) continue;  // "D=/x:" or an empty setting: nothing to mount
     const std::string fault = driveSettingFault(entry, letters);
-    if (!fault.empty())
-      throw ProgramExit{1, "Invalid ORVEX_DRIVES entry: " + std::string(entry) + " (" + fault + ")"};
+    if (!fault.empty()) throw ProgramExit{1, "Invalid ORVEX_DRIVES entry: " + std::string(entry) + " (" + fault + ")"};
     const char letter = upperLetter(entry[0]);
     letters += letter;
     std::erase_if(mounts, [&](const Mount& m) { return m.letter == letter; });

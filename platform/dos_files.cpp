@@ -34,7 +34,7 @@ struct FileBuffer {
   std::int64_t diskSize = 0;  // what is on disk (reads past it give 0x00)
   int error = 0;              // first failed write, reported again by close
 
-  bool regular = false;  // a regular file, which long runs of reads map instead of copying
+  bool regular = false;                     // a regular file, which long runs of reads map instead of copying
   const unsigned char* readView = nullptr;  // the read-ahead bytes: readData or the mapping
   std::int64_t readStart = 0;
   std::size_t readLength = 0;
@@ -296,7 +296,9 @@ bool lookAt(const std::string& hostPath, struct stat& st) {
 }
 
 // Directories, FIFOs and sockets are not opened as files.
-bool cannotBeOpened(const struct stat& st) { return S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode); }
+bool cannotBeOpened(const struct stat& st) {
+  return S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+}
 
 // Flushes silently, closes, and gives up a new file that was not committed.
 void closeQuietly(detail::OpenFile& f) {
@@ -419,8 +421,8 @@ int readSlow(detail::OpenFile& f, std::int64_t offset, unsigned char* data, std:
     std::memset(data + got, 0, n - got);
     return ok;
   }
-  const bool inOrder = b.readLength != 0 && offset >= b.readStart &&
-                       offset <= b.readStart + static_cast<std::int64_t>(b.readLength);
+  const bool inOrder =
+      b.readLength != 0 && offset >= b.readStart && offset <= b.readStart + static_cast<std::int64_t>(b.readLength);
   // The first read takes just what is asked: many files are opened for their
   // header alone. Reads that go on in order then get a growing read-ahead.
   const bool firstRead = b.readWindow == 0;
@@ -517,9 +519,11 @@ int openResolved(detail::OpenFile& file, std::string_view path, OpenMode mode, d
   if (mode == OpenMode::readOnly && r.type == DT_REG) {
     // Within a search over its directory, only the last name is looked up,
     // and the file the search has just handed out is not looked at again.
-    const detail::EntryAccess access = r.parent != nullptr ? detail::entryAccess(*r.parent, r.index) : detail::EntryAccess{};
-    const int fd = access.directoryFd >= 0 ? ::openat(access.directoryFd, r.components.back().c_str(), O_RDONLY | common)
-                                           : ::open(r.hostPath.c_str(), O_RDONLY | common);
+    const detail::EntryAccess access =
+        r.parent != nullptr ? detail::entryAccess(*r.parent, r.index) : detail::EntryAccess{};
+    const int fd = access.directoryFd >= 0
+                       ? ::openat(access.directoryFd, r.components.back().c_str(), O_RDONLY | common)
+                       : ::open(r.hostPath.c_str(), O_RDONLY | common);
     if (fd < 0) return detail::errorFromErrno(errno);
     struct stat st {};
     // The search's look is what it listed, so a listed-only open looks at what it opened.
@@ -590,7 +594,8 @@ int readAt(File& handle, std::int64_t position, unsigned char* data, std::size_t
   if (n == 0) return ok;
   const std::int64_t offset = position - 1;
   FileBuffer& b = *file.buffer;
-  if (offset >= b.readStart && offset + static_cast<std::int64_t>(n) <= b.readStart + static_cast<std::int64_t>(b.readLength))
+  if (offset >= b.readStart &&
+      offset + static_cast<std::int64_t>(n) <= b.readStart + static_cast<std::int64_t>(b.readLength))
     return copyFromView(b, offset, data, n) ? ok : readFault;
   return readSlow(file, offset, data, n);
 }
@@ -727,7 +732,8 @@ int commitTemporary(File& handle) {
   }
   // A hidden temporary may have been read into the names meanwhile: read them again.
   if (e == ok && file.unnamed)
-    detail::noteCreated(parentOf(file.temporaryFor), file.temporaryFor.substr(file.temporaryFor.rfind('/') + 1), DT_REG);
+    detail::noteCreated(parentOf(file.temporaryFor), file.temporaryFor.substr(file.temporaryFor.rfind('/') + 1),
+                        DT_REG);
   else
     detail::forgetDirectory(parentOf(file.temporaryFor));
   file.hostPath = e == ok ? file.temporaryFor : std::string();

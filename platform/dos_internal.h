@@ -59,11 +59,11 @@ std::string joinHost(const std::string& root, const std::vector<std::string>& co
 
 // A DOS path resolved onto the host.
 struct Resolved {
-  int drive = 0;                        // 0 = A
-  std::vector<std::string> components;  // host names below the drive root
-  std::vector<std::string> dosNames;    // DOS name of each component (as asked when it does not exist)
-  bool exists = false;                  // the last component exists (always true for a root)
-  unsigned char type = 0;               // its type as the directory listed it (DT_...), 0 when unknown
+  int drive = 0;                                 // 0 = A
+  std::vector<std::string> components;           // host names below the drive root
+  std::vector<std::string> dosNames;             // DOS name of each component (as asked when it does not exist)
+  bool exists = false;                           // the last component exists (always true for a root)
+  unsigned char type = 0;                        // its type as the directory listed it (DT_...), 0 when unknown
   std::shared_ptr<const DirectoryNames> parent;  // the names the last component was found in, if it was
   std::size_t index = 0;                         // its entry there
   std::string hostPath;
@@ -134,13 +134,13 @@ struct SearchState {
     std::size_t index = 0;  // of the entry in `names`
   };
   std::shared_ptr<const detail::DirectoryNames> names;  // the directory read the search hands out
-  std::string hostDir;     // the searched directory
-  std::string parentDir;   // host directory of "..", empty at a root
+  std::string hostDir;                                  // the searched directory
+  std::string parentDir;                                // host directory of "..", empty at a root
   int mask = 0;
   std::vector<Candidate> candidates;
   std::size_t next = 0;
-  std::string label;            // the volume label as a search name
-  std::uint64_t labelTime = 0;  // mtime of the drive root, for the label entry
+  std::string label;                 // the volume label as a search name
+  std::uint64_t labelTime = 0;       // mtime of the drive root, for the label entry
   std::shared_ptr<const void> hold;  // the search's hold on the directory cache
   bool directoryOpened = false;      // a handle on the directory was asked for
 

@@ -40,7 +40,8 @@ void readHook() {
     const std::string_view word = rest.substr(0, comma);
     rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
     constexpr std::string_view stopAtWrite = "stop-at-write=";
-    if (word.starts_with(stopAtWrite)) fresh.stopAtWrite = std::atol(std::string(word.substr(stopAtWrite.size())).c_str());
+    if (word.starts_with(stopAtWrite))
+      fresh.stopAtWrite = std::atol(std::string(word.substr(stopAtWrite.size())).c_str());
     if (word == "stop-at-name") fresh.stopAtName = true;
     if (word == "no-tmpfile") fresh.noTmpfile = true;
     if (word == "no-link") fresh.noLink = true;

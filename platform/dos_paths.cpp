@@ -28,7 +28,6 @@ std::string_view cutAtNul(std::string_view s) {
   return s;
 }
 
-
 std::string dosNameOrSpelling(const std::string& hostDir, const std::string& hostName) {
   std::string name = dosNameIn(hostDir, hostName);
   return name.empty() ? upperDos(hostNameToCp437(hostName)) : name;
@@ -36,8 +35,8 @@ std::string dosNameOrSpelling(const std::string& hostDir, const std::string& hos
 
 bool lexicallyInside(const std::string& path, const std::string& root) {
   if (root == "/") return !path.empty() && path[0] == '/';
-  return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-                          path[root.size()] == '/');
+  return path == root ||
+         (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/');
 }
 
 std::string lexicalAbsolute(std::string_view hostPath) {
@@ -265,8 +264,7 @@ bool hostToDosPath(std::string_view hostPath, std::string& dosPath) {
     for (const std::string* root : {&d.root, &d.realRoot}) {
       if (!lexicallyInside(abs, *root)) continue;
       // C: wins wherever it holds the path; otherwise the longest root.
-      const bool better = best == -1 || (i == 2 && best != 2) ||
-                          ((best != 2 || i == 2) && root->size() > bestLength);
+      const bool better = best == -1 || (i == 2 && best != 2) || ((best != 2 || i == 2) && root->size() > bestLength);
       if (better) {
         best = i;
         bestLength = root->size();
@@ -275,8 +273,7 @@ bool hostToDosPath(std::string_view hostPath, std::string& dosPath) {
     }
   }
   if (best < 0) return false;
-  const std::vector<std::string> parts =
-      splitHostComponents(bestRoot == "/" ? abs : abs.substr(bestRoot.size()));
+  const std::vector<std::string> parts = splitHostComponents(bestRoot == "/" ? abs : abs.substr(bestRoot.size()));
   const Drive& d = s.drives[static_cast<std::size_t>(best)];
   dosPath = std::string(1, static_cast<char>('A' + best)) + ":\\";
   for (std::size_t i = 0; i < parts.size(); ++i) {

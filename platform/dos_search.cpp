@@ -115,11 +115,10 @@ bool present(detail::SearchArea& area, SearchState& s, const SearchState::Candid
   if ((special & ~s.mask) != 0) return false;
   // Remembered as what was listed under the name, and as the last look.
   if (entry) detail::noteHandedOut(*s.names, c.index, st);
-  const std::string_view name = entry ? std::string_view(s.names->dosName(c.index))
+  const std::string_view name = entry                              ? std::string_view(s.names->dosName(c.index))
                                 : c.kind == SearchState::Kind::dot ? std::string_view(".")
                                                                    : std::string_view("..");
-  fillArea(area, attribute, st.st_mtim.tv_sec, S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint64_t>(st.st_size),
-           name);
+  fillArea(area, attribute, st.st_mtim.tv_sec, S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint64_t>(st.st_size), name);
   return true;
 }
 
@@ -129,8 +128,12 @@ detail::SearchArea& detail::searchArea(TransferArea& area) { return area.area_; 
 const detail::SearchArea& detail::searchArea(const TransferArea& area) { return area.area_; }
 
 unsigned char TransferArea::attribute() const { return area_.bytes[21]; }
-std::uint16_t TransferArea::time() const { return static_cast<std::uint16_t>(area_.bytes[22] | (area_.bytes[23] << 8)); }
-std::uint16_t TransferArea::date() const { return static_cast<std::uint16_t>(area_.bytes[24] | (area_.bytes[25] << 8)); }
+std::uint16_t TransferArea::time() const {
+  return static_cast<std::uint16_t>(area_.bytes[22] | (area_.bytes[23] << 8));
+}
+std::uint16_t TransferArea::date() const {
+  return static_cast<std::uint16_t>(area_.bytes[24] | (area_.bytes[25] << 8));
+}
 std::uint32_t TransferArea::size() const {
   const auto& bytes = area_.bytes;
   return static_cast<std::uint32_t>(bytes[26]) | (static_cast<std::uint32_t>(bytes[27]) << 8) |

@@ -21,10 +21,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;
-using oxconv::basic::TextProblem;
-using oxconv::basic::WalkProblem;
 using orvex::test::readHostFile;
 using orvex::test::writeHostFile;
+using oxconv::basic::TextProblem;
+using oxconv::basic::WalkProblem;
 
 const fs::path kCorpus = fs::path(ORVEX_SOURCE_DIR) / "tests" / "basic_corpus";
 constexpr std::array<std::string_view, 5> kCorpusNames = {"loops", "colours", "data", "remarks", "keywords"};
@@ -35,21 +35,22 @@ Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 // BASIC V2's keywords by token, 0x80 first (the published table).
 const std::vector<std::string> kTokens = {
-    "END", "FOR", "NEXT", "DATA", "INPUT#", "INPUT", "DIM", "READ", "LET", "GOTO", "RUN", "IF", "RESTORE",
-    "GOSUB", "RETURN", "REM", "STOP", "ON", "WAIT", "LOAD", "SAVE", "VERIFY", "DEF", "POKE", "PRINT#", "PRINT",
-    "CONT", "LIST", "CLR", "CMD", "SYS", "OPEN", "CLOSE", "GET", "NEW", "TAB(", "TO", "FN", "SPC(", "THEN",
-    "NOT", "STEP", "+", "-", "*", "/", "^", "AND", "OR", ">", "=", "<", "SGN", "INT", "ABS", "USR", "FRE",
-    "POS", "SQR", "RND", "LOG", "EXP", "COS", "SIN", "TAN", "ATN", "PEEK", "LEN", "STR$", "VAL", "ASC",
-    "CHR$", "LEFT$", "RIGHT$", "MID$", "GO"};
+    "END",  "FOR",     "NEXT",   "DATA",   "INPUT#", "INPUT", "DIM",   "READ",   "LET",  "GOTO", "RUN",
+    "IF",   "RESTORE", "GOSUB",  "RETURN", "REM",    "STOP",  "ON",    "WAIT",   "LOAD", "SAVE", "VERIFY",
+    "DEF",  "POKE",    "PRINT#", "PRINT",  "CONT",   "LIST",  "CLR",   "CMD",    "SYS",  "OPEN", "CLOSE",
+    "GET",  "NEW",     "TAB(",   "TO",     "FN",     "SPC(",  "THEN",  "NOT",    "STEP", "+",    "-",
+    "*",    "/",       "^",      "AND",    "OR",     ">",     "=",     "<",      "SGN",  "INT",  "ABS",
+    "USR",  "FRE",     "POS",    "SQR",    "RND",    "LOG",   "EXP",   "COS",    "SIN",  "TAN",  "ATN",
+    "PEEK", "LEN",     "STR$",   "VAL",    "ASC",    "CHR$",  "LEFT$", "RIGHT$", "MID$", "GO"};
 
 // The codes of the mnemonics the corpus uses.
 const std::map<std::string, unsigned char> kCodes = {
-    {"clr", 0x93},  {"wht", 0x05},  {"down", 0x11},  {"red", 0x1C},  {"grn", 0x1E},    {"blu", 0x1F},
-    {"yel", 0x9E},  {"rvs on", 0x12}, {"rvs off", 0x92}, {"home", 0x13}, {"rght", 0x1D}, {"cyn", 0x9F},
-    {"left", 0x9D}, {"up", 0x91},   {"orng", 0x81},  {"brn", 0x95},  {"lred", 0x96},   {"gry1", 0x97},
-    {"gry2", 0x98}, {"lgrn", 0x99}, {"lblu", 0x9A},  {"gry3", 0x9B}, {"pur", 0x9C},    {"blk", 0x90},
-    {"CBM-A", 0xB0}, {"CBM-S", 0xAE}, {"CBM-D", 0xAC}, {"SHIFT-*", 0xC0}, {"pi", 0xFF}, {"pound", 0x5C},
-    {"f1", 0x85},   {"f3", 0x86},   {"f5", 0x87},    {"f7", 0x88},   {"inst", 0x94},   {"del", 0x14}};
+    {"clr", 0x93},   {"wht", 0x05},    {"down", 0x11},    {"red", 0x1C},     {"grn", 0x1E},  {"blu", 0x1F},
+    {"yel", 0x9E},   {"rvs on", 0x12}, {"rvs off", 0x92}, {"home", 0x13},    {"rght", 0x1D}, {"cyn", 0x9F},
+    {"left", 0x9D},  {"up", 0x91},     {"orng", 0x81},    {"brn", 0x95},     {"lred", 0x96}, {"gry1", 0x97},
+    {"gry2", 0x98},  {"lgrn", 0x99},   {"lblu", 0x9A},    {"gry3", 0x9B},    {"pur", 0x9C},  {"blk", 0x90},
+    {"CBM-A", 0xB0}, {"CBM-S", 0xAE},  {"CBM-D", 0xAC},   {"SHIFT-*", 0xC0}, {"pi", 0xFF},   {"pound", 0x5C},
+    {"f1", 0x85},    {"f3", 0x86},     {"f5", 0x87},      {"f7", 0x88},      {"inst", 0x94}, {"del", 0x14}};
 
 // A text body as PETSCII: letters of either case as 0x41-0x5A, mnemonics by
 // the table above, {SHIFT-x} as 0xC1-0xDA.
@@ -106,7 +107,8 @@ int tokenAt(const Bytes& text, std::size_t at, std::size_t& length) {
 // A body tokenised by the rules of the C64's editor: keywords outside
 // quotes, nothing after REM, nothing inside DATA up to the next colon.
 Bytes tokeniseIndependently(std::string_view body) {
-  const Bytes text = petsciiOf(body.substr(body.find_first_not_of(' ') == std::string_view::npos ? body.size() : body.find_first_not_of(' ')));
+  const Bytes text = petsciiOf(
+      body.substr(body.find_first_not_of(' ') == std::string_view::npos ? body.size() : body.find_first_not_of(' ')));
   Bytes out;
   bool quoted = false, remark = false, data = false;
   for (std::size_t i = 0; i < text.size();) {
@@ -223,22 +225,39 @@ TEST(Tokeniser, WorksAsTheC64Editor) {
   const struct {
     std::string_view name, body, stored;
   } cases[] = {
-      {"keywords anywhere, in either case", "IFa=1tHeNgoto10", "\x8B" "A\xB2" "1\xA7\x89" "10"},
-      {"input# before input, goto before go", "input#1:goto1:go 1", "\x84" "1:\x89" "1:\xCB 1"},
-      {"question mark is print", "?a", "\x99" "A"},
+      {"keywords anywhere, in either case", "IFa=1tHeNgoto10",
+       "\x8B"
+       "A\xB2"
+       "1\xA7\x89"
+       "10"},
+      {"input# before input, goto before go", "input#1:goto1:go 1",
+       "\x84"
+       "1:\x89"
+       "1:\xCB 1"},
+      {"question mark is print", "?a",
+       "\x99"
+       "A"},
       {"question mark stays in data", "data ?,print", "\x83 ?,PRINT"},
       {"colon ends data", "data a:print", "\x83 A:\x99"},
       {"nothing after rem", "rem print \"goto", "\x8F PRINT \"GOTO"},
       {"nothing in quotes", "\"print\"print", "\"PRINT\"\x99"},
       {"an open quote runs to the end", "print \"a:print", "\x99 \"A:PRINT"},
-      {"abbreviation", "p{SHIFT-O}1,2", "\x97" "1,2"},
-      {"abbreviation of print#", "p{SHIFT-R}1", "\x98" "1"},
-      {"shifted letter outside quotes dropped", "a{SHIFT-Z}=1", "A\xB2" "1"},
+      {"abbreviation", "p{SHIFT-O}1,2",
+       "\x97"
+       "1,2"},
+      {"abbreviation of print#", "p{SHIFT-R}1",
+       "\x98"
+       "1"},
+      {"shifted letter outside quotes dropped", "a{SHIFT-Z}=1",
+       "A\xB2"
+       "1"},
       {"shifted letter kept in quotes", "\"{SHIFT-Z}\"", "\"\xDA\""},
       {"pi kept outside quotes", "a={pi}", "A\xB2\xFF"},
       {"blanks after the number skipped, at the end removed", "   print   ", "\x99"},
       {"{$xx} kept as it is", "{$54}and{$3f}", "T\xAF?"},
-      {"the shortest keyword that matches first in the table", "tand", "\xC0" "D"},
+      {"the shortest keyword that matches first in the table", "tand",
+       "\xC0"
+       "D"},
       {"print then # is print#", "?#1", "\x99#1"},
   };
   for (const auto& c : cases) {
@@ -250,15 +269,15 @@ TEST(Tokeniser, WorksAsTheC64Editor) {
 // Lines the editor cannot produce come back exactly through the text.
 TEST(ToText, HandMadeLinesComeBackExactly) {
   const std::string_view bodies[] = {
-      "T\xAF",          // T then AND: re-entered it would be TAN D
-      "\x99#1",         // PRINT then #: re-entered it would be PRINT#
-      "\xCB\xA4",       // GO TO without the blank
-      " \x99 ",         // blanks at both ends
-      "PRINT",          // a keyword's letters, not its token
-      "\xC1\xD3?",      // shifted letters and a question mark outside quotes
+      "T\xAF",                // T then AND: re-entered it would be TAN D
+      "\x99#1",               // PRINT then #: re-entered it would be PRINT#
+      "\xCB\xA4",             // GO TO without the blank
+      " \x99 ",               // blanks at both ends
+      "PRINT",                // a keyword's letters, not its token
+      "\xC1\xD3?",            // shifted letters and a question mark outside quotes
       "\x83\xC1:\x8F\x99\"",  // DATA with a shifted letter, REM with a token
-      "\"A \"  ",       // a string, then blanks at the end
-      "\xCC\xFE\x60",   // bytes that are no tokens
+      "\"A \"  ",             // a string, then blanks at the end
+      "\xCC\xFE\x60",         // bytes that are no tokens
   };
   for (std::string_view body : bodies) {
     Bytes program = {0x01, 0x08};
@@ -296,8 +315,9 @@ TEST(ToText, SpellsBytesByTheSharedNames) {
 TEST(PetsciiNames, EveryTextReadsBackAsItsByte) {
   for (unsigned byte = 1; byte < 256; ++byte) {
     for (const bool unicode : {false, true}) {
-      const std::string text = "10 \"" + std::string(unicode ? oxconv::petscii::unicodeText(static_cast<unsigned char>(byte))
-                                                       : oxconv::petscii::plainText(static_cast<unsigned char>(byte)));
+      const std::string text =
+          "10 \"" + std::string(unicode ? oxconv::petscii::unicodeText(static_cast<unsigned char>(byte))
+                                        : oxconv::petscii::plainText(static_cast<unsigned char>(byte)));
       SCOPED_TRACE(text);
       const Bytes program = fromText(text + "x");
       ASSERT_EQ(program.size(), 2u + 4 + 3 + 1 + 2);
@@ -389,11 +409,17 @@ TEST(ToText, FaultyProgramsAreReportedAndNeverReadOutOfBounds) {
       {"link backwards", withByte(2, 0x01), {{WalkProblem::badLink, 10}}, "10 a\n20 b\n30 c\n"},
       {"link at itself", withByte(9, 0x07), {{WalkProblem::badLink, 20}}, "10 a\n20 b\n30 c\n"},
       {"link past the end", withByte(3, 0xF0), {{WalkProblem::badLink, 10}}, "10 a\n20 b\n30 c\n"},
-      {"no end marker", Bytes(whole.begin(), whole.end() - 2), {{WalkProblem::programWithoutEnd, 30}},
+      {"no end marker",
+       Bytes(whole.begin(), whole.end() - 2),
+       {{WalkProblem::programWithoutEnd, 30}},
        "10 a\n20 b\n30 c\n"},
-      {"line without its zero byte", Bytes(whole.begin(), whole.end() - 3), {{WalkProblem::lineWithoutEnd, 30}},
+      {"line without its zero byte",
+       Bytes(whole.begin(), whole.end() - 3),
+       {{WalkProblem::lineWithoutEnd, 30}},
        "10 a\n20 b\n30 c\n"},
-      {"link without a line number", Bytes(whole.begin(), whole.begin() + 11), {{WalkProblem::programWithoutEnd, 10}},
+      {"link without a line number",
+       Bytes(whole.begin(), whole.begin() + 11),
+       {{WalkProblem::programWithoutEnd, 10}},
        "10 a\n"},
       {"nothing but the load address", Bytes{0x01, 0x08}, {{WalkProblem::programWithoutEnd, -1}}, ""},
       {"empty file", Bytes{}, {{WalkProblem::programWithoutEnd, -1}}, ""},
@@ -495,10 +521,15 @@ TEST_F(BasicTextCommand, FaultyProgramGivesItsTextAndReportsOnStandardError) {
 TEST_F(BasicTextCommand, MissingFilesAndBadOptionsAreReported) {
   EXPECT_EQ(run({"--to-text", "NONE.PRG"}).status, 1);
   EXPECT_NE(run({"--to-text", "NONE.PRG"}).report.find("File not found"), std::string::npos);
-  for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
-           {"--to-text"}, {"--from-text", "a", "b", "c"}, {"--to-text", "a", "--raw"}, {"--from-text", "a", "--unicode"},
-           {"--from-text", "a", "--load", "70000"}, {"--from-text", "a", "--load"}, {"--to-text", "a", "--bogus"},
-           {"--from-text", "-"}}) {
+  for (const std::vector<std::string>& words :
+       std::vector<std::vector<std::string>>{{"--to-text"},
+                                             {"--from-text", "a", "b", "c"},
+                                             {"--to-text", "a", "--raw"},
+                                             {"--from-text", "a", "--unicode"},
+                                             {"--from-text", "a", "--load", "70000"},
+                                             {"--from-text", "a", "--load"},
+                                             {"--to-text", "a", "--bogus"},
+                                             {"--from-text", "-"}}) {
     const auto r = run(words);
     EXPECT_EQ(r.status, 1) << words[0];
     EXPECT_FALSE(r.report.empty());

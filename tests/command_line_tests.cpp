@@ -33,8 +33,8 @@ struct Outcome {
 
 // One start of a program.
 struct Start {
-  std::string program;                 // "oxconv", "oxlist" or "diskmon"
-  std::vector<std::string> arguments;  // as the shell hands them over
+  std::string program;                        // "oxconv", "oxlist" or "diskmon"
+  std::vector<std::string> arguments;         // as the shell hands them over
   std::vector<std::string> environment = {};  // beside HOME, TZ and PATH
   bool unprivileged = false;                  // as nobody when the tests run as root
   std::string standardOutput = "";            // a host file to write it to ("/dev/full"); captured when empty
@@ -44,7 +44,8 @@ struct Start {
 // that paths outside C: have a DOS path on Z: that no other test can shift.
 class CommandLine : public orvex::test::ScratchDrive {
  protected:
-  CommandLine() : ScratchDrive({.prefix = "c", .drives = {{'C', "c"}}, .directories = {"io"}, .workingDirectory = "c"}) {}
+  CommandLine()
+      : ScratchDrive({.prefix = "c", .drives = {{'C', "c"}}, .directories = {"io"}, .workingDirectory = "c"}) {}
 
   void SetUp() override {
     ScratchDrive::SetUp();
@@ -131,7 +132,9 @@ const std::string kNoMatchEnd = "  No matching Files or DOSPaths found.\n\n\r";
 // ------------------------------------------------------ one word each ---
 
 TEST_F(CommandLine, ASwitchWithASpaceStaysOneWord) {
-  writeHostFile(c / "game.prg", "\x01\x08" "data"s);
+  writeHostFile(c / "game.prg",
+                "\x01\x08"
+                "data"s);
   writeHostFile(c / "GAME", "kept");
   struct Case {
     std::vector<std::string> arguments;
@@ -161,8 +164,9 @@ TEST_F(CommandLine, ASwitchWithASpaceStaysOneWord) {
 TEST_F(CommandLine, MoreThanTwoFileNamesAreRefusedBeforeAnythingIsWritten) {
   for (const char* name : {"a.prg", "b.prg", "c.prg"}) writeHostFile(c / name, "\x01\x08"s + name);
   const auto before = treeSnapshot(c);
-  for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"a.prg", "b.prg", "c.prg"}, {"a.prg", "b.prg", "c.prg", "/N:X"}, {"/n", "a.prg", "b.prg", "x.ovx"}}) {
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"a.prg", "b.prg", "c.prg"},
+                                                    {"a.prg", "b.prg", "c.prg", "/N:X"},
+                                                    {"/n", "a.prg", "b.prg", "x.ovx"}}) {
     SCOPED_TRACE(arguments.back());
     const Outcome o = run({"oxconv", arguments});
     EXPECT_EQ(o.status, 1);
@@ -230,8 +234,8 @@ TEST_F(CommandLine, DriveSettingsThatCannotBeRightEndEveryProgramAtStart) {
   writeHostFile(c / "a.prg", "\x01\x08x"s);
   const std::string d = (root_ / "d").string();
   const std::vector<std::string> entries = {"C=relative", "D=/etc/passwd", "D=" + d + "/missing", "7=" + d, "D"};
-  const std::vector<Start> programs = {{"oxconv", {"a.prg", "b.ovx"}}, {"oxlist", {}}, {"diskmon", {}},
-                                       {"oxlist", {"--help"}}};
+  const std::vector<Start> programs = {
+      {"oxconv", {"a.prg", "b.ovx"}}, {"oxlist", {}}, {"diskmon", {}}, {"oxlist", {"--help"}}};
   const auto before = treeSnapshot(c);
   for (const Start& program : programs) {
     for (const std::string& entry : entries) {
@@ -363,9 +367,16 @@ TEST_F(CommandLine, PathsLongerThanTheHostAllowsAreReportedNeverSwapped) {
 TEST_F(CommandLine, AFullStandardOutputIsTheSameReportInEveryProgram) {
   writeHostFile(c / "a.prg", "\x01\x08x"s);
   const std::vector<Start> starts = {
-      {"oxlist", {"--help"}}, {"oxlist", {"/?"}},        {"oxlist", {}},          {"oxlist", {"--version"}},
-      {"oxconv", {"--help"}}, {"oxconv", {"/?"}},        {"oxconv", {"--version"}}, {"oxconv", {"a.prg", "b.ovx"}},
-      {"diskmon", {"--help"}}, {"diskmon", {"--version"}},
+      {"oxlist", {"--help"}},
+      {"oxlist", {"/?"}},
+      {"oxlist", {}},
+      {"oxlist", {"--version"}},
+      {"oxconv", {"--help"}},
+      {"oxconv", {"/?"}},
+      {"oxconv", {"--version"}},
+      {"oxconv", {"a.prg", "b.ovx"}},
+      {"diskmon", {"--help"}},
+      {"diskmon", {"--version"}},
   };
   for (Start start : starts) {
     SCOPED_TRACE(start.program + " " + (start.arguments.empty() ? "" : start.arguments[0]));

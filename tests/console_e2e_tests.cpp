@@ -1,4 +1,6 @@
 // The console in a real terminal: the demo program under tmux.
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -6,8 +8,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/console.h"
 #include "tests/tmux_harness.h"
@@ -38,11 +38,12 @@ TEST_F(ConsoleEndToEnd, ShowsTheWholeGridOnAn80By25Terminal) {
   TmuxSession s({kDemo});
   expectDemoShown(s);
   const std::vector<std::string> rows = s.screen();
-  EXPECT_EQ(rows[0], "┌" + [] {
-    std::string line;
-    for (int i = 0; i < 34; ++i) line += "─";
-    return line;
-  }() + "┐");
+  EXPECT_EQ(
+      rows[0], "┌" + [] {
+        std::string line;
+        for (int i = 0; i < 34; ++i) line += "─";
+        return line;
+      }() + "┐");
   EXPECT_TRUE(rows[1].starts_with("│ Line 01   ")) << rows[1];
   EXPECT_NE(rows[3].find("Box drawing: ┌─┐ │▒│ └─┘ ☺☻♥"), std::string::npos) << rows[3];
   EXPECT_NE(rows[21].find("└"), std::string::npos);
@@ -92,47 +93,27 @@ TEST_F(ConsoleEndToEnd, ASmallTerminalShowsTheMessageUntilItIsLargeEnough) {
 struct KeyEcho {
   std::vector<std::string> tmuxKeys;  // named keys, or empty to send `bytes`
   std::string bytes;
-  std::string shown;                  // the name (or hex bytes) the demo echoes
+  std::string shown;  // the name (or hex bytes) the demo echoes
 };
 
 // One session, every key in turn: each must be echoed as the next key, so a
 // key lost, doubled or turned into Escape shows at once.
 TEST_F(ConsoleEndToEnd, KeysArriveAsPcKeys) {
   const std::vector<KeyEcho> cases = {
-      {{"Up"}, "", "UP"},
-      {{"Down"}, "", "DOWN"},
-      {{"Left"}, "", "LEFT"},
-      {{"Right"}, "", "RIGHT"},
-      {{"PageUp"}, "", "PGUP"},
-      {{"PageDown"}, "", "PGDN"},
-      {{"DC"}, "", "DEL"},
-      {{"IC"}, "", "00 52"},
-      {{"Home"}, "", "00 47"},
-      {{"End"}, "", "00 4F"},
-      {{"F1"}, "", "00 3B"},
-      {{"F5"}, "", "00 3F"},
-      {{"F10"}, "", "00 44"},
-      {{"F12"}, "", "00 86"},
-      {{"BSpace"}, "", "BKSP"},
-      {{"Enter"}, "", "CR"},
-      {{"Tab"}, "", "09"},
-      {{"C-d"}, "", "^D"},
-      {{"C-t"}, "", "^T"},
-      {{"C-c"}, "", "03"},
-      {{"C-Right"}, "", "00 54"},
-      {{"C-Left"}, "", "DEL"},  // 0,115: its upper-cased second byte is Delete's
-      {{"M-x"}, "", "00 2D"},
-      {{"q"}, "", "Q"},
-      {{}, "\x1b[1~", "00 47"},  // tmux and screen Home
-      {{}, "\x1b[4~", "00 4F"},  // and End
-      {{}, "\x1b[[A", "00 3B"},  // the Linux console's F1
-      {{}, "\x1b[7~", "00 47"},  // rxvt Home
-      {{}, "\x1b[8~", "00 4F"},  // rxvt End
-      {{}, "\x1bOH", "00 47"},   // xterm Home in application mode
-      {{}, "\x1b[1;5C", "00 54"},
-      {{}, "\x1b[25~z", "Z"},    // unknown: swallowed, never Escape
-      {{}, "\x1b[99;9Xy", "Y"},
-      {{}, "\xc3\xa9", "82"},    // typed UTF-8 arrives as CP437
+      {{"Up"}, "", "UP"},         {{"Down"}, "", "DOWN"},     {{"Left"}, "", "LEFT"},   {{"Right"}, "", "RIGHT"},
+      {{"PageUp"}, "", "PGUP"},   {{"PageDown"}, "", "PGDN"}, {{"DC"}, "", "DEL"},      {{"IC"}, "", "00 52"},
+      {{"Home"}, "", "00 47"},    {{"End"}, "", "00 4F"},     {{"F1"}, "", "00 3B"},    {{"F5"}, "", "00 3F"},
+      {{"F10"}, "", "00 44"},     {{"F12"}, "", "00 86"},     {{"BSpace"}, "", "BKSP"}, {{"Enter"}, "", "CR"},
+      {{"Tab"}, "", "09"},        {{"C-d"}, "", "^D"},        {{"C-t"}, "", "^T"},      {{"C-c"}, "", "03"},
+      {{"C-Right"}, "", "00 54"}, {{"C-Left"}, "", "DEL"},  // 0,115: its upper-cased second byte is Delete's
+      {{"M-x"}, "", "00 2D"},     {{"q"}, "", "Q"},           {{}, "\x1b[1~", "00 47"},  // tmux and screen Home
+      {{}, "\x1b[4~", "00 4F"},                                                          // and End
+      {{}, "\x1b[[A", "00 3B"},                                                          // the Linux console's F1
+      {{}, "\x1b[7~", "00 47"},                                                          // rxvt Home
+      {{}, "\x1b[8~", "00 4F"},                                                          // rxvt End
+      {{}, "\x1bOH", "00 47"},                             // xterm Home in application mode
+      {{}, "\x1b[1;5C", "00 54"}, {{}, "\x1b[25~z", "Z"},  // unknown: swallowed, never Escape
+      {{}, "\x1b[99;9Xy", "Y"},   {{}, "\xc3\xa9", "82"},  // typed UTF-8 arrives as CP437
   };
   TmuxSession s({kDemo});
   expectDemoShown(s);
@@ -144,8 +125,10 @@ TEST_F(ConsoleEndToEnd, KeysArriveAsPcKeys) {
       s.sendKeys(k.tmuxKeys);
     }
     const std::string expected = "Key " + std::to_string(++count) + ": " + k.shown;
-    ASSERT_TRUE(s.waitUntil([&](const std::vector<std::string>& rows) { return rows[22].find(expected) != std::string::npos; }))
-        << "expected \"" << expected << "\", screen row 23: " << s.row(23);
+    ASSERT_TRUE(s.waitUntil([&](const std::vector<std::string>& rows) {
+      return rows[22].find(expected) != std::string::npos;
+    })) << "expected \""
+        << expected << "\", screen row 23: " << s.row(23);
   }
   EXPECT_FALSE(s.exited());
 }
@@ -167,8 +150,9 @@ TEST_F(ConsoleEndToEnd, TheFieldShowsTheCursorWhereTypingGoes) {
   expectDemoShown(s);
   s.sendKeys({"f"});
   s.sendText("abc");
-  ASSERT_TRUE(s.waitUntil([](const std::vector<std::string>& rows) { return rows[9].find("ABC") != std::string::npos; }))
-      << s.screenText();
+  ASSERT_TRUE(s.waitUntil([](const std::vector<std::string>& rows) {
+    return rows[9].find("ABC") != std::string::npos;
+  })) << s.screenText();
   EXPECT_EQ(s.paneFormat("#{cursor_flag}"), "1");
   EXPECT_EQ(s.paneFormat("#{cursor_y},#{cursor_x}"), "9,51");  // row 10, column 52, counted from 0
   s.sendKeys({"Escape"});
@@ -226,9 +210,8 @@ TEST_P(ConsoleEndings, GiveTheTerminalBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ConsoleEndings,
-                         testing::Values(Ending{"sigterm", SIGTERM}, Ending{"sighup", SIGHUP},
-                                         Ending{"sigint", SIGINT}, Ending{"sigquit", SIGQUIT},
-                                         Ending{"sigabrt", SIGABRT}, Ending{"crash", 0}),
+                         testing::Values(Ending{"sigterm", SIGTERM}, Ending{"sighup", SIGHUP}, Ending{"sigint", SIGINT},
+                                         Ending{"sigquit", SIGQUIT}, Ending{"sigabrt", SIGABRT}, Ending{"crash", 0}),
                          [](const testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
 
 TEST_F(ConsoleEndToEnd, PauseKeyReadsOneKeyWithoutEchoAndGivesTheTerminalBack) {

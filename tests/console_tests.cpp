@@ -1,6 +1,7 @@
 // The console without a terminal: the grid, the key decoder, standard output,
 // line input and the pause key.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -10,8 +11,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/console.h"
 #include "platform/console_keys.h"
@@ -42,10 +41,10 @@ TEST(ConsoleGrid, ClearScreenFillsInCurrentColoursAndHomesTheCursor) {
 
 struct WriteCase {
   const char* name;
-  int row, column;         // where writing starts
+  int row, column;  // where writing starts
   std::string text;
   bool lineEnd;
-  int endRow, endColumn;   // write position afterwards
+  int endRow, endColumn;                                    // write position afterwards
   std::vector<std::pair<std::pair<int, int>, char>> cells;  // cells expected afterwards
 };
 
@@ -77,13 +76,29 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"line_end", 5, 10, "abc", true, 6, 1, {{{5, 12}, 'c'}}},
         WriteCase{"wraps_after_column_80", 3, 79, "xyz", false, 4, 2, {{{3, 79}, 'x'}, {{3, 80}, 'y'}, {{4, 1}, 'z'}}},
         WriteCase{"last_cell_never_scrolls",
-                  25, 79, "abc", false, 25, 80,
+                  25,
+                  79,
+                  "abc",
+                  false,
+                  25,
+                  80,
                   {{{25, 79}, 'a'}, {{25, 80}, 'c'}, {{1, 1}, 'r'}, {{24, 1}, 'r'}}},
         WriteCase{"line_end_on_row_25_scrolls",
-                  25, 1, "end", true, 25, 1,
+                  25,
+                  1,
+                  "end",
+                  true,
+                  25,
+                  1,
                   {{{1, 1}, ' '}, {{23, 1}, 'r'}, {{24, 1}, 'e'}, {{25, 1}, ' '}}},
         WriteCase{"code_0_is_stored", 2, 2, std::string("a\0b", 3), false, 2, 5, {{{2, 3}, '\0'}, {{2, 4}, 'b'}}},
-        WriteCase{"control_bytes_are_characters", 2, 2, "\r\n\x1b", false, 2, 5,
+        WriteCase{"control_bytes_are_characters",
+                  2,
+                  2,
+                  "\r\n\x1b",
+                  false,
+                  2,
+                  5,
                   {{{2, 2}, '\r'}, {{2, 3}, '\n'}, {{2, 4}, '\x1b'}}}),
     [](const testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
 
@@ -189,10 +204,11 @@ INSTANTIATE_TEST_SUITE_P(
                 {ext(63), ext(64), ext(65), ext(66), ext(67), ext(68), ext(133), ext(134)}},
         KeyCase{"xterm_ctrl_arrows", "\x1b[1;5D\x1b[1;5C\x1b[1;5A\x1b[1;5B", {ext(115), ext(116), ext(141), ext(145)}},
         KeyCase{"xterm_alt_arrows", "\x1b[1;3A\x1b[1;3B\x1b[1;3D\x1b[1;3C", {ext(152), ext(160), ext(155), ext(157)}},
-        KeyCase{"xterm_modified_editing_keys", "\x1b[3;5~\x1b[5;5~\x1b[6;5~\x1b[1;5H\x1b[1;5F",
+        KeyCase{"xterm_modified_editing_keys",
+                "\x1b[3;5~\x1b[5;5~\x1b[6;5~\x1b[1;5H\x1b[1;5F",
                 {ext(147), ext(132), ext(118), ext(119), ext(117)}},
-        KeyCase{"xterm_modified_f_keys", "\x1b[1;2P\x1b[1;5Q\x1b[15;3~\x1b[24;2~",
-                {ext(84), ext(95), ext(108), ext(136)}},
+        KeyCase{
+            "xterm_modified_f_keys", "\x1b[1;2P\x1b[1;5Q\x1b[15;3~\x1b[24;2~", {ext(84), ext(95), ext(108), ext(136)}},
         KeyCase{"xterm_shift_tab", "\x1b[Z", {ext(15)}},
         // tmux and screen
         KeyCase{"tmux_home_end", "\x1b[1~\x1b[4~", {ext(71), ext(79)}},
@@ -210,11 +226,22 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"enter_backspace_tab", "\r\x7f\x08\t", {"\r", "\x08", "\x08", "\t"}},
         KeyCase{"control_letters", "\x04\x06\x14\x15\x03", {"\x04", "\x06", "\x14", "\x15", "\x03"}},
         KeyCase{"ctrl_space", std::string(1, '\0'), {ext(3)}},
-        KeyCase{"alt_letters_and_digits", "\x1bx\x1b" "F\x1b" "1\x1b" "0\x1b-", {ext(45), ext(33), ext(120), ext(129), ext(130)}},
+        KeyCase{"alt_letters_and_digits",
+                "\x1bx\x1b"
+                "F\x1b"
+                "1\x1b"
+                "0\x1b-",
+                {ext(45), ext(33), ext(120), ext(129), ext(130)}},
         KeyCase{"alt_backspace_and_enter", "\x1b\x7f\x1b\r", {ext(14), ext(28)}},
         KeyCase{"utf8_typed_to_cp437", "\xc3\xa9\xe2\x94\x80\xc3\x9f", {"\x82", "\xc4", "\xe1"}},
-        KeyCase{"utf8_without_cp437_form_dropped", "a\xe2\x82\xac" "b", {"a", "b"}},
-        KeyCase{"invalid_utf8_dropped", "a\xff\x80" "b\xc3", {"a", "b"}},
+        KeyCase{"utf8_without_cp437_form_dropped",
+                "a\xe2\x82\xac"
+                "b",
+                {"a", "b"}},
+        KeyCase{"invalid_utf8_dropped",
+                "a\xff\x80"
+                "b\xc3",
+                {"a", "b"}},
         // what must never arrive as Escape
         KeyCase{"unknown_tilde_keys_swallowed", "\x1b[25~\x1b[99~x\x1b[1;5~", {"x", ext(119)}},
         KeyCase{"reports_and_focus_swallowed", "\x1b[?1;2c\x1b[I\x1b[O\x1b[E\x1bOE\x1b[G", {}},
@@ -224,12 +251,12 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"broken_sequence_ends_at_a_control_byte", "\x1b[1\x03", {"\x03"}},
         KeyCase{"overlong_sequence_swallowed", "\x1b[" + std::string(100, '1') + "~z", {"z"}},
         KeyCase{"alt_with_unmapped_character_swallowed", "\x1b\x04\x1b\xc3\xa9", {}},
-        KeyCase{"lone_escape", kEsc, {kEsc}},
-        KeyCase{"escape_then_escape", kEsc + kEsc, {kEsc, kEsc}},
+        KeyCase{"lone_escape", kEsc, {kEsc}}, KeyCase{"escape_then_escape", kEsc + kEsc, {kEsc, kEsc}},
         KeyCase{"escape_escape_then_letter", kEsc + kEsc + "q", {kEsc, ext(16)}},
         // bursts and pastes keep every key, in order
         KeyCase{"burst_of_keys", "\x1b[A\x1b[Bq\x1b[1~\r\x1bOP", {ext(72), ext(80), "q", ext(71), "\r", ext(59)}},
-        KeyCase{"pasted_text", "Hello, World!\r", {"H", "e", "l", "l", "o", ",", " ", "W", "o", "r", "l", "d", "!", "\r"}}),
+        KeyCase{
+            "pasted_text", "Hello, World!\r", {"H", "e", "l", "l", "o", ",", " ", "W", "o", "r", "l", "d", "!", "\r"}}),
     [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
 TEST(ConsoleKeyDecoderWaiting, EscapeWaitsForTheRestOfASequence) {

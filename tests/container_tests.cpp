@@ -1,12 +1,12 @@
 // The OVX container layout shared by the three programs.
-#include "common/container.h"
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
+#include "common/container.h"
 
 namespace {
 
@@ -76,14 +76,13 @@ TEST(ExtendedName, IsCutOrFilledWithZerosAndReadBackWithoutThem) {
     std::string field;     // the 16 bytes stored
     std::string readBack;  // the name a reader gets
   };
-  for (const Case& c : std::vector<Case>{
-           {"AB", "AB" + std::string(14, '\0'), "AB"},
-           {"AB  ", "AB  " + std::string(12, '\0'), "AB  "},
-           {"ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOP"},
-           {"ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOP"},
-           {"", std::string(16, '\0'), ""},
-           {"A\0B"s, "A\0B"s + std::string(13, '\0'), "A\0B"s},  // inner 0x00 bytes stay
-           {"\xC4\x01z"s, "\xC4\x01z"s + std::string(13, '\0'), "\xC4\x01z"s}}) {
+  for (const Case& c : std::vector<Case>{{"AB", "AB" + std::string(14, '\0'), "AB"},
+                                         {"AB  ", "AB  " + std::string(12, '\0'), "AB  "},
+                                         {"ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOP"},
+                                         {"ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOP"},
+                                         {"", std::string(16, '\0'), ""},
+                                         {"A\0B"s, "A\0B"s + std::string(13, '\0'), "A\0B"s},  // inner 0x00 bytes stay
+                                         {"\xC4\x01z"s, "\xC4\x01z"s + std::string(13, '\0'), "\xC4\x01z"s}}) {
     const auto field = container::nameField(c.name);
     EXPECT_EQ(std::string(field.begin(), field.end()), c.field);
     EXPECT_EQ(container::readName(field.data()), c.readBack);

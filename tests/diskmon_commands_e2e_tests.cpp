@@ -41,9 +41,12 @@ std::vector<std::string> columns(const std::string& row) {
   for (std::size_t at = 0; at < row.size();) {
     std::size_t length = 1;
     const auto lead = static_cast<unsigned char>(row[at]);
-    if (lead >= 0xF0) length = 4;
-    else if (lead >= 0xE0) length = 3;
-    else if (lead >= 0xC0) length = 2;
+    if (lead >= 0xF0)
+      length = 4;
+    else if (lead >= 0xE0)
+      length = 3;
+    else if (lead >= 0xC0)
+      length = 2;
     cells.push_back(row.substr(at, length));
     at += length;
   }
@@ -218,10 +221,11 @@ TEST_F(DiskmonCommandsTerminal, EntersAndLeavesADirectory) {
 
 TEST_F(DiskmonCommandsTerminal, ExportWritesTheListing) {
   // Line 10: PRINT "HI"; line 20: PRINT "<red>A"; line 30: A=1.
-  const Bytes program("\x0E\x08\x0A\x00\x99\x20\x22\x48\x49\x22\x00"
-                      "\x19\x08\x14\x00\x99\x20\x22\x1C\x41\x22\x00"
-                      "\x20\x08\x1E\x00\x41\xB2\x31\x00\x00\x00",
-                      32);
+  const Bytes program(
+      "\x0E\x08\x0A\x00\x99\x20\x22\x48\x49\x22\x00"
+      "\x19\x08\x14\x00\x99\x20\x22\x1C\x41\x22\x00"
+      "\x20\x08\x1E\x00\x41\xB2\x31\x00\x00\x00",
+      32);
   const Bytes game = containerBytes("GAME", 0x82, program);
   writeHostFile(c64() / "GAME.OVX", game);
   writeHostFile(c64() / "OUT.LST", Bytes(5000, 'x'));  // replaced
@@ -332,16 +336,18 @@ class AliasedGames : public DiskmonCommandsTerminal {
 TEST_F(AliasedGames, CommandsAfterAnEarlierDeletionActOnTheEntryShown) {
   struct Case {
     const char* what;
-    std::vector<std::string> keys;  // on GAME B, once GAME A is deleted
+    std::vector<std::string> keys;                         // on GAME B, once GAME A is deleted
     std::function<void(std::map<char, Bytes>&)> expected;  // the files' bytes afterwards
   };
   const std::vector<Case> cases = {
       {"delete", {"d"}, [](std::map<char, Bytes>& games) { games.erase('B'); }},
-      {"rename", {"r", "NEW B", "Enter"},
+      {"rename",
+       {"r", "NEW B", "Enter"},
        [](std::map<char, Bytes>& games) {
          games['B'].replace(container::kNameOffset, 16, Bytes("NEW B\0\0\0\0\0\0\0\0\0\0\0", 16));
        }},
-      {"file type", {"f", "Space", "Enter"},
+      {"file type",
+       {"f", "Space", "Enter"},
        [](std::map<char, Bytes>& games) { games['B'][container::kTypeOffset] = static_cast<char>(0x83); }},
   };
   for (const Case& k : cases) {
@@ -372,7 +378,9 @@ TEST_F(AliasedGames, CommandsAfterAnEarlierDeletionActOnTheEntryShown) {
       else
         EXPECT_FALSE(fs::exists(game(letter)));
     }
-    EXPECT_EQ(listName(s.row(3)), k.what == std::string("delete") ? "GAME C" : k.what == std::string("rename") ? "NEW B" : "GAME B")
+    EXPECT_EQ(listName(s.row(3)), k.what == std::string("delete")   ? "GAME C"
+                                  : k.what == std::string("rename") ? "NEW B"
+                                                                    : "GAME B")
         << s.screenText();
     quit();
   }

@@ -380,7 +380,8 @@ TEST_F(CommandsOnDrive, EnteringFitsTheCursorIntoTheNewDirectory) {
 // --------------------------------------------------------------- dialogs ---
 
 // The first shown screen that holds a text at a place.
-const console::Screen* findScreen(const std::vector<console::Screen>& screens, int row, int column, std::string_view text) {
+const console::Screen* findScreen(const std::vector<console::Screen>& screens, int row, int column,
+                                  std::string_view text) {
   for (const console::Screen& screen : screens)
     if (console::rowText(screen, row, column, column + static_cast<int>(text.size()) - 1) == text) return &screen;
   return nullptr;
@@ -429,12 +430,16 @@ TEST_F(CommandsOnDrive, RenameRewritesOnlyTheExtendedName) {
     std::optional<std::string_view> field;  // the 16 name bytes, none when unchanged
   } cases[] = {
       {"ESC changes nothing", {"R", "g", "a", kEscape}, std::nullopt},
-      {"lower case typed, capitals stored", {"R", "g", "a", "m", "e", kEnter}, std::string_view("GAME\0\0\0\0\0\0\0\0\0\0\0\0", 16)},
+      {"lower case typed, capitals stored",
+       {"R", "g", "a", "m", "e", kEnter},
+       std::string_view("GAME\0\0\0\0\0\0\0\0\0\0\0\0", 16)},
       {"CR at once gives an empty name", {"R", kEnter}, std::string_view("\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 16)},
-      {"blanks at both ends go, inner ones stay", {"R", " ", " ", "A", " ", "B", " ", kEnter},
+      {"blanks at both ends go, inner ones stay",
+       {"R", " ", " ", "A", " ", "B", " ", kEnter},
        std::string_view("A B\0\0\0\0\0\0\0\0\0\0\0\0\0", 16)},
-      {"twenty letters keep sixteen", {"R", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O",
-                                       "P", "Q", "R", "S", "T", kEnter},
+      {"twenty letters keep sixteen",
+       {"R", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J",
+        "K", "L", "M", "N", "O", "P", "Q", "R", "S", "T", kEnter},
        std::string_view("ABCDEFGHIJKLMNOT", 16)},
   };
   for (const auto& c : cases) {
@@ -469,7 +474,12 @@ TEST_F(CommandsOnDrive, FileTypeStepsRoundTheRing) {
     std::optional<unsigned char> written;
     std::string_view listed;  // type name and lock mark in the list
   } cases[] = {
-      {"PRG, four steps to SEQ", 0x82, {" ", "x", kUpKey, "5", kEnter}, {"PRG", "USR", "REL", "DEL", "SEQ"}, 0x81, "SEQ"},
+      {"PRG, four steps to SEQ",
+       0x82,
+       {" ", "x", kUpKey, "5", kEnter},
+       {"PRG", "USR", "REL", "DEL", "SEQ"},
+       0x81,
+       "SEQ"},
       {"locked PRG taken as it is", 0xC2, {kEnter}, {"PRG"}, 0x82, "PRG"},
       {"unclosed SEQ", 0x01, {kEnter}, {"SEQ"}, 0x81, "SEQ"},
       {"REL steps to DEL, which stays listed", 0x84, {"A", kEnter}, {"REL", "DEL"}, 0x80, "DEL"},

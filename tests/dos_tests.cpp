@@ -161,7 +161,10 @@ TEST(DosNames, ShortNamesAndAliases) {
       {"several dots: extension after the last", {"a.b.c"}, {"AB~1.C"}},
       {"spaces", {"my game.prg"}, {"MYGAME~1.PRG"}},
       {"forbidden characters", {"a+b,c;d=e[f].prg"}, {"A_B_C_~1.PRG"}},
-      {"control byte", {"a\x01" "b.txt"}, {"A_B~1.TXT"}},
+      {"control byte",
+       {"a\x01"
+        "b.txt"},
+       {"A_B~1.TXT"}},
       {"hidden dot name", {".profile"}, {"PROFIL~1"}},
       {"trailing dot", {"a."}, {"A~1"}},
       {"only dots", {"..."}, {"_~1"}},
@@ -176,8 +179,8 @@ TEST(DosNames, ShortNamesAndAliases) {
       {"~9 then ~10 with a shorter prefix",
        {"longname1.txt", "longname2.txt", "longname3.txt", "longname4.txt", "longname5.txt", "longname6.txt",
         "longname7.txt", "longname8.txt", "longname9.txt", "longnamea.txt"},
-       {"LONGNA~1.TXT", "LONGNA~2.TXT", "LONGNA~3.TXT", "LONGNA~4.TXT", "LONGNA~5.TXT", "LONGNA~6.TXT",
-        "LONGNA~7.TXT", "LONGNA~8.TXT", "LONGNA~9.TXT", "LONGN~10.TXT"}},
+       {"LONGNA~1.TXT", "LONGNA~2.TXT", "LONGNA~3.TXT", "LONGNA~4.TXT", "LONGNA~5.TXT", "LONGNA~6.TXT", "LONGNA~7.TXT",
+        "LONGNA~8.TXT", "LONGNA~9.TXT", "LONGN~10.TXT"}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -225,7 +228,9 @@ TEST(AliasRules, NamesHoldForTheRun) {
        {{games}, {{"Long Game B.ovx", "Long Game C.ovx", "Long Game D.ovx"}}},
        {{"Long Game C.ovx", "LONGGA~3.OVX"}}},
       {"a new name gets the lowest number not handed out, never a retired one",
-       {{games}, {{}, "Long Game A.ovx"}, {{"Long Game B.ovx", "Long Game C.ovx", "Long Game D.ovx", "Long Game E.ovx"}}},
+       {{games},
+        {{}, "Long Game A.ovx"},
+        {{"Long Game B.ovx", "Long Game C.ovx", "Long Game D.ovx", "Long Game E.ovx"}}},
        {{"Long Game E.ovx", "LONGGA~5.OVX"}, {"Long Game B.ovx", "LONGGA~2.OVX"}}},
       {"a new name sorting first takes no held alias",
        {{{"Long Game B.ovx", "Long Game C.ovx"}}, {{"Long Game 0.ovx", "Long Game B.ovx", "Long Game C.ovx"}}},
@@ -347,7 +352,7 @@ TEST_F(DosTest, ListedFilesOnlyAreChangedOrDeleted) {
   struct Case {
     const char* what;
     std::function<void(const std::string& host)> meanwhile;  // after the search, by someone else
-    int expected;                                           // of the open and the delete
+    int expected;                                            // of the open and the delete
   };
   const std::vector<Case> cases = {
       {"unchanged", [](const std::string&) {}, dos::ok},
@@ -467,7 +472,7 @@ TEST_F(DosTest, DosPathsToHostPaths) {
       {"C:\\GREATG~1.PRG", dos::ok, c() + "/greatgame.prg"},
       {"c:/greatg~1.prg", dos::ok, c() + "/greatgame.prg"},
       {"C:\\GREATGAME.PRG", dos::ok, c() + "/greatgame.prg"},  // the long name written out
-      {"GREATG~1.PRG", dos::ok, c() + "/greatgame.prg"},        // relative to C:\ (current)
+      {"GREATG~1.PRG", dos::ok, c() + "/greatgame.prg"},       // relative to C:\ (current)
       {"C:MIXED.TXT", dos::ok, c() + "/Mixed.Txt"},
       {"C:\\MYGAME~1\\LEVELO~1.SEQ", dos::ok, c() + "/My Games/Level One.seq"},
       {"C:\\MYGAME~1\\.\\..\\MYGAME~1\\NEW.OVX", dos::ok, c() + "/My Games/NEW.OVX"},
@@ -553,16 +558,35 @@ TEST(DosSearch, Wildcards) {
     bool match;
   };
   const std::vector<Case> cases = {
-      {"*.*", "GAME.PRG", true},      {"*.*", "README", true},       {"*", "README", true},
-      {"*", "GAME.PRG", false},       {"*.", "README", true},        {"*.PRG", "GAME.PRG", true},
-      {"*.prg", "GAME.PRG", true},    {"*.PRG", "GAME.SEQ", false},  {"G*.P*", "GAME.PRG", true},
-      {"GAME?.PRG", "GAME.PRG", true}, {"GAME?.PRG", "GAMES.PRG", true}, {"GAME?.PRG", "GAMEST.PRG", false},
-      {"????????.???", "X.Y", true},  {"*.?", "X.Y", true},          {"*.?", "X.YZ", false},
-      {"GAME.*", "GAME", true},       {"GAME", "GAME.PRG", false},   {"GAME.", "GAME", true},
-      {"A*B.*", "AZZZ.X", true},      {"*.*", ".", true},            {"*.*", "..", true},
-      {"*.PRG", "..", false},         {"GREATGAMES.PRG", "GREATGAM.PRG", true},
-      {"GAME.PRG", "GAME.PRG", true}, {"GAME.PR", "GAME.PRG", false}, {"", "GAME", false},
-      {"?", "A", true},               {"?", "AB", false},            {"*.*", "GREATG~1.PRG", true},
+      {"*.*", "GAME.PRG", true},
+      {"*.*", "README", true},
+      {"*", "README", true},
+      {"*", "GAME.PRG", false},
+      {"*.", "README", true},
+      {"*.PRG", "GAME.PRG", true},
+      {"*.prg", "GAME.PRG", true},
+      {"*.PRG", "GAME.SEQ", false},
+      {"G*.P*", "GAME.PRG", true},
+      {"GAME?.PRG", "GAME.PRG", true},
+      {"GAME?.PRG", "GAMES.PRG", true},
+      {"GAME?.PRG", "GAMEST.PRG", false},
+      {"????????.???", "X.Y", true},
+      {"*.?", "X.Y", true},
+      {"*.?", "X.YZ", false},
+      {"GAME.*", "GAME", true},
+      {"GAME", "GAME.PRG", false},
+      {"GAME.", "GAME", true},
+      {"A*B.*", "AZZZ.X", true},
+      {"*.*", ".", true},
+      {"*.*", "..", true},
+      {"*.PRG", "..", false},
+      {"GREATGAMES.PRG", "GREATGAM.PRG", true},
+      {"GAME.PRG", "GAME.PRG", true},
+      {"GAME.PR", "GAME.PRG", false},
+      {"", "GAME", false},
+      {"?", "A", true},
+      {"?", "AB", false},
+      {"*.*", "GREATG~1.PRG", true},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(std::string(k.pattern) + " ~ " + k.name);
@@ -822,7 +846,7 @@ TEST_F(DosTest, OpeningWhatASearchHandsOut) {
     return b;
   };
   const std::vector<std::pair<std::string, std::string>> files = {
-      {"empty.bin", ""},      {"one.bin", "1"},           {"header.ovx", bytes(300)},
+      {"empty.bin", ""},         {"one.bin", "1"},          {"header.ovx", bytes(300)},
       {"page.bin", bytes(4096)}, {"big.bin", bytes(70000)}, {"ro.bin", bytes(17)},
   };
   for (const auto& [name, contents] : files) put(c() + "/walk/" + name, contents);
@@ -899,12 +923,9 @@ TEST_F(DosTest, DeleteOutcomes) {
     int error;
   };
   const std::vector<Case> cases = {
-      {"C:\\A.TXT", dos::ok},
-      {"C:\\A.TXT", dos::fileNotFound},
-      {"C:\\DIR", dos::accessDenied},
-      {"C:\\NODIR\\A.TXT", dos::pathNotFound},
-      {"C:\\*.*", dos::fileNotFound},
-      {"Q:\\A.TXT", dos::invalidDrive},
+      {"C:\\A.TXT", dos::ok},         {"C:\\A.TXT", dos::fileNotFound},
+      {"C:\\DIR", dos::accessDenied}, {"C:\\NODIR\\A.TXT", dos::pathNotFound},
+      {"C:\\*.*", dos::fileNotFound}, {"Q:\\A.TXT", dos::invalidDrive},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.path);
@@ -1094,8 +1115,10 @@ TEST_F(DosTest, WriteFailuresAreDiskFull) {
     int committed = dos::createTemporary(temporary, "C:\\KEEP.OVX", "");
     for (int i = 0; committed == dos::ok && i < 5000; ++i)
       committed = dos::writeAt(temporary, 1 + i * 254, block.data(), block.size());
-    if (committed == dos::ok) committed = dos::commitTemporary(temporary);
-    else dos::discardTemporary(temporary);
+    if (committed == dos::ok)
+      committed = dos::commitTemporary(temporary);
+    else
+      dos::discardTemporary(temporary);
     _exit(e == dos::diskFull && closed == dos::diskFull && committed == dos::diskFull ? 0 : 1);
   }
   int status = 0;
@@ -1172,10 +1195,8 @@ TEST_F(DosTest, SameFileThroughAnySpelling) {
     const char* destination;
   };
   const std::vector<Case> cases = {
-      {"GREATGAME.PRG", "C:\\GREATG~1.PRG"},
-      {"D:\\LINK.PRG", "C:\\GREATG~1.PRG"},
-      {"C:\\GREATG~1.PRG", "D:\\LINK.PRG"},
-      {"single.prg", "C:\\SINGLE.PRG"},
+      {"GREATGAME.PRG", "C:\\GREATG~1.PRG"},    {"D:\\LINK.PRG", "C:\\GREATG~1.PRG"},
+      {"C:\\GREATG~1.PRG", "D:\\LINK.PRG"},     {"single.prg", "C:\\SINGLE.PRG"},
       {"SUB\\..\\SINGLE.PRG", "c:/single.prg"},
   };
   const auto before = hostNames(c());
@@ -1307,8 +1328,10 @@ TEST_F(DosTest, MountTableFromTheEnvironment) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    if (k.home) setenv("HOME", k.home->c_str(), 1);
-    else unsetenv("HOME");
+    if (k.home)
+      setenv("HOME", k.home->c_str(), 1);
+    else
+      unsetenv("HOME");
     setenv("ORVEX_DRIVES", k.drives.c_str(), 1);
     dos::initialise();
     std::vector<std::pair<char, std::string>> got;
@@ -1513,13 +1536,20 @@ TEST(DosFailures, ErrorTexts) {
     const char* text;
   };
   const std::vector<Case> cases = {
-      {dos::fileNotFound, "File not found"},   {dos::pathNotFound, "Path not found"},
-      {dos::tooManyOpenFiles, "Too many open files"}, {dos::accessDenied, "Access denied"},
-      {dos::invalidHandle, "Invalid handle"},  {dos::invalidDrive, "Invalid drive"},
-      {dos::noMoreFiles, "No more files"},     {dos::notReady, "Disk not ready"},
-      {dos::writeFault, "Write fault"},        {dos::readFault, "Read fault"},
-      {dos::diskFull, "Disk full"},            {dos::fileExists, "File exists"},
-      {dos::sameFile, "Source and destination are the same file"}, {77, "DOS error 77"},
+      {dos::fileNotFound, "File not found"},
+      {dos::pathNotFound, "Path not found"},
+      {dos::tooManyOpenFiles, "Too many open files"},
+      {dos::accessDenied, "Access denied"},
+      {dos::invalidHandle, "Invalid handle"},
+      {dos::invalidDrive, "Invalid drive"},
+      {dos::noMoreFiles, "No more files"},
+      {dos::notReady, "Disk not ready"},
+      {dos::writeFault, "Write fault"},
+      {dos::readFault, "Read fault"},
+      {dos::diskFull, "Disk full"},
+      {dos::fileExists, "File exists"},
+      {dos::sameFile, "Source and destination are the same file"},
+      {77, "DOS error 77"},
   };
   for (const Case& k : cases) EXPECT_EQ(std::string(dos::errorText(k.error)), k.text);
 
@@ -1528,10 +1558,10 @@ TEST(DosFailures, ErrorTexts) {
     int error;
   };
   const std::vector<Errno> mapped = {
-      {ENOENT, dos::fileNotFound}, {ENOTDIR, dos::pathNotFound}, {EACCES, dos::accessDenied},
-      {EPERM, dos::accessDenied},  {EROFS, dos::accessDenied},   {EISDIR, dos::accessDenied},
+      {ENOENT, dos::fileNotFound},     {ENOTDIR, dos::pathNotFound},    {EACCES, dos::accessDenied},
+      {EPERM, dos::accessDenied},      {EROFS, dos::accessDenied},      {EISDIR, dos::accessDenied},
       {EMFILE, dos::tooManyOpenFiles}, {ENFILE, dos::tooManyOpenFiles}, {ENOSPC, dos::diskFull},
-      {EDQUOT, dos::diskFull},     {EFBIG, dos::diskFull},       {ENXIO, dos::notReady},
+      {EDQUOT, dos::diskFull},         {EFBIG, dos::diskFull},          {ENXIO, dos::notReady},
       {ENODEV, dos::notReady},
   };
   for (const Errno& k : mapped) EXPECT_EQ(dos::detail::errorFromErrno(k.host), k.error) << k.host;

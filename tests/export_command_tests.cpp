@@ -50,8 +50,15 @@ struct Sample {
 };
 
 std::vector<Sample> samples() {
-  const std::string colours = storedProgram({{10, "\x99 \"\x93\x1C" "HI\x12\x05\""}, {20, "\x81 I\xB2" "1\xA4" "9:\x82"},
-                                            {30, "\x8F PRINT \"\x1E"}, {65535, "\x83 1,2,\"A\""}});
+  const std::string colours = storedProgram({{10,
+                                              "\x99 \"\x93\x1C"
+                                              "HI\x12\x05\""},
+                                             {20,
+                                              "\x81 I\xB2"
+                                              "1\xA4"
+                                              "9:\x82"},
+                                             {30, "\x8F PRINT \"\x1E"},
+                                             {65535, "\x83 1,2,\"A\""}});
   const std::string truncated = containerOf(colours).substr(0, 270);
   return {
       {"colours, keywords and a high line number", containerOf(colours)},
@@ -75,9 +82,10 @@ class ExportCommand : public orvex::test::ScratchDrive {
   fs::path c64() const { return root_ / "C64"; }
   fs::path io() const { return root_.parent_path() / (root_.filename().string() + "-io"); }
 
-  orvex::test::ProgramRun run(const std::vector<std::string>& arguments, std::optional<int> limitBlocks = std::nullopt) {
-    return orvex::test::runBuiltProgram(fs::path(ORVEX_BINARY_DIR) / "diskmon" / "diskmon", arguments, root_, io(),
-                                        "", limitBlocks);
+  orvex::test::ProgramRun run(const std::vector<std::string>& arguments,
+                              std::optional<int> limitBlocks = std::nullopt) {
+    return orvex::test::runBuiltProgram(fs::path(ORVEX_BINARY_DIR) / "diskmon" / "diskmon", arguments, root_, io(), "",
+                                        limitBlocks);
   }
 
   // The command "E" on the container GAME.OVX in \C64, naming the listing
@@ -163,10 +171,12 @@ TEST_F(ExportCommand, RefusesWhatIsNoContainerAndBadCommandLines) {
   for (std::string_view name : {"PLAIN.TXT", "MONITOR.OVX", "TINY"}) {
     const auto r = run({"--export", "C64/" + std::string(name)});
     EXPECT_EQ(r.status, 1) << name;
-    EXPECT_EQ(r.report, "diskmon: " + std::string(diskmon::text::kNotAContainer) + ": C:\\C64\\" + std::string(name) + "\n");
+    EXPECT_EQ(r.report,
+              "diskmon: " + std::string(diskmon::text::kNotAContainer) + ": C:\\C64\\" + std::string(name) + "\n");
   }
   EXPECT_FALSE(fs::exists(c64() / "PLAIN.BAS"));
-  for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{{"--export"}, {"--export", "A", "B", "C"}}) {
+  for (const std::vector<std::string>& words :
+       std::vector<std::vector<std::string>>{{"--export"}, {"--export", "A", "B", "C"}}) {
     const auto r = run(words);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.report.find(diskmon::text::kExportUsage), std::string::npos);

@@ -14,10 +14,10 @@
 
 #include "common/container.h"
 #include "diskmon/export.h"
-#include "diskmon/tables.h"
 #include "diskmon/filetable.h"
 #include "diskmon/monitor.h"
 #include "diskmon/state.h"
+#include "diskmon/tables.h"
 #include "diskmon/texts.h"
 #include "platform/console.h"
 #include "platform/console_testing.h"
@@ -109,7 +109,8 @@ TEST(ExportWalk, TheThreeExampleLinesExactly) {
   Bytes all, allListing;
   for (const auto& c : cases) {
     const Bytes line = hexBytes(c.stored);
-    const StoredLine stored{static_cast<unsigned char>(line[0]) + 256u * static_cast<unsigned char>(line[1]), line.substr(2)};
+    const StoredLine stored{static_cast<unsigned char>(line[0]) + 256u * static_cast<unsigned char>(line[1]),
+                            line.substr(2)};
     EXPECT_EQ(hexOf(exportOf(containerWith(storedProgram({stored})))), c.listing);
     allListing += hexBytes(c.listing);
   }
@@ -182,25 +183,27 @@ TEST(ExportWalk, ProgressShowsFiveRightAlignedCells) {
 // C64 BASIC V2 keywords in token order from 0x80; the tokeniser takes the
 // first that matches, as the C64 does.
 const std::vector<std::string_view> kKeywords = {
-    "END",  "FOR",  "NEXT", "DATA", "INPUT#", "INPUT", "DIM",  "READ",  "LET",    "GOTO",  "RUN", "IF",  "RESTORE",
-    "GOSUB", "RETURN", "REM", "STOP", "ON",  "WAIT",  "LOAD", "SAVE",  "VERIFY", "DEF",   "POKE", "PRINT#", "PRINT",
-    "CONT", "LIST", "CLR",  "CMD",  "SYS",    "OPEN",  "CLOSE", "GET",  "NEW",    "TAB(",  "TO",  "FN",  "SPC(",
-    "THEN", "NOT",  "STEP", "+",    "-",      "*",     "/",    "^",    "AND",    "OR",    ">",   "=",   "<",
-    "SGN",  "INT",  "ABS",  "USR",  "FRE",    "POS",   "SQR",  "RND",  "LOG",    "EXP",   "COS", "SIN", "TAN",
-    "ATN",  "PEEK", "LEN",  "STR$", "VAL",    "ASC",   "CHR$", "LEFT$", "RIGHT$", "MID$",  "GO"};
+    "END",  "FOR",     "NEXT",   "DATA",   "INPUT#", "INPUT", "DIM",   "READ",   "LET",  "GOTO", "RUN",
+    "IF",   "RESTORE", "GOSUB",  "RETURN", "REM",    "STOP",  "ON",    "WAIT",   "LOAD", "SAVE", "VERIFY",
+    "DEF",  "POKE",    "PRINT#", "PRINT",  "CONT",   "LIST",  "CLR",   "CMD",    "SYS",  "OPEN", "CLOSE",
+    "GET",  "NEW",     "TAB(",   "TO",     "FN",     "SPC(",  "THEN",  "NOT",    "STEP", "+",    "-",
+    "*",    "/",       "^",      "AND",    "OR",     ">",     "=",     "<",      "SGN",  "INT",  "ABS",
+    "USR",  "FRE",     "POS",    "SQR",    "RND",    "LOG",   "EXP",   "COS",    "SIN",  "TAN",  "ATN",
+    "PEEK", "LEN",     "STR$",   "VAL",    "ASC",    "CHR$",  "LEFT$", "RIGHT$", "MID$", "GO"};
 
 // Control codes as a listing on the C64 names them inside strings.
 const std::map<std::string, unsigned char, std::less<>> kControlCodes = {
-    {"WHT", 0x05}, {"DOWN", 0x11}, {"RVS ON", 0x12}, {"HOME", 0x13}, {"DEL", 0x14}, {"RED", 0x1C},
-    {"RIGHT", 0x1D}, {"GRN", 0x1E}, {"BLU", 0x1F}, {"ORNG", 0x81}, {"BLK", 0x90}, {"UP", 0x91},
-    {"RVS OFF", 0x92}, {"CLR", 0x93}, {"LEFT", 0x9D}, {"YEL", 0x9E}, {"CYN", 0x9F}, {"PI", 0xFF}};
+    {"WHT", 0x05},     {"DOWN", 0x11}, {"RVS ON", 0x12}, {"HOME", 0x13}, {"DEL", 0x14}, {"RED", 0x1C},
+    {"RIGHT", 0x1D},   {"GRN", 0x1E},  {"BLU", 0x1F},    {"ORNG", 0x81}, {"BLK", 0x90}, {"UP", 0x91},
+    {"RVS OFF", 0x92}, {"CLR", 0x93},  {"LEFT", 0x9D},   {"YEL", 0x9E},  {"CYN", 0x9F}, {"PI", 0xFF}};
 
 // One line of C64 BASIC text ("10 PRINT ...") as the C64 stores it: keywords
 // crunched outside strings, REM text and DATA items kept, {NAME} for control codes.
 StoredLine tokenise(std::string_view source) {
   StoredLine line{};
   std::size_t at = 0;
-  while (at < source.size() && source[at] >= '0' && source[at] <= '9') line.number = line.number * 10 + (source[at++] - '0');
+  while (at < source.size() && source[at] >= '0' && source[at] <= '9')
+    line.number = line.number * 10 + (source[at++] - '0');
   while (at < source.size() && source[at] == ' ') ++at;
   bool quoted = false, rem = false, data = false;
   while (at < source.size()) {

@@ -9,8 +9,8 @@
 // directory holds what it held before or the finished file, never a part of
 // one; the hidden temporary of file systems without unnamed files is removed
 // on every signal that can be caught.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -42,10 +42,10 @@ namespace fs = std::filesystem;
 using Bytes = std::string;
 using Snapshot = std::map<std::string, std::string>;
 using orvex::test::readHostFile;
-using orvex::test::treeSnapshot;
-using orvex::test::writeHostFile;
 using orvex::test::TmuxOptions;
 using orvex::test::TmuxSession;
+using orvex::test::treeSnapshot;
+using orvex::test::writeHostFile;
 
 const std::string kOxconv = std::string(ORVEX_BINARY_DIR) + "/oxconv/oxconv";
 const std::string kDiskmon = std::string(ORVEX_BINARY_DIR) + "/diskmon/diskmon";
@@ -108,8 +108,8 @@ void expectLeft(const Snapshot& after, const Snapshot& before, const std::string
   EXPECT_EQ(after.size(), expected.size());
   for (const auto& [file, bytes] : expected) {
     ASSERT_TRUE(after.contains(file)) << file << " is missing";
-    EXPECT_TRUE(after.at(file) == bytes) << file << " is not what it should be (" << after.at(file).size()
-                                         << " bytes, " << bytes.size() << " expected)";
+    EXPECT_TRUE(after.at(file) == bytes) << file << " is not what it should be (" << after.at(file).size() << " bytes, "
+                                         << bytes.size() << " expected)";
   }
   for (const auto& [file, bytes] : after) EXPECT_TRUE(expected.contains(file)) << file << " was left behind";
 }
@@ -156,8 +156,10 @@ Outcome runConverter(const ConverterRun& run, const fs::path& io) {
     if (chdir(run.home.c_str()) != 0) _exit(120);
     setenv("HOME", run.home.c_str(), 1);
     setenv("ORVEX_DRIVES", "", 1);
-    if (run.hook.empty()) unsetenv("ORVEX_TEST_WRITER");
-    else setenv("ORVEX_TEST_WRITER", run.hook.c_str(), 1);
+    if (run.hook.empty())
+      unsetenv("ORVEX_TEST_WRITER");
+    else
+      setenv("ORVEX_TEST_WRITER", run.hook.c_str(), 1);
     const int in = open("/dev/null", O_RDONLY);
     const int out = open((io / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open((io / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -360,8 +362,7 @@ INSTANTIATE_TEST_SUITE_P(
         SignalCase{"sigterm_between_link_and_rename", SIGTERM, Point::beforeName, Path::usual, true, Left::finished},
         SignalCase{"sighup_between_link_and_rename", SIGHUP, Point::beforeName, Path::usual, true, Left::finished},
         // The one window: SIGKILL there leaves the complete hidden link.
-        SignalCase{"sigkill_between_link_and_rename", SIGKILL, Point::beforeName, Path::usual, true,
-                   Left::hiddenOnTop},
+        SignalCase{"sigkill_between_link_and_rename", SIGKILL, Point::beforeName, Path::usual, true, Left::hiddenOnTop},
         // Without unnamed files the handler removes the hidden temporary...
         SignalCase{"hidden_sigint_first_write_new", SIGINT, Point::firstWrite, Path::hidden, false, Left::before},
         SignalCase{"hidden_sigterm_middle_replacing", SIGTERM, Point::middleWrite, Path::hidden, true, Left::before},
@@ -372,8 +373,7 @@ INSTANTIATE_TEST_SUITE_P(
         SignalCase{"hidden_sigkill_middle", SIGKILL, Point::middleWrite, Path::hidden, true, Left::hiddenOnTop},
         // A link refused at the end: the copy to a hidden file is removed too.
         SignalCase{"no_link_sigterm_before_the_name", SIGTERM, Point::beforeName, Path::noLink, true, Left::before},
-        SignalCase{"no_link_sigint_before_the_name_new", SIGINT, Point::beforeName, Path::noLink, false,
-                   Left::before}),
+        SignalCase{"no_link_sigint_before_the_name_new", SIGINT, Point::beforeName, Path::noLink, false, Left::before}),
     [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Conversion, HangupIgnoredByNohupStaysIgnored) {
@@ -420,9 +420,9 @@ struct FaultCase {
 
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 
-const auto kFaultCases = ::testing::Values(FaultCase{"new", Path::usual, false}, FaultCase{"replacing", Path::usual, true},
-                                           FaultCase{"hidden_new", Path::hidden, false},
-                                           FaultCase{"hidden_replacing", Path::hidden, true});
+const auto kFaultCases =
+    ::testing::Values(FaultCase{"new", Path::usual, false}, FaultCase{"replacing", Path::usual, true},
+                      FaultCase{"hidden_new", Path::hidden, false}, FaultCase{"hidden_replacing", Path::hidden, true});
 const auto kFaultName = [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); };
 
 class ConversionFaults : public Conversion, public ::testing::WithParamInterface<FaultCase> {
@@ -474,8 +474,9 @@ TEST_P(ConversionFaults, DirectoryTheUserMayNotWriteIsAccessDenied) {
   openToNobody();
   fs::create_directories(home_ / "theirs");
   putOldDestination(home_ / "theirs");
-  fs::permissions(home_ / "theirs", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                        fs::perms::others_read | fs::perms::others_exec,
+  fs::permissions(home_ / "theirs",
+                  fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                      fs::perms::others_exec,
                   fs::perm_options::replace);
   expectRefused(home_ / "theirs", "THEIRS", "Access denied", {.prefix = kNobody});
 }
@@ -483,8 +484,7 @@ TEST_P(ConversionFaults, DirectoryTheUserMayNotWriteIsAccessDenied) {
 TEST_P(ConversionFaults, ReadOnlyDestinationIsKept) {
   fs::create_directories(home_ / "keep");
   writeHostFile(home_ / "keep" / "out.ovx", "read-only");
-  fs::permissions(home_ / "keep" / "out.ovx", fs::perms::owner_read | fs::perms::group_read,
-                  fs::perm_options::replace);
+  fs::permissions(home_ / "keep" / "out.ovx", fs::perms::owner_read | fs::perms::group_read, fs::perm_options::replace);
   expectRefused(home_ / "keep", "KEEP", "Access denied", {});
 }
 
@@ -528,8 +528,8 @@ bool isStopped(pid_t pid) {
 struct ExportRun {
   std::string hook = {};
   std::vector<std::string> prefix = {};  // run diskmon through this
-  int signal = 0;                   // sent once the writer has stopped itself
-  bool quitAfter = false;           // Escape follows, to end a run that goes well
+  int signal = 0;                        // sent once the writer has stopped itself
+  bool quitAfter = false;                // Escape follows, to end a run that goes well
 };
 
 class Export : public Scratch {
@@ -589,8 +589,8 @@ TEST_P(ExportSignals, LeaveTheOldListingOrTheFinishedOneAndGiveTheTerminalBack) 
   putGame();
   if (c.existing) writeHostFile(c64() / "OUT.LST", "the old listing\r\n");
   const Snapshot before = treeSnapshot(c64());
-  const auto s = exportListing({.hook = writerHook(c.path, c.point, kExportMiddleWrite, kExportLateWrite),
-                                .signal = c.signal});
+  const auto s =
+      exportListing({.hook = writerHook(c.path, c.point, kExportMiddleWrite, kExportLateWrite), .signal = c.signal});
   EXPECT_EQ(s->exitStatus(), 128 + c.signal);
   // No failure report (the shell around it may say how the program ended).
   EXPECT_EQ(s->stderrText().find("diskmon:"), std::string::npos) << s->stderrText();
@@ -660,8 +660,9 @@ TEST_P(ExportFaults, DirectoryTheUserMayNotWriteIsAccessDenied) {
   openToNobody();
   putGame();
   putOldListing();
-  fs::permissions(c64(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                             fs::perms::others_read | fs::perms::others_exec,
+  fs::permissions(c64(),
+                  fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                      fs::perms::others_exec,
                   fs::perm_options::replace);
   expectRefused("Access denied", {.prefix = kNobody});
 }

@@ -40,10 +40,10 @@ struct Outcome {
 
 // A file that goes onto an image: its host name (for the tools), C64 name, type and bytes.
 struct Source {
-  std::string hostName;  // lower case: the tools turn it into PETSCII upper case
-  std::string c64Name;   // as the directory holds it
-  std::string type;      // PRG, SEQ, USR
-  std::string bytes;     // load address and data
+  std::string hostName;      // lower case: the tools turn it into PETSCII upper case
+  std::string c64Name;       // as the directory holds it
+  std::string type;          // PRG, SEQ, USR
+  std::string bytes;         // load address and data
   std::string options = "";  // cc1541 options for this file
 };
 
@@ -75,8 +75,8 @@ class Images : public orvex::test::ScratchDrive {
   // Runs a built program with C: on the scratch directory, within a time limit.
   Outcome run(std::string_view program, const std::vector<std::string>& arguments) const {
     const fs::path binary = fs::path(ORVEX_BINARY_DIR) / program / program;
-    std::string command = "cd " + shellQuoted(root_) + " && HOME=" + shellQuoted(root_) + " ORVEX_DRIVES=C=" +
-                          shellQuoted(root_) + " timeout 60 " + shellQuoted(binary);
+    std::string command = "cd " + shellQuoted(root_) + " && HOME=" + shellQuoted(root_) +
+                          " ORVEX_DRIVES=C=" + shellQuoted(root_) + " timeout 60 " + shellQuoted(binary);
     for (const auto& a : arguments) command += " " + shellQuoted(a);
     command += " </dev/null >" + shellQuoted(at("io/stdout")) + " 2>" + shellQuoted(at("io/stderr"));
     Outcome o;
@@ -99,7 +99,9 @@ class Images : public orvex::test::ScratchDrive {
 
   std::string cc1541(const std::string& image, const std::vector<Source>& sources, const std::string& options = "") {
     std::string command = "cc1541 -q " + options;
-    for (const Source& s : sources) command += " " + s.options + " -T " + s.type + " -f " + s.hostName.substr(0, s.hostName.find('.')) + " -w " + s.hostName;
+    for (const Source& s : sources)
+      command +=
+          " " + s.options + " -T " + s.type + " -f " + s.hostName.substr(0, s.hostName.find('.')) + " -w " + s.hostName;
     command += " " + shellQuoted(at(image));
     tool(command, sources);
     return image;
@@ -181,19 +183,19 @@ TEST_P(DiskImages, EveryFileComesOutByteForByte) {
   if (c.errorBytes == 0 && c.cc1541Options.empty()) expectSecondOpinion("-d", c.image, sources);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Makers, DiskImages,
-    ::testing::Values(DiskCase{"Cc1541D64", "a.d64", "", "", 0, "D64"},
-                      DiskCase{"Cc1541D64WithErrorBytes", "a.d64", "", "", 683, "D64"},
-                      DiskCase{"Cc1541D64FortyTracks", "a.d64", "-4", "", 0, "D64"},
-                      DiskCase{"Cc1541D64FortyTracksWithErrorBytes", "a.d64", "-4", "", 768, "D64"},
-                      DiskCase{"Cc1541D71", "a.d71", "", "", 0, "D71"},
-                      DiskCase{"Cc1541D81", "a.d81", "", "", 0, "D81"},
-                      DiskCase{"CbmconvertD64", "b.d64", "", "-D4", 0, "D64"},
-                      DiskCase{"CbmconvertD71", "b.d71", "", "-D7", 0, "D71"},
-                      DiskCase{"CbmconvertD81", "b.d81", "", "-D8", 0, "D81"},
-                      DiskCase{"CbmconvertD81WithErrorBytes", "b.d81", "", "-D8", 3200, "D81"}),
-    [](const auto& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(Makers, DiskImages,
+                         ::testing::Values(DiskCase{"Cc1541D64", "a.d64", "", "", 0, "D64"},
+                                           DiskCase{"Cc1541D64WithErrorBytes", "a.d64", "", "", 683, "D64"},
+                                           DiskCase{"Cc1541D64FortyTracks", "a.d64", "-4", "", 0, "D64"},
+                                           DiskCase{"Cc1541D64FortyTracksWithErrorBytes", "a.d64", "-4", "", 768,
+                                                    "D64"},
+                                           DiskCase{"Cc1541D71", "a.d71", "", "", 0, "D71"},
+                                           DiskCase{"Cc1541D81", "a.d81", "", "", 0, "D81"},
+                                           DiskCase{"CbmconvertD64", "b.d64", "", "-D4", 0, "D64"},
+                                           DiskCase{"CbmconvertD71", "b.d71", "", "-D7", 0, "D71"},
+                                           DiskCase{"CbmconvertD81", "b.d81", "", "-D8", 0, "D81"},
+                                           DiskCase{"CbmconvertD81WithErrorBytes", "b.d81", "", "-D8", 3200, "D81"}),
+                         [](const auto& info) { return info.param.label; });
 
 // A REL file: its data chain only (the side sectors are no data), and its
 // record length in the line. The PC64 R00 file gives cbmconvert the length.
@@ -217,8 +219,10 @@ TEST_F(Images, RelativeFileKeepsItsDataAndTellsItsRecordLength) {
 TEST_F(Images, TypeBytesComeFromTheDirectory) {
   const std::string p = c64Programs()[0];
   writeHostFile(at("tools/p.prg"), p);
-  ASSERT_EQ(shell("cd " + shellQuoted(at("tools")) + " && cc1541 -q -f open -O -w p.prg -f locked -P -w p.prg "
-                  "-T DEL -f gone -w p.prg " + shellQuoted(at("t.d64")) + " >/dev/null 2>&1"),
+  ASSERT_EQ(shell("cd " + shellQuoted(at("tools")) +
+                  " && cc1541 -q -f open -O -w p.prg -f locked -P -w p.prg "
+                  "-T DEL -f gone -w p.prg " +
+                  shellQuoted(at("t.d64")) + " >/dev/null 2>&1"),
             0);
   const Outcome o = extract("t.d64");
   EXPECT_EQ(o.status, 0) << o.output;
@@ -293,51 +297,77 @@ std::pair<int, int> firstSector(const std::string& bytes, int i) {
   return {static_cast<unsigned char>(bytes[entryOffset(i) + 3]), static_cast<unsigned char>(bytes[entryOffset(i) + 4])};
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Damage, DamagedDisks,
-    ::testing::Values(
-        DamageCase{"Untouched", [](std::string&) {}, 0, {"A", "B", "C"}, "\"B\""},
-        DamageCase{"ChainLoopsBackToItsFirstSector",
-                   [](std::string& b) {
-                     const auto [t, s] = firstSector(b, 0);
-                     b[d64Offset(t, s)] = static_cast<char>(t);
-                     b[d64Offset(t, s) + 1] = static_cast<char>(s);
-                   },
-                   1, {"B", "C"}, "not written: the sector chain loops back to track"},
-        DamageCase{"LinkPastTheLastTrack",
-                   [](std::string& b) {
-                     const auto [t, s] = firstSector(b, 0);
-                     b[d64Offset(t, s)] = 41;
-                   },
-                   1, {"B", "C"}, "leads past the disk, to track 41"},
-        DamageCase{"SectorPastTheLastSectorOfItsTrack",
-                   [](std::string& b) { b[entryOffset(1) + 4] = 25; },
-                   1, {"A", "C"}, "sector 25"},
-        DamageCase{"ZeroLengthFile",
-                   [](std::string& b) {
-                     b[entryOffset(2) + 3] = 0;
-                     b[entryOffset(2) + 4] = 0;
-                   },
-                   1, {"A", "B"}, "the file holds 0 bytes, no load address"},
-        DamageCase{"ScratchedEntry", [](std::string& b) { b[entryOffset(1) + 2] = 0; }, 0, {"A", "C"},
-                   "scratched, skipped"},
-        DamageCase{"PartitionEntry", [](std::string& b) { b[entryOffset(1) + 2] = '\x85'; }, 0, {"A", "C"},
-                   "a partition, not a file, skipped"},
-        DamageCase{"TypeCodeBeyondRel", [](std::string& b) { b[entryOffset(1) + 2] = '\x87'; }, 0, {"A", "B", "C"},
-                   "type byte $87 is not a file type: PRG"},
-        DamageCase{"DirectoryLoopsOnItself",
-                   [](std::string& b) {
-                     b[d64Offset(18, 1)] = 18;
-                     b[d64Offset(18, 1) + 1] = 1;
-                   },
-                   1, {"A", "B", "C"}, "the directory loops back to track 18 sector 1"},
-        DamageCase{"DirectoryLinkPastTheDisk", [](std::string& b) { b[d64Offset(18, 1)] = 99; }, 1,
-                   {"A", "B", "C"}, "the directory leads past the disk, to track 99"},
-        DamageCase{"TruncatedBeforeTheDirectory", [](std::string& b) { b.resize(d64Offset(17, 0)); }, 1, {},
-                   "the image ends before the directory header"},
-        DamageCase{"TruncatedAfterTheDirectory", [](std::string& b) { b.resize(d64Offset(19, 0)); }, 1, {"A", "B"},
-                   "not written: the image ends before track 19 sector"}),
-    [](const auto& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(Damage, DamagedDisks,
+                         ::testing::Values(DamageCase{"Untouched", [](std::string&) {}, 0, {"A", "B", "C"}, "\"B\""},
+                                           DamageCase{"ChainLoopsBackToItsFirstSector",
+                                                      [](std::string& b) {
+                                                        const auto [t, s] = firstSector(b, 0);
+                                                        b[d64Offset(t, s)] = static_cast<char>(t);
+                                                        b[d64Offset(t, s) + 1] = static_cast<char>(s);
+                                                      },
+                                                      1,
+                                                      {"B", "C"},
+                                                      "not written: the sector chain loops back to track"},
+                                           DamageCase{"LinkPastTheLastTrack",
+                                                      [](std::string& b) {
+                                                        const auto [t, s] = firstSector(b, 0);
+                                                        b[d64Offset(t, s)] = 41;
+                                                      },
+                                                      1,
+                                                      {"B", "C"},
+                                                      "leads past the disk, to track 41"},
+                                           DamageCase{"SectorPastTheLastSectorOfItsTrack",
+                                                      [](std::string& b) { b[entryOffset(1) + 4] = 25; },
+                                                      1,
+                                                      {"A", "C"},
+                                                      "sector 25"},
+                                           DamageCase{"ZeroLengthFile",
+                                                      [](std::string& b) {
+                                                        b[entryOffset(2) + 3] = 0;
+                                                        b[entryOffset(2) + 4] = 0;
+                                                      },
+                                                      1,
+                                                      {"A", "B"},
+                                                      "the file holds 0 bytes, no load address"},
+                                           DamageCase{"ScratchedEntry",
+                                                      [](std::string& b) { b[entryOffset(1) + 2] = 0; },
+                                                      0,
+                                                      {"A", "C"},
+                                                      "scratched, skipped"},
+                                           DamageCase{"PartitionEntry",
+                                                      [](std::string& b) { b[entryOffset(1) + 2] = '\x85'; },
+                                                      0,
+                                                      {"A", "C"},
+                                                      "a partition, not a file, skipped"},
+                                           DamageCase{"TypeCodeBeyondRel",
+                                                      [](std::string& b) { b[entryOffset(1) + 2] = '\x87'; },
+                                                      0,
+                                                      {"A", "B", "C"},
+                                                      "type byte $87 is not a file type: PRG"},
+                                           DamageCase{"DirectoryLoopsOnItself",
+                                                      [](std::string& b) {
+                                                        b[d64Offset(18, 1)] = 18;
+                                                        b[d64Offset(18, 1) + 1] = 1;
+                                                      },
+                                                      1,
+                                                      {"A", "B", "C"},
+                                                      "the directory loops back to track 18 sector 1"},
+                                           DamageCase{"DirectoryLinkPastTheDisk",
+                                                      [](std::string& b) { b[d64Offset(18, 1)] = 99; },
+                                                      1,
+                                                      {"A", "B", "C"},
+                                                      "the directory leads past the disk, to track 99"},
+                                           DamageCase{"TruncatedBeforeTheDirectory",
+                                                      [](std::string& b) { b.resize(d64Offset(17, 0)); },
+                                                      1,
+                                                      {},
+                                                      "the image ends before the directory header"},
+                                           DamageCase{"TruncatedAfterTheDirectory",
+                                                      [](std::string& b) { b.resize(d64Offset(19, 0)); },
+                                                      1,
+                                                      {"A", "B"},
+                                                      "not written: the image ends before track 19 sector"}),
+                         [](const auto& info) { return info.param.label; });
 
 // Every bit pattern of a few directory bytes stays a bounded walk.
 TEST(DiskWalker, WildLinksNeverLoopForever) {
@@ -354,7 +384,8 @@ TEST(DiskWalker, WildLinksNeverLoopForever) {
   }
   const image::Listing listing = image::walkDisk(bytes, "D64");
   EXPECT_NE(listing.directoryProblem, image::DirectoryProblem::none);
-  for (const image::Entry& e : listing.entries) EXPECT_FALSE(e.isFile() && image::fileBytes(bytes, listing, e).size() > 174848);
+  for (const image::Entry& e : listing.entries)
+    EXPECT_FALSE(e.isFile() && image::fileBytes(bytes, listing, e).size() > 174848);
 }
 
 // --------------------------------------------------------- PC64 files ---
@@ -388,10 +419,8 @@ TEST_F(Images, Pc64FileWithoutDataIsReported) {
 
 std::vector<TapeFile> tapeFiles() {
   const auto& p = c64Programs();
-  return {tapeFile("HELLO", 0x0801, p[0].substr(2)),
-          tapeFile("SUM", 0x0801, p[1].substr(2)),
-          tapeFile("BIG", 0x0801, p[2].substr(2)),
-          tapeFile("HIRES", 0x2000, noiseBytes(8000, 9), 1, 0x82)};
+  return {tapeFile("HELLO", 0x0801, p[0].substr(2)), tapeFile("SUM", 0x0801, p[1].substr(2)),
+          tapeFile("BIG", 0x0801, p[2].substr(2)), tapeFile("HIRES", 0x2000, noiseBytes(8000, 9), 1, 0x82)};
 }
 
 struct TapeCase {
@@ -415,13 +444,12 @@ TEST_P(TapeLayouts, EveryFileComesOutByteForByte) {
   expectSecondOpinion("-t", "t.t64", sources);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, TapeLayouts,
-    ::testing::Values(TapeCase{"ClassicThirtySlots", {"C64S tape file", 30}},
-                      TapeCase{"ThirtyTwoSlots", {"C64S tape image file", 32}},
-                      TapeCase{"CompactDirectory", {"C64 tape image file", 4}},
-                      TapeCase{"ReservedCountZero", {"C64S tape image file", 4, -1}}),
-    [](const auto& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(Layouts, TapeLayouts,
+                         ::testing::Values(TapeCase{"ClassicThirtySlots", {"C64S tape file", 30}},
+                                           TapeCase{"ThirtyTwoSlots", {"C64S tape image file", 32}},
+                                           TapeCase{"CompactDirectory", {"C64 tape image file", 4}},
+                                           TapeCase{"ReservedCountZero", {"C64S tape image file", 4, -1}}),
+                         [](const auto& info) { return info.param.label; });
 
 struct TapeDamage {
   std::string label;
@@ -456,23 +484,53 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TapeDamage{"OldToolsEndAddress",
                    {tapeFile("ONE", 0x0801, kData1, 1, 0x82, 0xC3C6), tapeFile("TWO", 0x0801, kData2, 1, 0x82, 0xC3C6)},
-                   {"C64S tape file", 30}, 0, {"ONE", "TWO"}, {kData1, kData2},
+                   {"C64S tape file", 30},
+                   0,
+                   {"ONE", "TWO"},
+                   {kData1, kData2},
                    "ONE.OVX, end address $C3C6 mended to $09F5"},
-        TapeDamage{"EndPastTheImage", {tapeFile("ONE", 0x1000, kData1, 1, 0x82, 0x9000)}, {"C64S tape file", 30}, 0,
-                   {"ONE"}, {kData1}, "end address $9000 mended to $11F4"},
+        TapeDamage{"EndPastTheImage",
+                   {tapeFile("ONE", 0x1000, kData1, 1, 0x82, 0x9000)},
+                   {"C64S tape file", 30},
+                   0,
+                   {"ONE"},
+                   {kData1},
+                   "end address $9000 mended to $11F4"},
         TapeDamage{"FreeSlotsAndASnapshot",
                    {tapeFile("ONE", 0x0801, kData1), tapeFile("", 0, "", 0), tapeFile("FRZ", 0x0000, kData2, 3)},
-                   {"C64S tape file", 30}, 0, {"ONE"}, {kData1}, "tape entry type 3 is not a file, skipped"},
-        TapeDamage{"TypeByteThatIsNoFileType", {tapeFile("ONE", 0x0801, kData1, 1, 0x01)}, {"C64S tape file", 30}, 0,
-                   {"ONE"}, {kData1}, "type byte $01 is not a file type: PRG"},
+                   {"C64S tape file", 30},
+                   0,
+                   {"ONE"},
+                   {kData1},
+                   "tape entry type 3 is not a file, skipped"},
+        TapeDamage{"TypeByteThatIsNoFileType",
+                   {tapeFile("ONE", 0x0801, kData1, 1, 0x01)},
+                   {"C64S tape file", 30},
+                   0,
+                   {"ONE"},
+                   {kData1},
+                   "type byte $01 is not a file type: PRG"},
         TapeDamage{"EntryPastTheEnd",
                    {tapeFile("ONE", 0x0801, kData1), tapeFile("LOST", 0x0801, "", 1, 0x82, 0x0901, 100000)},
-                   {"C64S tape file", 30}, 1, {"ONE"}, {kData1},
+                   {"C64S tape file", 30},
+                   1,
+                   {"ONE"},
+                   {kData1},
                    "not written: its data offset 100000 lies past the end of the tape"},
-        TapeDamage{"ZeroLengthEntry", {tapeFile("EMPTY", 0x0801, ""), tapeFile("ONE", 0x0801, kData1)}, {"C64S tape file", 30}, 0,
-                   {"EMPTY", "ONE"}, {"", kData1}, "EMPTY.OVX"},
-        TapeDamage{"UsedCountPastTheImage", {tapeFile("ONE", 0x0801, kData1)}, {"C64S tape file", 1, 5000}, 0, {"ONE"},
-                   {kData1}, "ONE.OVX"}),
+        TapeDamage{"ZeroLengthEntry",
+                   {tapeFile("EMPTY", 0x0801, ""), tapeFile("ONE", 0x0801, kData1)},
+                   {"C64S tape file", 30},
+                   0,
+                   {"EMPTY", "ONE"},
+                   {"", kData1},
+                   "EMPTY.OVX"},
+        TapeDamage{"UsedCountPastTheImage",
+                   {tapeFile("ONE", 0x0801, kData1)},
+                   {"C64S tape file", 1, 5000},
+                   0,
+                   {"ONE"},
+                   {kData1},
+                   "ONE.OVX"}),
     [](const auto& info) { return info.param.label; });
 
 std::size_t timesIn(const std::string& text, const std::string& part) {
@@ -484,8 +542,9 @@ std::size_t timesIn(const std::string& text, const std::string& part) {
 // A crafted tape: every slot names the same data, 62 KiB after the directory.
 std::string tapeOfSharedSlots(int slots, const std::string& data) {
   const auto offset = static_cast<std::uint32_t>(64 + 32 * slots);
-  std::vector<TapeFile> files(static_cast<std::size_t>(slots),
-                              tapeFile("SAME", 0x0801, "", 1, 0x82, static_cast<std::uint16_t>(0x0801 + data.size()), offset));
+  std::vector<TapeFile> files(
+      static_cast<std::size_t>(slots),
+      tapeFile("SAME", 0x0801, "", 1, 0x82, static_cast<std::uint16_t>(0x0801 + data.size()), offset));
   return makeTape({"C64S tape file", slots}, files) + data;
 }
 
@@ -531,8 +590,8 @@ TEST(ContainerNames, FromTheC64NameNumberedOnCollision) {
     entries[i].size = 2;
   }
   EXPECT_EQ(oxconv::containerNames(entries),
-            (std::vector<std::string>{"GAME.OVX", "GAME_2.OVX", "MY_GAME_.OVX", "A_VERY_L.OVX", "A_VERY_2.OVX",
-                                      "_.OVX", "__X.OVX"}));
+            (std::vector<std::string>{"GAME.OVX", "GAME_2.OVX", "MY_GAME_.OVX", "A_VERY_L.OVX", "A_VERY_2.OVX", "_.OVX",
+                                      "__X.OVX"}));
 }
 
 TEST_F(Images, SecondRunChangesNothingAndADifferentFileIsKeptUnlessForced) {
@@ -597,8 +656,8 @@ TEST_F(Images, ListerShowsEveryDiskKindWithItsBlocksFree) {
   const std::vector<Source> sources = {{"hello.prg", "HELLO", "PRG", c64Programs()[0]},
                                        {"notes.seq", "NOTES", "SEQ", noiseBytes(3000, 1)}};
   const int used = image::blocksFor(sources[0].bytes.size()) + 12;
-  for (const auto& [flag, image, capacity] : {std::tuple{"-D4", "k.d64", 664}, std::tuple{"-D7", "k.d71", 1328},
-                                              std::tuple{"-D8", "k.d81", 3160}}) {
+  for (const auto& [flag, image, capacity] :
+       {std::tuple{"-D4", "k.d64", 664}, std::tuple{"-D7", "k.d71", 1328}, std::tuple{"-D8", "k.d81", 3160}}) {
     cbmconvert(std::string(flag) + " " + shellQuoted(at(image)), sources);
     const Outcome o = run("oxlist", {"--inside", image});
     EXPECT_EQ(o.status, 0) << image;
@@ -612,7 +671,8 @@ TEST_F(Images, ListerShowsEveryDiskKindWithItsBlocksFree) {
 }
 
 TEST_F(Images, ListerShowsTapeEntriesWithTheirAddresses) {
-  writeHostFile(at("t.t64"), makeTape({"C64S tape file", 30}, {tapeFile("HELLO", 0x0801, kData1), tapeFile("PIC", 0x2000, kData2)}));
+  writeHostFile(at("t.t64"),
+                makeTape({"C64S tape file", 30}, {tapeFile("HELLO", 0x0801, kData1), tapeFile("PIC", 0x2000, kData2)}));
   const Outcome o = run("oxlist", {"--inside", "t.t64"});
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.output, "0 \"TEST TAPE               \" T64\n\r" + image::directoryLine(2, "HELLO", 0x82) +
@@ -667,23 +727,37 @@ std::string oneFileTape(const TapeLayout& layout, const TapeFile& file) { return
 INSTANTIATE_TEST_SUITE_P(
     Sources, DefaultConversionNote,
     ::testing::Values(
-        NoteCase{"TapeAsThePartsReadIt", [] { return oneFileTape({"C64S tape file", 30}, tapeFile("ONE", 0x0801, kData1)); },
+        NoteCase{"TapeAsThePartsReadIt",
+                 [] {
+                   return oneFileTape({"C64S tape file", 30}, tapeFile("ONE", 0x0801, kData1));
+                 },
                  "a.t64", ""},
         NoteCase{"TapeDataNotAt1024",
-                 [] { return oneFileTape({"C64S tape file", 32}, tapeFile("ONE", 0x0801, kData1)); }, "a.t64",
-                 "first file's data at offset 1088, read from 1024"},
+                 [] {
+                   return oneFileTape({"C64S tape file", 32}, tapeFile("ONE", 0x0801, kData1));
+                 },
+                 "a.t64", "first file's data at offset 1088, read from 1024"},
         NoteCase{"TapeWithOldToolsEnd",
-                 [] { return oneFileTape({"C64S tape file", 30}, tapeFile("ONE", 0x0801, kData1, 1, 0x82, 0xC3C6)); }, "a.t64",
-                 "$C3C6"},
+                 [] {
+                   return oneFileTape({"C64S tape file", 30}, tapeFile("ONE", 0x0801, kData1, 1, 0x82, 0xC3C6));
+                 },
+                 "a.t64", "$C3C6"},
         NoteCase{"TapeEndPastTheImage",
-                 [] { return oneFileTape({"C64S tape file", 30}, tapeFile("ONE", 0x0801, kData1, 1, 0x82, 0x9000)); }, "a.t64",
-                 "reaches past the end of the image"},
+                 [] {
+                   return oneFileTape({"C64S tape file", 30}, tapeFile("ONE", 0x0801, kData1, 1, 0x82, 0x9000));
+                 },
+                 "a.t64", "reaches past the end of the image"},
         NoteCase{"TapeOfSeveralFiles",
-                 [] { return makeTape({"C64S tape file", 30}, {tapeFile("ONE", 0x0801, kData1), tapeFile("TWO", 0x0801, kData2)}); },
+                 [] {
+                   return makeTape({"C64S tape file", 30},
+                                   {tapeFile("ONE", 0x0801, kData1), tapeFile("TWO", 0x0801, kData2)});
+                 },
                  "a.t64", "the tape holds 2 files, only the first is converted"},
         NoteCase{"TapeOfAnotherSignature",
-                 [] { return oneFileTape({"C64S tape image file", 30}, tapeFile("ONE", 0x0801, kData1)); }, "a.t64",
-                 "the file is a tape image"},
+                 [] {
+                   return oneFileTape({"C64S tape image file", 30}, tapeFile("ONE", 0x0801, kData1));
+                 },
+                 "a.t64", "the file is a tape image"},
         NoteCase{"DiskImage", [] { return std::string(174848, '\0'); }, "a.d64", "the file is a disk image"},
         NoteCase{"DiskImageBySizeAlone", [] { return std::string(819200, '\0'); }, "a.prg", "the file is a disk image"},
         NoteCase{"DiskImageSizeAndOneByteMore", [] { return std::string(174849, '\0'); }, "a.prg", ""},

@@ -26,13 +26,13 @@ std::string noiseBytes(std::size_t n, unsigned seed);
 
 // One file of a tape image.
 struct TapeFile {
-  std::string name;                      // padded with spaces to 16
+  std::string name;  // padded with spaces to 16
   std::uint16_t start = 0x0801;
-  std::string data;                      // after the load address
-  unsigned char entryType = 1;           // 1 tape file, 0 free slot, 3 snapshot
+  std::string data;             // after the load address
+  unsigned char entryType = 1;  // 1 tape file, 0 free slot, 3 snapshot
   unsigned char fileType = 0x82;
-  std::optional<std::uint16_t> end;      // stored end; default start + data size (exclusive)
-  std::optional<std::uint32_t> offset;   // stored data offset; default laid out in order
+  std::optional<std::uint16_t> end;     // stored end; default start + data size (exclusive)
+  std::optional<std::uint32_t> offset;  // stored data offset; default laid out in order
 };
 
 // A tape file with the defaults filled in.
@@ -43,8 +43,8 @@ TapeFile tapeFile(std::string name, std::uint16_t start, std::string data, unsig
 // How the tape's header and directory are laid out.
 struct TapeLayout {
   std::string signature = "C64S tape image file";
-  int slots = 30;          // reserved directory slots (30: data at 1024; 32: at 1088)
-  int usedOverride = -1;   // stored "used" count when not -1
+  int slots = 30;         // reserved directory slots (30: data at 1024; 32: at 1088)
+  int usedOverride = -1;  // stored "used" count when not -1
 };
 
 // The image: header, the reserved slots (files first), then every file's

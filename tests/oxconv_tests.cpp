@@ -1,6 +1,7 @@
 // The converter: command line, source analysis, whole conversions on a
 // scratch drive, the failures it reports, and the built program end to end.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,8 +16,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "oxconv/command.h"
 #include "oxconv/convert.h"
@@ -85,9 +84,9 @@ std::string toRawMessages(std::string_view source) {
 
 // What one run of the converter gave.
 struct Outcome {
-  int status = -1;         // exit status
-  std::string output;      // standard output
-  std::string report;      // failure report (in-process) or standard error (program)
+  int status = -1;     // exit status
+  std::string output;  // standard output
+  std::string report;  // failure report (in-process) or standard error (program)
 };
 
 // ------------------------------------------------ the command line ---
@@ -107,20 +106,16 @@ TEST_P(SplitCommandWords, GivesTheWordsInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SplitCommandWords,
-    ::testing::Values(
-        SplitCase{"", {}},
-        SplitCase{"A.PRG", {"A.PRG"}},
-        SplitCase{"A.PRG B.OVX", {"A.PRG", "B.OVX"}},
-        SplitCase{"A.PRG  B.OVX", {"A.PRG", "", "B.OVX"}},                // two spaces: an empty word
-        SplitCase{"A   B", {"A", "", "", "B"}},
-        SplitCase{"\"MY GAME.PRG\" B", {"\"MY GAME.PRG\"", "B"}},        // quotes kept, space inside
-        SplitCase{"A /N:\"MY GAME\" B", {"A", "/N:\"MY GAME\"", "B"}},
-        SplitCase{"A \"B C D", {"A", "\"B C D"}},                        // unclosed quote takes the rest
-        SplitCase{"A B\"", {"A", "B\""}},
-        SplitCase{"A ", {"A "}},                                         // the last character always counts
-        SplitCase{"1 2 3 4 5 6 7 8 9 10 11", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"}},
-        SplitCase{"1 2 3 4 5 6 7 8 9 10 11 12 13",                        // room for eleven words
-                  {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"}}));
+    ::testing::Values(SplitCase{"", {}}, SplitCase{"A.PRG", {"A.PRG"}}, SplitCase{"A.PRG B.OVX", {"A.PRG", "B.OVX"}},
+                      SplitCase{"A.PRG  B.OVX", {"A.PRG", "", "B.OVX"}},  // two spaces: an empty word
+                      SplitCase{"A   B", {"A", "", "", "B"}},
+                      SplitCase{"\"MY GAME.PRG\" B", {"\"MY GAME.PRG\"", "B"}},  // quotes kept, space inside
+                      SplitCase{"A /N:\"MY GAME\" B", {"A", "/N:\"MY GAME\"", "B"}},
+                      SplitCase{"A \"B C D", {"A", "\"B C D"}},                   // unclosed quote takes the rest
+                      SplitCase{"A B\"", {"A", "B\""}}, SplitCase{"A ", {"A "}},  // the last character always counts
+                      SplitCase{"1 2 3 4 5 6 7 8 9 10 11", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"}},
+                      SplitCase{"1 2 3 4 5 6 7 8 9 10 11 12 13",  // room for eleven words
+                                {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"}}));
 
 TEST(CommandText, UpperCasesAsciiLettersAndTrimsSpaces) {
   EXPECT_EQ(oxconv::commandText("  a.prg b.OVX /n:test  "), "A.PRG B.OVX /N:TEST");
@@ -157,8 +152,7 @@ constexpr auto kTooMany = oxconv::CommandAction::tooManyNames;
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadCommandLine,
     ::testing::Values(
-        CommandLineCase{"", kHelp, "", "", "", false},
-        CommandLineCase{"A.PRG", kHelp, "", "", "", false},
+        CommandLineCase{"", kHelp, "", "", "", false}, CommandLineCase{"A.PRG", kHelp, "", "", "", false},
         CommandLineCase{"/N /N:X", kHelp, "", "", "", false},  // only switches
         CommandLineCase{"/N A.PRG", kHelp, "", "", "", false},
         CommandLineCase{"A.PRG B.OVX /?", kHelp, "", "", "", false},
@@ -171,28 +165,29 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"A.PRG B.OVX /n:test", kConvert, "A.PRG", "B.OVX", "TEST", false},
         CommandLineCase{"/N:X A B", kConvert, "A", "B", "X", false},
         CommandLineCase{"A B /N:\"MY GAME\"", kConvert, "A", "B", "MY GAME", false},
-        CommandLineCase{"A B /N:\"AB", kConvert, "A", "B", "A", false},     // unclosed: loses the B
-        CommandLineCase{"A B /N:\"", kConvert, "A", "B", "", false},        // fewer than two characters
+        CommandLineCase{"A B /N:\"AB", kConvert, "A", "B", "A", false},  // unclosed: loses the B
+        CommandLineCase{"A B /N:\"", kConvert, "A", "B", "", false},     // fewer than two characters
         CommandLineCase{"A B /N:", kConvert, "A", "B", "", false},
-        CommandLineCase{"A B /N:X /N:Y", kConvert, "A", "B", "Y", false},   // the later name wins
+        CommandLineCase{"A B /N:X /N:Y", kConvert, "A", "B", "Y", false},  // the later name wins
         CommandLineCase{"/N A B", kConvert, "A", "B", "", true},
         CommandLineCase{"A /n B", kConvert, "A", "B", "", true},
         CommandLineCase{"A B /N:X /N", kConvert, "A", "B", "X", true},
-        CommandLineCase{"A B /NX", kTooMany, "", "", "", false},            // no switch: a third name
-        CommandLineCase{"/X A", kConvert, "/X", "A", "", false},            // not a switch: a file name
+        CommandLineCase{"A B /NX", kTooMany, "", "", "", false},  // no switch: a third name
+        CommandLineCase{"/X A", kConvert, "/X", "A", "", false},  // not a switch: a file name
         CommandLineCase{"A B /?X", kTooMany, "", "", "", false},
         CommandLineCase{"A B /N:X/?", kConvert, "A", "B", "X/?", false},
         CommandLineCase{"\"A B.PRG\" C", kConvert, "\"A B.PRG\"", "C", "", false},
         // One word each, as the command tail passes a switch with a space.
         CommandLineCase{"GAME.PRG /N:\"MY GAME\" B.OVX", kConvert, "GAME.PRG", "B.OVX", "MY GAME", false},
         CommandLineCase{"\"MY GAME.PRG\" \"NEW GAME.OVX\"", kConvert, "\"MY GAME.PRG\"", "\"NEW GAME.OVX\"", "", false},
-        CommandLineCase{"1 2 3 4 5 6 7 8 9 10 /?", kHelp, "", "", "", false},      // the eleventh word counts
-        CommandLineCase{"1 2 3 4 5 6 7 8 9 10 11 /?", kTooMany, "", "", "", false},  // a twelfth does not
+        CommandLineCase{"1 2 3 4 5 6 7 8 9 10 /?", kHelp, "", "", "", false},                // the eleventh word counts
+        CommandLineCase{"1 2 3 4 5 6 7 8 9 10 11 /?", kTooMany, "", "", "", false},          // a twelfth does not
         CommandLineCase{"A B /N /N /N /N /N /N /N /N /N /N", kConvert, "A", "B", "", true},  // past the slots: switches
         CommandLineCase{"A B /N /N /N /N /N /N /N /N /N C", kTooMany, "", "", "", false}));  // and names
 
 TEST(IsSwitchWord, KnowsTheThreeSwitchesInEitherCase) {
-  for (const char* word : {"/?", "/N", "/n", "/N:", "/n:My Game", "/N:\"X\""}) EXPECT_TRUE(oxconv::isSwitchWord(word)) << word;
+  for (const char* word : {"/?", "/N", "/n", "/N:", "/n:My Game", "/N:\"X\""})
+    EXPECT_TRUE(oxconv::isSwitchWord(word)) << word;
   for (const char* word : {"/NX", "/X", "a/n", "/", "N:", "/?/", " /N", "~/games/x.prg"})
     EXPECT_FALSE(oxconv::isSwitchWord(word)) << word;
 }
@@ -201,11 +196,11 @@ TEST(IsSwitchWord, KnowsTheThreeSwitchesInEitherCase) {
 
 struct WindowCase {
   const char* what;
-  std::string bytes;   // the start of the source
-  std::int32_t size;   // its directory size
-  std::string name;    // the source name as the driver holds it
+  std::string bytes;  // the start of the source
+  std::int32_t size;  // its directory size
+  std::string name;   // the source name as the driver holds it
   int kind;
-  unsigned load;       // checked for every kind but container
+  unsigned load;  // checked for every kind but container
   std::int32_t length;
   std::int64_t start;
   std::string defaultName;
@@ -247,20 +242,19 @@ INSTANTIATE_TEST_SUITE_P(
         WindowCase{"empty pc-dos file", "", 0, "E.PRG", oxconv::kindPcDos, 0, -2, 3, "E.PRG"},
         WindowCase{"one byte", "\x07", 1, "E.PRG", oxconv::kindPcDos, 0x0007, -1, 3, "E.PRG"},
         WindowCase{"size lookup failed", "\x00\xC0"s, 0, "E.PRG", oxconv::kindPcDos, 0xC000, -2, 3, "E.PRG"},
-        WindowCase{"size beyond 2 GiB keeps its sign", "\x00\xC0"s, kMin32, "E.PRG", oxconv::kindPcDos, 0xC000,
-                   kMin32, 3, "E.PRG"},
+        WindowCase{"size beyond 2 GiB keeps its sign", "\x00\xC0"s, kMin32, "E.PRG", oxconv::kindPcDos, 0xC000, kMin32,
+                   3, "E.PRG"},
         WindowCase{"container", container(0x0801, 0x12345678, "X", ""), 300, "GAME.PRG", oxconv::kindContainer, 0,
                    0x12345678, 0, ""},
         WindowCase{"container, negative length", container(0x0801, 0xFFFFFFFE, "X", ""), 300, "X",
                    oxconv::kindContainer, 0, -2, 0, ""},
-        WindowCase{"C64 and another marker", "C64\x02\x82", 300, "X.OVX", oxconv::kindPcDos, 0x3643, 298, 3,
-                   "X.OVX"},
+        WindowCase{"C64 and another marker", "C64\x02\x82", 300, "X.OVX", oxconv::kindPcDos, 0x3643, 298, 3, "X.OVX"},
         WindowCase{"tape, FILE entry", tapeWindow(0x0801, 0x0900, "FILE            "), 2000, "GAME.T64",
                    oxconv::kindTapeImage, 0x0801, 256, 1025, "GAME"},
         WindowCase{"tape, FILE entry, path", tapeWindow(0x0801, 0x0900, "FILE            "), 2000,
                    "C:\\TAPES\\GAME.T64", oxconv::kindTapeImage, 0x0801, 256, 1025, "C:\\TAPES\\GAME"},
-        WindowCase{"tape, FILE entry, short source name", tapeWindow(0x0801, 0x0900, "FILE            "), 2000,
-                   "GAME", oxconv::kindTapeImage, 0x0801, 256, 1025, ""},
+        WindowCase{"tape, FILE entry, short source name", tapeWindow(0x0801, 0x0900, "FILE            "), 2000, "GAME",
+                   oxconv::kindTapeImage, 0x0801, 256, 1025, ""},
         WindowCase{"tape, FILE without its spaces", tapeWindow(0x0801, 0x0900, "FILE"), 2000, "GAME.T64",
                    oxconv::kindTapeImage, 0x0801, 256, 1025, "FILE"},
         WindowCase{"tape, unsigned start", tapeWindow(0xC000, 0xC0FF, "DEMO            "), 2000, "D.T64",
@@ -275,8 +269,8 @@ INSTANTIATE_TEST_SUITE_P(
                    oxconv::kindTapeImage, 0x0000, kMax32, 1025, "X"},
         WindowCase{"tape, signature differs", tapeWindow(0x0801, 0x0900, "X", "C64S tape imag"), 2000, "D.T64",
                    oxconv::kindPcDos, 0x3643, 1998, 3, "D.T64"},
-        WindowCase{"tape, signature differs in case", tapeWindow(0x0801, 0x0900, "X", "C64S TAPE FILE"), 2000,
-                   "D.T64", oxconv::kindPcDos, 0x3643, 1998, 3, "D.T64"}),
+        WindowCase{"tape, signature differs in case", tapeWindow(0x0801, 0x0900, "X", "C64S TAPE FILE"), 2000, "D.T64",
+                   oxconv::kindPcDos, 0x3643, 1998, 3, "D.T64"}),
     [](const auto& info) {
       std::string name = info.param.what;
       for (char& ch : name)
@@ -300,8 +294,9 @@ TEST(KindName, NamesKindThreeUnknown) {
 class ScratchDrive : public orvex::test::ScratchDrive {
  protected:
   ScratchDrive()
-      : orvex::test::ScratchDrive({.prefix = "oxconv-test", .drives = {{'C', "drive"}}, .directories = {"io"},
-                                   .workingDirectory = "drive"}) {}
+      : orvex::test::ScratchDrive(
+            {.prefix = "oxconv-test", .drives = {{'C', "drive"}}, .directories = {"io"}, .workingDirectory = "drive"}) {
+  }
 
   void SetUp() override {
     orvex::test::ScratchDrive::SetUp();
@@ -351,14 +346,14 @@ class ScratchDrive : public orvex::test::ScratchDrive {
   Outcome runProgram(const std::vector<std::string>& arguments, std::string_view input = "",
                      std::optional<int> limitBlocks = std::nullopt, std::string_view program = "oxconv") const {
     const fs::path binary = fs::path(ORVEX_BINARY_DIR) / "oxconv" / program;
-    std::string command = "cd '" + drive.string() + "' && HOME='" + drive.string() + "' ORVEX_DRIVES='C=" +
-                          drive.string() + "' sh -c '";
+    std::string command =
+        "cd '" + drive.string() + "' && HOME='" + drive.string() + "' ORVEX_DRIVES='C=" + drive.string() + "' sh -c '";
     if (limitBlocks) command += "ulimit -f " + std::to_string(*limitBlocks) + "; ";
     command += "exec \"$0\" \"$@\"' '" + binary.string() + "'";
     for (const auto& argument : arguments) command += " '" + argument + "'";
     writeHostFile(io / "stdin", input);
-    command += " <'" + (io / "stdin").string() + "' >'" + (io / "stdout").string() + "' 2>'" +
-               (io / "stderr").string() + "'";
+    command +=
+        " <'" + (io / "stdin").string() + "' >'" + (io / "stdout").string() + "' 2>'" + (io / "stderr").string() + "'";
     const int raw = std::system(command.c_str());
     Outcome outcome;
     outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
@@ -590,9 +585,15 @@ TEST_F(ScratchDrive, TwoSpacesStillSeparateTheNames) {
 }
 
 TEST_F(ScratchDrive, ThreeNamesAreRefusedBeforeAnyFileIsWritten) {
-  put("A.PRG", "\x00\x10" "a"s);
-  put("B.PRG", "\x00\x10" "b"s);
-  put("C.PRG", "\x00\x10" "c"s);
+  put("A.PRG",
+      "\x00\x10"
+      "a"s);
+  put("B.PRG",
+      "\x00\x10"
+      "b"s);
+  put("C.PRG",
+      "\x00\x10"
+      "c"s);
   const auto before = orvex::test::treeSnapshot(drive);
   const Outcome o = convert("A.PRG  B.PRG C.PRG");
   EXPECT_EQ(o.status, 1);
@@ -633,15 +634,15 @@ TEST_P(ExtendedName, ComesFromSwitchPromptOrDefault) {
   EXPECT_EQ(get("DST.OVX").substr(31, 16), expectedHeader(0, 0, c.stored).substr(31, 16));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ExtendedName,
-    ::testing::Values(NameCase{"SRC.PRG DST.OVX", std::nullopt, "SRC.PRG"},
-                      NameCase{"SRC.PRG DST.OVX /n:test", std::nullopt, "TEST"},
-                      NameCase{"/N SRC.PRG DST.OVX", "My Game\n", "My Game"},     // typed case kept
-                      NameCase{"SRC.PRG DST.OVX /N:X /N", "\n", "SRC.PRG"},       // empty answer: the default
-                      NameCase{"SRC.PRG DST.OVX /N /N:X", "typed\n", "typed"},
-                      NameCase{"SRC.PRG DST.OVX /N", "", "SRC.PRG"},              // end of input
-                      NameCase{"SRC.PRG DST.OVX /N", "\x01\xFF\x84z\n", "\x01\xFF\x84z"}));
+INSTANTIATE_TEST_SUITE_P(Cases, ExtendedName,
+                         ::testing::Values(NameCase{"SRC.PRG DST.OVX", std::nullopt, "SRC.PRG"},
+                                           NameCase{"SRC.PRG DST.OVX /n:test", std::nullopt, "TEST"},
+                                           NameCase{"/N SRC.PRG DST.OVX", "My Game\n", "My Game"},  // typed case kept
+                                           NameCase{"SRC.PRG DST.OVX /N:X /N", "\n",
+                                                    "SRC.PRG"},  // empty answer: the default
+                                           NameCase{"SRC.PRG DST.OVX /N /N:X", "typed\n", "typed"},
+                                           NameCase{"SRC.PRG DST.OVX /N", "", "SRC.PRG"},  // end of input
+                                           NameCase{"SRC.PRG DST.OVX /N", "\x01\xFF\x84z\n", "\x01\xFF\x84z"}));
 
 // ------------------------------------------------ mended faults ---
 
@@ -760,8 +761,8 @@ TEST_F(ScratchDrive, UnreadableSourceIsReported) {
     EXPECT_EQ(names(), std::set<std::string>{"SECRET.PRG"});
   }
   // The built program, as nobody when the tests run as root (CI).
-  const orvex::test::ProgramRun run = runBuiltProgramUnprivileged(
-      fs::path(ORVEX_BINARY_DIR) / "oxconv" / "oxconv", {"SECRET.PRG", "OUT.OVX"}, drive, io);
+  const orvex::test::ProgramRun run = runBuiltProgramUnprivileged(fs::path(ORVEX_BINARY_DIR) / "oxconv" / "oxconv",
+                                                                  {"SECRET.PRG", "OUT.OVX"}, drive, io);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.report, "oxconv: Access denied: C:\\SECRET.PRG\n");
   EXPECT_EQ(run.output.find(oxconv::text::kConverted), std::string::npos) << run.output;

@@ -1,8 +1,8 @@
 // Whole listings over scratch directories mounted as drives: path
 // resolution, the golden listing, /C, the no-match and drive endings,
 // paging, the lister's read-only promise, and the built program on a pipe.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,9 +18,9 @@
 #include "common/container.h"
 #include "oxlist/drives.h"
 #include "oxlist/lister.h"
-#include "oxlist/options.h"
 #include "oxlist/listing.h"
 #include "oxlist/numbers.h"
+#include "oxlist/options.h"
 #include "oxlist/state.h"
 #include "oxlist/texts.h"
 #include "platform/console_testing.h"
@@ -80,8 +80,8 @@ struct Outcome {
 class OxlistListing : public orvex::test::ScratchDrive {
  protected:
   OxlistListing()
-      : ScratchDrive({.prefix = "oxlist-test", .drives = {{'C', "c"}, {'D', "d"}}, .workingDirectory = "c/WORK",
-                      .utc = true}) {}
+      : ScratchDrive(
+            {.prefix = "oxlist-test", .drives = {{'C', "c"}, {'D', "d"}}, .workingDirectory = "c/WORK", .utc = true}) {}
 
   void SetUp() override {
     ScratchDrive::SetUp();
@@ -167,11 +167,16 @@ TEST_F(OxlistListing, ResolveListingPath) {
     int drive;
   };
   const std::vector<ResolveCase> cases = {
-      {"C:\\WORK", "", "C:\\WORK\\", 3},   {"C:\\WORK", ".", "C:\\WORK\\", 3},
-      {"C:\\WORK", ".\\", "C:\\WORK\\", 3}, {"C:\\WORK", "..", "C:\\", 3},
-      {"C:\\WORK", "..\\", "C:\\", 3},      {"C:\\WORK", "D:", "D:\\", 4},
-      {"C:\\WORK", "GAMES", "GAMES\\", 3},  {"C:\\WORK", "A:GAMES", "A:GAMES\\", 1},
-      {"C:\\WORK", "D:\\GAMES\\", "D:\\GAMES\\", 4}, {"C:\\", "..", "C:", 3},
+      {"C:\\WORK", "", "C:\\WORK\\", 3},
+      {"C:\\WORK", ".", "C:\\WORK\\", 3},
+      {"C:\\WORK", ".\\", "C:\\WORK\\", 3},
+      {"C:\\WORK", "..", "C:\\", 3},
+      {"C:\\WORK", "..\\", "C:\\", 3},
+      {"C:\\WORK", "D:", "D:\\", 4},
+      {"C:\\WORK", "GAMES", "GAMES\\", 3},
+      {"C:\\WORK", "A:GAMES", "A:GAMES\\", 1},
+      {"C:\\WORK", "D:\\GAMES\\", "D:\\GAMES\\", 4},
+      {"C:\\", "..", "C:", 3},
       {"C:\\", "", "C:\\", 3},
   };
   for (const ResolveCase& c : cases) {
@@ -228,11 +233,34 @@ TEST_F(OxlistListing, ContainerOnlyCountsEveryEntry) {
     EXPECT_EQ(result.status, 0);
     const std::vector<std::string> lines = linesOf(result.output);
     ASSERT_EQ(lines.size(), 9u);
-    EXPECT_EQ(lines[4], ".            " "  " " <DIR>     " "03-02-01" "  " " 4:05a"
-                        "   " "0     " "\"" ".\"               " "  " "DIR");
+    EXPECT_EQ(lines[4],
+              ".            "
+              "  "
+              " <DIR>     "
+              "03-02-01"
+              "  "
+              " 4:05a"
+              "   "
+              "0     "
+              "\""
+              ".\"               "
+              "  "
+              "DIR");
     EXPECT_EQ(lines[5].substr(0, 2), "..");
-    EXPECT_EQ(lines[6], "GAME.OVX     " "  " "       856" " " "03-02-01" "  " " 4:05a"
-                        "   " "3     " "\"" "GAME\"            " "  " "PRG");
+    EXPECT_EQ(lines[6],
+              "GAME.OVX     "
+              "  "
+              "       856"
+              " "
+              "03-02-01"
+              "  "
+              " 4:05a"
+              "   "
+              "3     "
+              "\""
+              "GAME\"            "
+              "  "
+              "PRG");
     EXPECT_EQ(lines[7], "       6 Files        862 Bytes              3 BLOCKS LISTED.");
   }
 }

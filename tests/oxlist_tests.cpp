@@ -120,8 +120,8 @@ TEST(OxlistOptions, FirstIgnoredWordIsTheFirstThatIsNoOption) {
 
 TEST(OxlistOptions, SwitchWordsAreOnlyRunsOfKnownOptions) {
   const std::vector<std::pair<std::string, bool>> cases = {
-      {"/P", true},   {"/c/p", true},   {"/C/P/?", true}, {"/?", true},     {"/p/P", true},
-      {"/X", false},  {"/P/", false},   {"P", false},     {"", false},      {"/PC", false},
+      {"/P", true},       {"/c/p", true},  {"/C/P/?", true}, {"/?", true},      {"/p/P", true},
+      {"/X", false},      {"/P/", false},  {"P", false},     {"", false},       {"/PC", false},
       {"GAMES/P", false}, {"/p/x", false}, {"/P /C", false}, {"/games", false},
   };
   for (const auto& [word, expected] : cases) {
@@ -163,7 +163,7 @@ TEST_F(OxlistPause, EveryTwentyFourthCountedLineWaitsForAKey) {
     int key;
     bool quits;
   };
-  const std::vector<KeyCase> cases = {{27, true},  {3, true},   {'Q', true},  {'q', true},  {' ', false},
+  const std::vector<KeyCase> cases = {{27, true},  {3, true},    {'Q', true}, {'q', true}, {' ', false},
                                       {13, false}, {'x', false}, {0, false},  {-1, false}, {'P', false}};
   for (const KeyCase& c : cases) {
     SCOPED_TRACE("key " + std::to_string(c.key));
@@ -236,8 +236,12 @@ TEST_F(OxlistPause, TextIsWrittenWholeDollarsIncluded) {
 
 TEST(OxlistFormat, EntryDates) {
   const std::vector<std::pair<std::uint16_t, std::string>> cases = {
-      {dosDate(1996, 3, 14), "14-03-96"}, {dosDate(1980, 1, 1), "01-01-80"}, {dosDate(1999, 12, 31), "31-12-99"},
-      {dosDate(2000, 1, 1), "01-01-00"},  {dosDate(2001, 7, 4), "04-07-01"}, {dosDate(2107, 12, 31), "31-12-07"},
+      {dosDate(1996, 3, 14), "14-03-96"},
+      {dosDate(1980, 1, 1), "01-01-80"},
+      {dosDate(1999, 12, 31), "31-12-99"},
+      {dosDate(2000, 1, 1), "01-01-00"},
+      {dosDate(2001, 7, 4), "04-07-01"},
+      {dosDate(2107, 12, 31), "31-12-07"},
       {0, "00-00-80"},
   };
   for (const auto& [word, expected] : cases) EXPECT_EQ(oxlist::formatEntryDate(word), expected) << word;
@@ -309,33 +313,115 @@ TEST(OxlistFormat, EntryLinesColumnByColumn) {
   // Expected lines are spelled column by column: name (13), gap (2), size (10) and
   // a space or " <DIR>     " (11), date (8), gap (2), time (6); then the C64
   // half: gap (3), blocks (6), quoted name (1 + 17), gap (2), type.
-  const std::string pc = "  " "     10496" " " "14-03-96" "  " " 3:07p";  // columns 14-42
+  const std::string pc =
+      "  "
+      "     10496"
+      " "
+      "14-03-96"
+      "  "
+      " 3:07p";  // columns 14-42
   const std::vector<LineCase> cases = {
       {"worked example", containerLine("GAME1.DAT", 10496, "ELITE", 0x82, 10240),
-       "GAME1.DAT    " + pc + "   " "41    " "\"" "ELITE\"           " "  " "PRG"},
+       "GAME1.DAT    " + pc +
+           "   "
+           "41    "
+           "\""
+           "ELITE\"           "
+           "  "
+           "PRG"},
       {"sixteen-character name", containerLine("GAME1.DAT", 10496, "ABCDEFGHIJKLMNOP", 0x81, 300),
-       "GAME1.DAT    " + pc + "   " "2     " "\"" "ABCDEFGHIJKLMNOP\"" "  " "SEQ"},
+       "GAME1.DAT    " + pc +
+           "   "
+           "2     "
+           "\""
+           "ABCDEFGHIJKLMNOP\""
+           "  "
+           "SEQ"},
       {"zero length", containerLine("GAME1.DAT", 10496, "EMPTY", 0x82, 0),
-       "GAME1.DAT    " + pc + "   " "0     " "\"" "EMPTY\"           " "  " "PRG"},
+       "GAME1.DAT    " + pc +
+           "   "
+           "0     "
+           "\""
+           "EMPTY\"           "
+           "  "
+           "PRG"},
       {"more than six block digits", containerLine("GAME1.DAT", 10496, "BIG", 0x82, 254 * 1234567),
-       "GAME1.DAT    " + pc + "   " "123456" "\"" "BIG\"             " "  " "PRG"},
+       "GAME1.DAT    " + pc +
+           "   "
+           "123456"
+           "\""
+           "BIG\"             "
+           "  "
+           "PRG"},
       {"negative length", containerLine("GAME1.DAT", 10496, "NEG", 0x82, -1),
-       "GAME1.DAT    " + pc + "   " "-2    " "\"" "NEG\"             " "  " "PRG"},
+       "GAME1.DAT    " + pc +
+           "   "
+           "-2    "
+           "\""
+           "NEG\"             "
+           "  "
+           "PRG"},
       {"dollar in the name", containerLine("A$B.DAT", 10496, "$CASH$", 0x82, 1),
-       "A$B.DAT      " + pc + "   " "1     " "\"" "$CASH$\"          " "  " "PRG"},
+       "A$B.DAT      " + pc +
+           "   "
+           "1     "
+           "\""
+           "$CASH$\"          "
+           "  "
+           "PRG"},
       {"ordinary file", oxlist::entryPcHalf("README.TXT", 0, false, dosDate(2000, 1, 1), dosTime(0, 0)),
-       "README.TXT   " "  " "         0" " " "01-01-00" "  " " 0:00a"},
+       "README.TXT   "
+       "  "
+       "         0"
+       " "
+       "01-01-00"
+       "  "
+       " 0:00a"},
       {"largest size", oxlist::entryPcHalf("HUGE.BIN", 4294967295u, false, dosDate(2024, 2, 29), dosTime(13, 45)),
-       "HUGE.BIN     " "  " "4294967295" " " "29-02-24" "  " " 1:45p"},
+       "HUGE.BIN     "
+       "  "
+       "4294967295"
+       " "
+       "29-02-24"
+       "  "
+       " 1:45p"},
       {"twelve-character name", oxlist::entryPcHalf("ABCDEFGH.IJK", 7, false, dosDate(1996, 3, 14), dosTime(9, 5)),
-       "ABCDEFGH.IJK " "  " "         7" " " "14-03-96" "  " " 9:05a"},
+       "ABCDEFGH.IJK "
+       "  "
+       "         7"
+       " "
+       "14-03-96"
+       "  "
+       " 9:05a"},
       {"dot directory",
        oxlist::entryPcHalf(".", 0, true, dosDate(1996, 3, 14), dosTime(9, 5)) + oxlist::directoryC64Half("."),
-       ".            " "  " " <DIR>     " "14-03-96" "  " " 9:05a" "   " "0     " "\"" ".\"               " "  " "DIR"},
+       ".            "
+       "  "
+       " <DIR>     "
+       "14-03-96"
+       "  "
+       " 9:05a"
+       "   "
+       "0     "
+       "\""
+       ".\"               "
+       "  "
+       "DIR"},
       {"subdirectory",
        oxlist::entryPcHalf("SUBDIR", 0, true, dosDate(1999, 7, 4), dosTime(23, 59)) +
            oxlist::directoryC64Half("SUBDIR"),
-       "SUBDIR       " "  " " <DIR>     " "04-07-99" "  " "11:59p" "   " "0     " "\"" "SUBDIR\"          " "  " "DIR"},
+       "SUBDIR       "
+       "  "
+       " <DIR>     "
+       "04-07-99"
+       "  "
+       "11:59p"
+       "   "
+       "0     "
+       "\""
+       "SUBDIR\"          "
+       "  "
+       "DIR"},
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -349,8 +435,19 @@ TEST(OxlistFormat, NamelessTypeCodesEndAfterTheGap) {
   for (unsigned char code = 7; code <= 15; ++code) {
     SCOPED_TRACE(static_cast<int>(code));
     const std::string line = containerLine("ODD.OVX", 256, "ODD", static_cast<unsigned char>(0x80 | code), 0);
-    EXPECT_EQ(line, "ODD.OVX      " "  " "       256" " " "14-03-96" "  " " 3:07p" "   " "0     " "\"" "ODD\"             "
-                    "  ");
+    EXPECT_EQ(line,
+              "ODD.OVX      "
+              "  "
+              "       256"
+              " "
+              "14-03-96"
+              "  "
+              " 3:07p"
+              "   "
+              "0     "
+              "\""
+              "ODD\"             "
+              "  ");
     EXPECT_EQ(line.size(), 71u);
   }
 }
@@ -358,8 +455,7 @@ TEST(OxlistFormat, NamelessTypeCodesEndAfterTheGap) {
 TEST(OxlistFormat, HeaderLines) {
   const std::string indent(44, ' ');
   const std::vector<LineCase> cases = {
-      {"directory line padded", oxlist::directoryLine("C:\\", "*.*"),
-       " Directory of C:\\*.*" + std::string(24, ' ')},
+      {"directory line padded", oxlist::directoryLine("C:\\", "*.*"), " Directory of C:\\*.*" + std::string(24, ' ')},
       {"directory line cut", oxlist::directoryLine("C:\\GAMES\\COLLECT\\C64\\DEMOS\\", "*.PRG"),
        " Directory of C:\\GAMES\\COLLECT\\C64\\DEMOS\\*.P"},
       {"root", oxlist::c64HeaderLine(3, "C:\\"), indent + " 3 \"C:/             \"   ORVEX"},
@@ -415,8 +511,8 @@ TEST(OxlistDrives, SerialTexts) {
 
 TEST(OxlistDrives, LabelsLoseTheDotTheSearchInserts) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"MYGAMES1.23", "MYGAMES123"}, {"GAMES", "GAMES"},     {"ABCDEFGH", "ABCDEFGH"},
-      {"ABCDEFGH.IJK", "ABCDEFGHIJK"}, {"A.B.C", "AB.C"}, {"", ""},
+      {"MYGAMES1.23", "MYGAMES123"},   {"GAMES", "GAMES"}, {"ABCDEFGH", "ABCDEFGH"},
+      {"ABCDEFGH.IJK", "ABCDEFGHIJK"}, {"A.B.C", "AB.C"},  {"", ""},
   };
   for (const auto& [name, expected] : cases) EXPECT_EQ(oxlist::labelFromSearchName(name), expected);
 }
@@ -438,9 +534,14 @@ TEST(OxlistDrives, FreeSpaceClusterArithmetic) {
 
 TEST(OxlistDrives, ParentDirectories) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"C:\\GAMES\\C64", "C:\\GAMES\\"}, {"C:\\GAMES\\C64\\", "C:\\GAMES\\"}, {"C:\\GAMES", "C:\\"},
-      {"C:\\GAMES\\", "C:\\"},          {"C:\\", "C:"},                      {"C:", "C:"},
-      {"GAMES", ""},                    {"A:GAMES", ""},
+      {"C:\\GAMES\\C64", "C:\\GAMES\\"},
+      {"C:\\GAMES\\C64\\", "C:\\GAMES\\"},
+      {"C:\\GAMES", "C:\\"},
+      {"C:\\GAMES\\", "C:\\"},
+      {"C:\\", "C:"},
+      {"C:", "C:"},
+      {"GAMES", ""},
+      {"A:GAMES", ""},
   };
   for (auto [path, expected] : cases) {
     oxlist::parentDirectory(path);

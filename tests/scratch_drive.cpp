@@ -1,9 +1,9 @@
 #include "tests/scratch_drive.h"
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -46,7 +46,8 @@ void expectGoldenFile(std::string_view name, std::string_view actual) {
   for (int line = 1;; ++line) {
     const std::size_t endE = expected.find('\n', start);
     const std::size_t endA = actual.find('\n', start);
-    const std::string_view lineE = std::string_view(expected).substr(start, endE == std::string::npos ? endE : endE - start);
+    const std::string_view lineE =
+        std::string_view(expected).substr(start, endE == std::string::npos ? endE : endE - start);
     const std::string_view lineA = actual.substr(start, endA == std::string::npos ? endA : endA - start);
     if (lineE != lineA || endE != endA || endE == std::string::npos) {
       ADD_FAILURE() << "golden " << name << ": line " << line << " differs\n  expected: " << lineE
@@ -154,9 +155,12 @@ std::map<std::string, std::string> treeSnapshot(const fs::path& root) {
   std::map<std::string, std::string> files;
   for (const auto& item : fs::recursive_directory_iterator(root)) {
     const std::string name = fs::relative(item.path(), root).string();
-    if (item.is_symlink()) files[name] = "-> " + fs::read_symlink(item.path()).string();
-    else if (item.is_regular_file()) files[name] = readHostFile(item.path());
-    else files[name] = "<dir>";
+    if (item.is_symlink())
+      files[name] = "-> " + fs::read_symlink(item.path()).string();
+    else if (item.is_regular_file())
+      files[name] = readHostFile(item.path());
+    else
+      files[name] = "<dir>";
   }
   return files;
 }
@@ -178,8 +182,7 @@ void removeScratchDirectory(const fs::path& path) {
   fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ignored);
   fs::recursive_directory_iterator walk(path, ignored), end;
   for (; walk != end; walk.increment(ignored)) {
-    if (!walk->is_symlink(ignored))
-      fs::permissions(walk->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    if (!walk->is_symlink(ignored)) fs::permissions(walk->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
   }
   fs::remove_all(path, ignored);
 }
@@ -199,8 +202,10 @@ void ScratchDrive::SetUp() {
   previous_ = fs::current_path();
   previousMounts_ = dos::mounts();
   if (layout_.utc) {
-    if (const char* tz = std::getenv("TZ")) previousTz_ = tz;
-    else previousTz_.reset();
+    if (const char* tz = std::getenv("TZ"))
+      previousTz_ = tz;
+    else
+      previousTz_.reset();
     tzChanged_ = true;
     ::setenv("TZ", "UTC", 1);
     ::tzset();
@@ -219,8 +224,10 @@ void ScratchDrive::TearDown() {
   fs::current_path(previous_, ignored);
   dos::mountDrives(previousMounts_);
   if (tzChanged_) {
-    if (previousTz_) ::setenv("TZ", previousTz_->c_str(), 1);
-    else ::unsetenv("TZ");
+    if (previousTz_)
+      ::setenv("TZ", previousTz_->c_str(), 1);
+    else
+      ::unsetenv("TZ");
     ::tzset();
     tzChanged_ = false;
   }
@@ -236,8 +243,8 @@ fs::path ScratchDrive::driveRoot(char letter) const {
 }
 
 ProgramRun ScratchDrive::runBuiltProgramUnprivileged(const fs::path& binary, const std::vector<std::string>& arguments,
-                                                      const fs::path& drive, const fs::path& io,
-                                                      std::string_view input) const {
+                                                     const fs::path& drive, const fs::path& io,
+                                                     std::string_view input) const {
   if (::geteuid() != 0) return runBuiltProgram(binary, arguments, drive, io, input);
   // Nobody may enter the scratch directory down to the drive and write on it.
   fs::create_directories(io);

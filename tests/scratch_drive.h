@@ -144,8 +144,7 @@ class ScratchDrive : public ::testing::Test {
   // `drive` and `io` are opened to others, `drive` for writing too. `drive`
   // and `io` lie below the scratch directory.
   ProgramRun runBuiltProgramUnprivileged(const fs::path& binary, const std::vector<std::string>& arguments,
-                                         const fs::path& drive, const fs::path& io,
-                                         std::string_view input = "") const;
+                                         const fs::path& drive, const fs::path& io, std::string_view input = "") const;
 
   const ScratchLayout layout_;
   fs::path root_;      // the scratch directory; empty outside SetUp..TearDown

@@ -104,16 +104,11 @@ struct TokenRange {
 TEST(TokenTable, EveryCodeAfterLoading) {
   const ListingTables tables = builtInTables();
   const TokenRange ranges[] = {
-      {0x00, 0x00, [](int) { return std::string(); }, 1},
-      {0x01, 0x1F, [](int c) { return "^" + one(c + 64); }, 0},
-      {0x20, 0x40, [](int c) { return one(c); }, 1},
-      {0x41, 0x5A, [](int c) { return one(c + 32); }, 1},
-      {0x5B, 0x5F, [](int c) { return one(c); }, 1},
-      {0x60, 0x60, [](int) { return std::string(); }, 0},
-      {0x61, 0x7A, [](int c) { return one(c - 32); }, 1},
-      {0x7B, 0x7F, [](int) { return std::string(); }, 0},
-      {0xCB, 0xFE, [](int) { return std::string(); }, 0},
-      {0xFF, 0xFF, [](int) { return one(0xE3); }, 2},
+      {0x00, 0x00, [](int) { return std::string(); }, 1}, {0x01, 0x1F, [](int c) { return "^" + one(c + 64); }, 0},
+      {0x20, 0x40, [](int c) { return one(c); }, 1},      {0x41, 0x5A, [](int c) { return one(c + 32); }, 1},
+      {0x5B, 0x5F, [](int c) { return one(c); }, 1},      {0x60, 0x60, [](int) { return std::string(); }, 0},
+      {0x61, 0x7A, [](int c) { return one(c - 32); }, 1}, {0x7B, 0x7F, [](int) { return std::string(); }, 0},
+      {0xCB, 0xFE, [](int) { return std::string(); }, 0}, {0xFF, 0xFF, [](int) { return one(0xE3); }, 2},
   };
   for (const TokenRange& range : ranges)
     for (int code = range.first; code <= range.last; ++code) {
@@ -135,10 +130,10 @@ TEST(CharacterTable, PlainAndOneByteFragments) {
   EXPECT_EQ(tables.fragment[0x5E], one(0x18));
   EXPECT_EQ(tables.fragment[0x5F], one(0x1B));
 
-  const std::string graphics60 = hexBytes(
-      "C4 06 B3 C4 C4 C4 C4 B3 B3 BF C0 D9 C0 5C 2F DA BF 08 5F 03 B3 DA 58 4F 05 B3 04 C5 DD B3 E3 2A");
-  const std::string graphicsA0 = hexBytes(
-      "20 DD DC C4 C4 B3 B0 B3 DC 2F B3 C3 DA C0 BF 5F DA C1 C2 B4 DD DD DE C4 C4 DC D9 B1 B1 B1 B1 B1");
+  const std::string graphics60 =
+      hexBytes("C4 06 B3 C4 C4 C4 C4 B3 B3 BF C0 D9 C0 5C 2F DA BF 08 5F 03 B3 DA 58 4F 05 B3 04 C5 DD B3 E3 2A");
+  const std::string graphicsA0 =
+      hexBytes("20 DD DC C4 C4 B3 B0 B3 DC 2F B3 C3 DA C0 BF 5F DA C1 C2 B4 DD DD DE C4 C4 DC D9 B1 B1 B1 B1 B1");
   for (int k = 0; k < 32; ++k) {
     EXPECT_EQ(tables.fragment[0x60 + k], one(static_cast<unsigned char>(graphics60[k]))) << 0x60 + k;
     EXPECT_EQ(tables.fragment[0xA0 + k], one(static_cast<unsigned char>(graphicsA0[k]))) << 0xA0 + k;
@@ -151,9 +146,9 @@ TEST(CharacterTable, EmptyFragments) {
   for (int code = 0; code < 256; ++code)
     if (tables.fragment[code].empty()) empty.push_back(code);
   std::vector<int> expected;
-  for (int code : {0x00, 0x01, 0x02, 0x03, 0x04, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0E, 0x0F, 0x10,
-                   0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B, 0x80, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88,
-                   0x89, 0x8A, 0x8B, 0x8C, 0x8E, 0x8F, 0x94})
+  for (int code : {0x00, 0x01, 0x02, 0x03, 0x04, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0E,
+                   0x0F, 0x10, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B, 0x80, 0x82, 0x83, 0x84,
+                   0x85, 0x86, 0x87, 0x88, 0x89, 0x8A, 0x8B, 0x8C, 0x8E, 0x8F, 0x94})
     expected.push_back(code);
   EXPECT_EQ(empty, expected);
 }
@@ -221,7 +216,8 @@ TEST(ListingTables, EdgeCodesInBothTables) {
 }
 
 // A table text: the given token and character entries with both end markers.
-std::vector<std::string_view> tableText(std::vector<std::string_view> tokens, std::vector<std::string_view> characters) {
+std::vector<std::string_view> tableText(std::vector<std::string_view> tokens,
+                                        std::vector<std::string_view> characters) {
   std::vector<std::string_view> text = std::move(tokens);
   text.push_back("ENDOFTOKENS");
   text.insert(text.end(), characters.begin(), characters.end());

@@ -1,5 +1,6 @@
 #include "tests/tmux_harness.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -13,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -167,9 +167,13 @@ TmuxSession::TmuxSession(std::vector<std::string> command, TmuxOptions options) 
   std::string shellCommand = "exec sh " + shellQuote(file("run.sh")) + " " + shellQuote(directory_);
   for (const std::string& word : command) shellCommand += " " + shellQuote(word);
 
-  std::vector<std::string> args = {"tmux", "-u", "-S", socket_, "-f", file("tmux.conf"), "new-session", "-d",
-                                   "-s", "orvex", "-x", std::to_string(options_.columns), "-y",
-                                   std::to_string(options_.rows)};
+  std::vector<std::string> args = {"tmux",        "-u",
+                                   "-S",          socket_,
+                                   "-f",          file("tmux.conf"),
+                                   "new-session", "-d",
+                                   "-s",          "orvex",
+                                   "-x",          std::to_string(options_.columns),
+                                   "-y",          std::to_string(options_.rows)};
   if (!options_.workingDirectory.empty()) {
     args.push_back("-c");
     args.push_back(options_.workingDirectory);

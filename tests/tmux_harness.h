@@ -96,10 +96,10 @@ class TmuxSession {
   // The program.
   bool exited();
   bool waitExit(int timeoutMs = -1);
-  int exitStatus();             // -1 while running; 128 + N after signal N, as the shell says
-  std::string stderrText();     // the program's standard error (with captureStderr)
-  pid_t programPid();           // its process id, 0 when it has ended
-  bool signal(int number);      // sends a signal to the program
+  int exitStatus();          // -1 while running; 128 + N after signal N, as the shell says
+  std::string stderrText();  // the program's standard error (with captureStderr)
+  pid_t programPid();        // its process id, 0 when it has ended
+  bool signal(int number);   // sends a signal to the program
   void resize(int columns, int rows);
 
   // The pane's terminal modes now (stty -a on its tty), and a wait until one

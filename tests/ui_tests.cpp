@@ -1,8 +1,8 @@
 // Frames, key names and the input field, on the headless console.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "diskmon/texts.h"
 #include "diskmon/ui.h"
@@ -77,12 +77,18 @@ TEST_P(UiBoxes, CoverExactlyTheirCellsAndShadeTheShadow) {
       if (inBox) {
         unsigned char ch = ' ';
         const bool top = r == b.row, low = r == bottom, lft = c == b.column, rgt = c == right;
-        if (top && lft) ch = 0xDA;
-        else if (top && rgt) ch = 0xBF;
-        else if (low && lft) ch = 0xC0;
-        else if (low && rgt) ch = 0xD9;
-        else if (top || low) ch = 0xC4;
-        else if (lft || rgt) ch = 0xB3;
+        if (top && lft)
+          ch = 0xDA;
+        else if (top && rgt)
+          ch = 0xBF;
+        else if (low && lft)
+          ch = 0xC0;
+        else if (low && rgt)
+          ch = 0xD9;
+        else if (top || low)
+          ch = 0xC4;
+        else if (lft || rgt)
+          ch = 0xB3;
         expected = Cell{ch, 3, 1};
       } else if (rightShadow || bottomShadow) {
         expected = Cell{static_cast<unsigned char>(patternAt(r, c)), 7, 0};
@@ -92,16 +98,14 @@ TEST_P(UiBoxes, CoverExactlyTheirCellsAndShadeTheShadow) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, UiBoxes,
-    testing::Values(BoxCase{"list_frame", 1, 1, 36, 22, false},
-                    BoxCase{"smallest", 10, 5, 3, 3, false},
-                    BoxCase{"dialog", 24, 9, 32, 7, true},
-                    BoxCase{"right_edge_at_79", 50, 4, 30, 5, true},
-                    BoxCase{"right_edge_at_80", 51, 4, 30, 5, true},
-                    BoxCase{"bottom_edge_on_row_25", 5, 20, 20, 6, true},
-                    BoxCase{"bottom_right_corner_of_the_screen", 71, 19, 10, 7, true}),
-    [](const testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, UiBoxes,
+                         testing::Values(BoxCase{"list_frame", 1, 1, 36, 22, false},
+                                         BoxCase{"smallest", 10, 5, 3, 3, false}, BoxCase{"dialog", 24, 9, 32, 7, true},
+                                         BoxCase{"right_edge_at_79", 50, 4, 30, 5, true},
+                                         BoxCase{"right_edge_at_80", 51, 4, 30, 5, true},
+                                         BoxCase{"bottom_edge_on_row_25", 5, 20, 20, 6, true},
+                                         BoxCase{"bottom_right_corner_of_the_screen", 71, 19, 10, 7, true}),
+                         [](const testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
 
 TEST(UiBoxes, DrawnAsTheScreenShowsThem) {
   Screen screen;
@@ -207,13 +211,13 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyNameCase{"t", "T"}, KeyNameCase{"Z", "Z"}, KeyNameCase{"1", "1"}, KeyNameCase{"\x82", "\x82"},
                     KeyNameCase{"\x03", "\x03"}, KeyNameCase{"\n", "\n"},
                     // the second byte of an extended key is upper-cased too
-                    KeyNameCase{ext(115), "DEL"},   // Ctrl+Left
-                    KeyNameCase{ext(104), "UP"},    // Alt+F1
-                    KeyNameCase{ext(105), "PGUP"},  // Alt+F2
-                    KeyNameCase{ext(107), "LEFT"},  // Alt+F4
-                    KeyNameCase{ext(109), "RIGHT"}, // Alt+F6
-                    KeyNameCase{ext(112), "DOWN"},  // Alt+F9
-                    KeyNameCase{ext(113), "PGDN"},  // Alt+F10
+                    KeyNameCase{ext(115), "DEL"},     // Ctrl+Left
+                    KeyNameCase{ext(104), "UP"},      // Alt+F1
+                    KeyNameCase{ext(105), "PGUP"},    // Alt+F2
+                    KeyNameCase{ext(107), "LEFT"},    // Alt+F4
+                    KeyNameCase{ext(109), "RIGHT"},   // Alt+F6
+                    KeyNameCase{ext(112), "DOWN"},    // Alt+F9
+                    KeyNameCase{ext(113), "PGDN"},    // Alt+F10
                     KeyNameCase{ext(116), ext('T')},  // Ctrl+Right
                     KeyNameCase{ext(59), ext(59)},    // F1
                     KeyNameCase{ext(71), ext(71)}));  // Home
@@ -225,8 +229,8 @@ struct FieldCase {
   std::vector<std::string> keys;  // ends with CR or ESC
   int first, last;                // the field's columns: first to last - 1
   std::string result;
-  std::string shown;              // columns first to last - 1 afterwards
-  int cursorColumn;               // where the cursor stood when the field closed
+  std::string shown;  // columns first to last - 1 afterwards
+  int cursorColumn;   // where the cursor stood when the field closed
 };
 
 constexpr int kFieldRow = 11;
@@ -277,38 +281,37 @@ TEST_P(UiField, GivesTheTextAndShowsIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UiField,
-    testing::Values(
-        FieldCase{"lower_case_comes_back_in_capitals", typed("test") + typed(kCr), 37, 53, "TEST",
-                  "TEST            ", 41},
-        FieldCase{"rejected_characters_write_nothing", typed(",/:*?<>[]_@\x82") + typed(kCr), 37, 53, "",
-                  std::string(16, ' '), 37},
-        FieldCase{"accepted_punctuation", typed(" !\"#$%&'()+-.09;=AZ") + typed(kCr), 20, 60,
-                  "!\"#$%&'()+-.09;=AZ", " !\"#$%&'()+-.09;=AZ" + std::string(21, ' '), 39},
-        FieldCase{"twenty_letters_in_sixteen_cells", typed("ABCDEFGHIJKLMNOPQRST") + typed(kCr), 37, 53,
-                  "ABCDEFGHIJKLMNOT", "ABCDEFGHIJKLMNOT", 52},
-        FieldCase{"backspace_in_the_first_cell_does_nothing", std::vector<std::string>{kBksp, "a", kCr}, 37, 53, "A",
-                  "A               ", 38},
-        FieldCase{"backspace_clears_the_cell_before", typed("ABC") + std::vector<std::string>{kBksp, kCr}, 37, 53,
-                  "AB", "AB              ", 39},
-        FieldCase{"delete_clears_the_cell_under_the_cursor",
-                  typed("ABC") + std::vector<std::string>{kLeft, kLeft, kDel, kCr}, 37, 53, "A C",
-                  "A C             ", 38},
-        FieldCase{"ctrl_left_acts_as_delete", typed("AB") + std::vector<std::string>{kLeft, ext(115), kCr}, 37, 53,
-                  "A", "A               ", 38},
-        FieldCase{"leading_and_trailing_spaces_go_inner_ones_stay",
-                  std::vector<std::string>{kRight, kRight, "a", " ", " ", "b", kRight, kRight, kCr}, 37, 53, "A  B",
-                  "  A  B          ", 45},
-        FieldCase{"cursor_stays_inside_the_field",
-                  std::vector<std::string>{kLeft, kLeft, "x"} + std::vector<std::string>(20, kRight) + typed("y") +
-                      typed(kCr),
-                  10, 15, "X   Y", "X   Y", 14},
-        FieldCase{"command_and_unknown_keys_do_nothing",
-                  std::vector<std::string>{ext(72), ext(80), ext(73), ext(81), "\x04", "\x06", "\x14", "\x15",
-                                           ext(59), ext(71), "\t", "z", kCr},
-                  37, 53, "Z", "Z               ", 38},
-        FieldCase{"enter_at_once_gives_the_empty_text", typed(kCr), 37, 53, "", std::string(16, ' '), 37},
-        FieldCase{"escape_gives_the_escape_text", typed("name") + typed(kEscKey), 37, 53,
-                  std::string(diskmon::text::kEscaped), "NAME            ", 41}),
+    testing::Values(FieldCase{"lower_case_comes_back_in_capitals", typed("test") + typed(kCr), 37, 53, "TEST",
+                              "TEST            ", 41},
+                    FieldCase{"rejected_characters_write_nothing", typed(",/:*?<>[]_@\x82") + typed(kCr), 37, 53, "",
+                              std::string(16, ' '), 37},
+                    FieldCase{"accepted_punctuation", typed(" !\"#$%&'()+-.09;=AZ") + typed(kCr), 20, 60,
+                              "!\"#$%&'()+-.09;=AZ", " !\"#$%&'()+-.09;=AZ" + std::string(21, ' '), 39},
+                    FieldCase{"twenty_letters_in_sixteen_cells", typed("ABCDEFGHIJKLMNOPQRST") + typed(kCr), 37, 53,
+                              "ABCDEFGHIJKLMNOT", "ABCDEFGHIJKLMNOT", 52},
+                    FieldCase{"backspace_in_the_first_cell_does_nothing", std::vector<std::string>{kBksp, "a", kCr}, 37,
+                              53, "A", "A               ", 38},
+                    FieldCase{"backspace_clears_the_cell_before", typed("ABC") + std::vector<std::string>{kBksp, kCr},
+                              37, 53, "AB", "AB              ", 39},
+                    FieldCase{"delete_clears_the_cell_under_the_cursor",
+                              typed("ABC") + std::vector<std::string>{kLeft, kLeft, kDel, kCr}, 37, 53, "A C",
+                              "A C             ", 38},
+                    FieldCase{"ctrl_left_acts_as_delete", typed("AB") + std::vector<std::string>{kLeft, ext(115), kCr},
+                              37, 53, "A", "A               ", 38},
+                    FieldCase{"leading_and_trailing_spaces_go_inner_ones_stay",
+                              std::vector<std::string>{kRight, kRight, "a", " ", " ", "b", kRight, kRight, kCr}, 37, 53,
+                              "A  B", "  A  B          ", 45},
+                    FieldCase{"cursor_stays_inside_the_field",
+                              std::vector<std::string>{kLeft, kLeft, "x"} + std::vector<std::string>(20, kRight) +
+                                  typed("y") + typed(kCr),
+                              10, 15, "X   Y", "X   Y", 14},
+                    FieldCase{"command_and_unknown_keys_do_nothing",
+                              std::vector<std::string>{ext(72), ext(80), ext(73), ext(81), "\x04", "\x06", "\x14",
+                                                       "\x15", ext(59), ext(71), "\t", "z", kCr},
+                              37, 53, "Z", "Z               ", 38},
+                    FieldCase{"enter_at_once_gives_the_empty_text", typed(kCr), 37, 53, "", std::string(16, ' '), 37},
+                    FieldCase{"escape_gives_the_escape_text", typed("name") + typed(kEscKey), 37, 53,
+                              std::string(diskmon::text::kEscaped), "NAME            ", 41}),
     [](const testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
