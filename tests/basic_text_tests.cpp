@@ -15,6 +15,7 @@
 #include "oxconv/basic_text.h"
 #include "oxconv/petscii_names.h"
 #include "oxconv/texts.h"
+#include "tests/basic_v2_keywords.h"
 #include "tests/scratch_drive.h"
 
 namespace {
@@ -33,15 +34,7 @@ Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 // ------------------------------------- the test's own tokeniser ---
 
-// BASIC V2's keywords by token, 0x80 first (the published table).
-const std::vector<std::string> kTokens = {
-    "END",  "FOR",     "NEXT",   "DATA",   "INPUT#", "INPUT", "DIM",   "READ",   "LET",  "GOTO", "RUN",
-    "IF",   "RESTORE", "GOSUB",  "RETURN", "REM",    "STOP",  "ON",    "WAIT",   "LOAD", "SAVE", "VERIFY",
-    "DEF",  "POKE",    "PRINT#", "PRINT",  "CONT",   "LIST",  "CLR",   "CMD",    "SYS",  "OPEN", "CLOSE",
-    "GET",  "NEW",     "TAB(",   "TO",     "FN",     "SPC(",  "THEN",  "NOT",    "STEP", "+",    "-",
-    "*",    "/",       "^",      "AND",    "OR",     ">",     "=",     "<",      "SGN",  "INT",  "ABS",
-    "USR",  "FRE",     "POS",    "SQR",    "RND",    "LOG",   "EXP",   "COS",    "SIN",  "TAN",  "ATN",
-    "PEEK", "LEN",     "STR$",   "VAL",    "ASC",    "CHR$",  "LEFT$", "RIGHT$", "MID$", "GO"};
+const auto& kTokens = orvex::test::kBasicV2Keywords;
 
 // The codes of the mnemonics the corpus uses.
 const std::map<std::string, unsigned char> kCodes = {
@@ -83,7 +76,7 @@ Bytes petsciiOf(std::string_view body) {
 int tokenAt(const Bytes& text, std::size_t at, std::size_t& length) {
   int best = -1;
   for (std::size_t k = 0; k < kTokens.size(); ++k) {
-    const std::string& word = kTokens[k];
+    const std::string_view word = kTokens[k];
     if (text.size() - at >= word.size() && std::equal(word.begin(), word.end(), text.begin() + static_cast<long>(at)) &&
         (best < 0 || word.size() > length)) {
       best = static_cast<int>(0x80 + k);
@@ -92,7 +85,7 @@ int tokenAt(const Bytes& text, std::size_t at, std::size_t& length) {
   }
   if (best >= 0) return best;
   for (std::size_t k = 0; k < kTokens.size(); ++k) {
-    const std::string& word = kTokens[k];
+    const std::string_view word = kTokens[k];
     for (std::size_t n = 1; n < word.size() && at + n < text.size(); ++n) {
       if (!std::equal(word.begin(), word.begin() + static_cast<long>(n), text.begin() + static_cast<long>(at))) break;
       if (text[at + n] == (static_cast<unsigned char>(word[n]) | 0x80)) {

@@ -23,6 +23,7 @@
 #include "platform/console_testing.h"
 #include "platform/dos.h"
 #include "platform/program.h"
+#include "tests/basic_v2_keywords.h"
 #include "tests/scratch_drive.h"
 
 namespace {
@@ -182,14 +183,7 @@ TEST(ExportWalk, ProgressShowsFiveRightAlignedCells) {
 
 // C64 BASIC V2 keywords in token order from 0x80; the tokeniser takes the
 // first that matches, as the C64 does.
-const std::vector<std::string_view> kKeywords = {
-    "END",  "FOR",     "NEXT",   "DATA",   "INPUT#", "INPUT", "DIM",   "READ",   "LET",  "GOTO", "RUN",
-    "IF",   "RESTORE", "GOSUB",  "RETURN", "REM",    "STOP",  "ON",    "WAIT",   "LOAD", "SAVE", "VERIFY",
-    "DEF",  "POKE",    "PRINT#", "PRINT",  "CONT",   "LIST",  "CLR",   "CMD",    "SYS",  "OPEN", "CLOSE",
-    "GET",  "NEW",     "TAB(",   "TO",     "FN",     "SPC(",  "THEN",  "NOT",    "STEP", "+",    "-",
-    "*",    "/",       "^",      "AND",    "OR",     ">",     "=",     "<",      "SGN",  "INT",  "ABS",
-    "USR",  "FRE",     "POS",    "SQR",    "RND",    "LOG",   "EXP",   "COS",    "SIN",  "TAN",  "ATN",
-    "PEEK", "LEN",     "STR$",   "VAL",    "ASC",    "CHR$",  "LEFT$", "RIGHT$", "MID$", "GO"};
+const auto& kKeywords = orvex::test::kBasicV2Keywords;
 
 // Control codes as a listing on the C64 names them inside strings.
 const std::map<std::string, unsigned char, std::less<>> kControlCodes = {
