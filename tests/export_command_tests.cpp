@@ -102,12 +102,7 @@ class ExportCommand : public orvex::test::ScratchDrive {
     EXPECT_NE(monitor_.view.currentIndex, 0);
     for (char key : listing) terminal_.keys.push_back(std::string(1, key));
     terminal_.keys.push_back("\r");
-    try {
-      diskmon::exportListing(monitor_);
-    } catch (const dos::ProgramExit& exit) {
-      return exit;
-    }
-    return std::nullopt;
+    return orvex::test::endingOf([&] { diskmon::exportListing(monitor_); });
   }
 
   console::HeadlessTerminal terminal_;

@@ -311,12 +311,7 @@ class ExportOnDrive : public orvex::test::ScratchDrive {
 
   // Runs the export and gives the program's ending, when it ended.
   std::optional<dos::ProgramExit> runExport() {
-    try {
-      diskmon::exportListing(monitor_);
-    } catch (const dos::ProgramExit& exit) {
-      return exit;
-    }
-    return std::nullopt;
+    return orvex::test::endingOf([&] { diskmon::exportListing(monitor_); });
   }
 
   console::HeadlessTerminal terminal_;

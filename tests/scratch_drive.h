@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/program.h"
 
 namespace orvex::test {
 
@@ -155,5 +156,17 @@ class ScratchDrive : public ::testing::Test {
   std::optional<std::string> previousTz_;   // TZ before SetUp, when it was set
   bool tzChanged_ = false;                  // TZ was set by SetUp and is to be put back
 };
+
+// Runs a piece of a program: its ending when it ended the program (a failure
+// report or endProgram), nothing when it returned.
+template <class Body>
+std::optional<dos::ProgramExit> endingOf(Body&& body) {
+  try {
+    body();
+  } catch (const dos::ProgramExit& exit) {
+    return exit;
+  }
+  return std::nullopt;
+}
 
 }  // namespace orvex::test
