@@ -177,7 +177,12 @@ struct FileBuffer;  // read-ahead and write-behind cache
 struct OpenFile {
   int fd = -1;               // host descriptor, -1 when closed
   bool writable = false;     // opened with write access
-  std::string dosPath;       // full DOS path, for failure reports
+  // The full DOS path, for failure reports (File::dosPath), made when first
+  // asked for: until then the DOS names below `dosPathStart`, a host
+  // directory of drive `dosPathDrive` whose names are looked up only then.
+  mutable std::string dosPath;
+  mutable std::string dosPathStart;  // "" once the path is whole
+  int dosPathDrive = 0;
   std::string hostPath;      // the host file
   std::string temporaryFor;  // host destination a temporary file replaces on commit
   bool unnamed = false;      // the temporary has no name yet (hostPath empty); else hostPath is its hidden name
@@ -195,7 +200,7 @@ class File {
   // Current length, buffered writes included.
   std::int64_t size() const { return open_.size; }
   // The full DOS path ("C:\GAMES\X.OVX"), for failure reports.
-  const std::string& dosPath() const { return open_.dosPath; }
+  const std::string& dosPath() const;
 
   File();
   File(File&&) noexcept;

@@ -264,15 +264,6 @@ std::string parentOf(const std::string& hostPath) {
   return slash == 0 ? "/" : hostPath.substr(0, slash);
 }
 
-std::string fullPathFor(const detail::Resolved& r) {
-  std::string full = std::string(1, static_cast<char>('A' + r.drive)) + ":\\";
-  for (std::size_t i = 0; i < r.dosNames.size(); ++i) {
-    if (i > 0) full += '\\';
-    full += r.dosNames[i];
-  }
-  return full;
-}
-
 bool lastHasWildcard(std::string_view dosPath) {
   bool wildcard = false;  // in the component so far
   for (std::size_t i = 0; i < dosPath.size() && dosPath[i] != '\0'; ++i) {
@@ -335,7 +326,8 @@ int adoptAs(detail::OpenFile& f, int fd, const struct stat& st, bool writable, c
   }
   f.fd = fd;
   f.writable = writable;
-  f.dosPath = fullPathFor(r);
+  detail::splitDosPath(r, f.dosPathStart, f.dosPath);
+  f.dosPathDrive = r.drive;
   f.hostPath = hostPath;
   f.size = st.st_size;
   f.buffer = takeBuffer();
@@ -492,6 +484,14 @@ File& File::operator=(File&& other) noexcept {
     other.open_.temporaryFor.clear();
   }
   return *this;
+}
+
+const std::string& File::dosPath() const {
+  if (!open_.dosPathStart.empty()) {
+    open_.dosPath = detail::joinDosPath(open_.dosPathDrive, open_.dosPathStart, open_.dosPath);
+    open_.dosPathStart.clear();
+  }
+  return open_.dosPath;
 }
 
 detail::OpenFile& detail::host(File& file) { return file.open_; }
