@@ -186,6 +186,12 @@ struct OpenFile {
   std::string hostPath;      // the host file
   std::string temporaryFor;  // host destination a temporary file replaces on commit
   bool unnamed = false;      // the temporary has no name yet (hostPath empty); else hostPath is its hidden name
+  // The destination as createTemporary found it, for commitTemporary: whether
+  // it existed, and its permission bits and owner to keep.
+  bool replaces = false;
+  std::uint32_t keptMode = 0;
+  std::uint32_t keptOwner = 0;
+  std::uint32_t keptGroup = 0;
   std::int64_t size = 0;     // current length, buffered writes included
   std::unique_ptr<FileBuffer> buffer;
 };

@@ -286,6 +286,14 @@ bool lookAt(const std::string& hostPath, struct stat& st) {
   return stat(hostPath.c_str(), &st) == 0;
 }
 
+// True when the DOS path names the existing host file `other` describes.
+bool isSameFileAs(std::string_view path, const struct stat& other) {
+  std::string host;
+  struct stat st;
+  if (dosToHostPath(path, host) != ok || !lookAt(host, st)) return false;
+  return st.st_dev == other.st_dev && st.st_ino == other.st_ino;
+}
+
 // Directories, FIFOs and sockets are not opened as files.
 bool cannotBeOpened(const struct stat& st) {
   return S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
@@ -668,7 +676,7 @@ int createTemporary(File& handle, std::string_view destination, std::string_view
   struct stat st;
   const bool present = lookAt(r.hostPath, st);
   if (present && S_ISDIR(st.st_mode)) return accessDenied;
-  if (!source.empty() && present && isSameFile(source, destination)) return sameFile;
+  if (!source.empty() && present && isSameFileAs(source, st)) return sameFile;
   if (present && (isDosReadOnly(st) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) return accessDenied;
   if (present && !S_ISREG(st.st_mode)) {
     // A device cannot be replaced: it is written in place.
@@ -694,6 +702,10 @@ int createTemporary(File& handle, std::string_view destination, std::string_view
   }
   file.temporaryFor = target;
   file.unnamed = unnamed;
+  file.replaces = present;
+  file.keptMode = present ? st.st_mode & 07777 : 0;
+  file.keptOwner = present ? st.st_uid : 0;
+  file.keptGroup = present ? st.st_gid : 0;
   return ok;
 }
 
@@ -705,14 +717,14 @@ int commitTemporary(File& handle) {
     e = flushWrite(*file.buffer, false);
     if (e == ok) e = file.buffer->error;
   }
-  struct stat old;
-  const bool present = lookAt(file.temporaryFor, old);
-  if (e == ok && present && S_ISDIR(old.st_mode)) e = accessDenied;
+  // The destination as createTemporary found it: a directory put in its place
+  // since is refused by the naming itself (EISDIR: accessDenied).
+  const bool present = file.replaces;
   if (e == ok) {
-    const mode_t mode = present ? (old.st_mode & 07777) : (0666 & ~currentUmask());
+    const mode_t mode = present ? static_cast<mode_t>(file.keptMode) : (0666 & ~currentUmask());
     if (fchmod(file.fd, mode) != 0) e = detail::errorFromErrno(errno, true);
     // Root keeps the owner of a file it replaces; others cannot and need not.
-    if (e == ok && present && geteuid() == 0 && fchown(file.fd, old.st_uid, old.st_gid) != 0) {
+    if (e == ok && present && geteuid() == 0 && fchown(file.fd, file.keptOwner, file.keptGroup) != 0) {
     }
   }
   // An unnamed file is named while still open; a hidden one once closed.
@@ -780,11 +792,10 @@ void detail::noteCopiedUpTo(OpenFile& destination, std::int64_t end) {
 void discardTemporary(File& file) { closeQuietly(detail::host(file)); }
 
 bool isSameFile(std::string_view pathA, std::string_view pathB) {
-  std::string a, b;
-  if (dosToHostPath(pathA, a) != ok || dosToHostPath(pathB, b) != ok) return false;
-  struct stat sa, sb;
-  if (!lookAt(a, sa) || !lookAt(b, sb)) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  std::string b;
+  struct stat sb;
+  if (dosToHostPath(pathB, b) != ok || !lookAt(b, sb)) return false;
+  return isSameFileAs(pathA, sb);
 }
 
 int deleteFile(std::string_view path, Listed listed) {
