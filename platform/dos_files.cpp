@@ -65,6 +65,9 @@ constexpr std::int64_t pageSize = 4096;
 // Write-behind data go out in page-aligned blocks of about 1 MiB: the tail
 // that does not fill a page stays for the next block.
 constexpr std::size_t writeCapacity = (std::size_t{1} << 20) + pageSize;
+// The block starts small and doubles while the writes go on in order, so a
+// small file costs a small buffer.
+constexpr std::size_t writeCapacityFirst = 16 * 1024;
 // Read-ahead starts small, so reading a header costs little, and doubles
 // while the reads go on in order.
 constexpr std::size_t readWindowFirst = 16 * 1024;
@@ -444,6 +447,18 @@ int readSlow(detail::OpenFile& f, std::int64_t offset, unsigned char* data, std:
   return ok;
 }
 
+// More room for the write-behind data, up to the full block, keeping what they hold.
+void growWrite(FileBuffer& b, std::size_t needed) {
+  if (b.writeCapacity >= needed || b.writeCapacity >= writeCapacity) return;
+  std::size_t capacity = b.writeCapacity * 2;
+  while (capacity < needed && capacity < writeCapacity) capacity *= 2;
+  capacity = std::min(capacity, writeCapacity);
+  auto data = std::make_unique_for_overwrite<unsigned char[]>(capacity);
+  std::memcpy(data.get(), b.writeData.get(), b.writeLength);
+  b.writeData = std::move(data);
+  b.writeCapacity = capacity;
+}
+
 int writeSlow(detail::OpenFile& f, std::int64_t offset, const unsigned char* data, std::size_t n) {
   FileBuffer& b = *f.buffer;
   if (overlaps(b.readStart, b.readLength, offset, n)) dropReadView(b);
@@ -456,17 +471,21 @@ int writeSlow(detail::OpenFile& f, std::int64_t offset, const unsigned char* dat
     return ok;
   }
   if (b.writeData == nullptr) {
-    b.writeData = std::make_unique_for_overwrite<unsigned char[]>(writeCapacity);
-    b.writeCapacity = writeCapacity;
+    b.writeData = std::make_unique_for_overwrite<unsigned char[]>(writeCapacityFirst);
+    b.writeCapacity = writeCapacityFirst;
   }
   if (b.writeLength != 0) {
     const bool inOrder = offset >= b.writeStart && offset <= b.writeStart + static_cast<std::int64_t>(b.writeLength);
-    if (inOrder)
+    if (inOrder && !fitsWrite(b, offset, n)) growWrite(b, static_cast<std::size_t>(end - b.writeStart));
+    if (inOrder && !fitsWrite(b, offset, n))
       if (const int e = flushWrite(b, true); e != ok) return e;
     if (!fitsWrite(b, offset, n))
       if (const int e = flushWrite(b, false); e != ok) return e;
   }
-  if (b.writeLength == 0) b.writeStart = offset;
+  if (b.writeLength == 0) {
+    b.writeStart = offset;
+    growWrite(b, n);
+  }
   std::memcpy(b.writeData.get() + (offset - b.writeStart), data, n);
   b.writeLength = std::max(b.writeLength, static_cast<std::size_t>(end - b.writeStart));
   f.size = std::max(f.size, end);
@@ -546,17 +565,21 @@ int openResolved(detail::OpenFile& file, std::string_view path, OpenMode mode, d
     }
     return adoptAs(file, fd, st, false, r, r.hostPath);
   }
-  struct stat st;
-  const bool present = lookAt(r.hostPath, st);
+  // So is an existing file the directory lists as regular, for any access:
+  // whether it is read-only as DOS sees it shows on the descriptor, and such
+  // a file opened for writing (root may) is opened again for reading only.
+  const bool lookFirst = !(mode == OpenMode::existing && r.type == DT_REG && !onlyListed);
+  struct stat st {};
+  const bool present = !lookFirst || lookAt(r.hostPath, st);
   if (!present && (mode != OpenMode::binaryAccess || onlyListed))
     return errno == ENOENT ? fileNotFound : detail::errorFromErrno(errno);
-  if (present && cannotBeOpened(st)) return accessDenied;
+  if (lookFirst && present && cannotBeOpened(st)) return accessDenied;
   if (onlyListed && !isListed(r, st)) return fileNotFound;
 
   int fd = -1;
   bool writable = false;
   const int create = mode == OpenMode::binaryAccess && !onlyListed ? O_CREAT : 0;
-  if (mode == OpenMode::readOnly || (present && isDosReadOnly(st))) {
+  if (mode == OpenMode::readOnly || (lookFirst && present && isDosReadOnly(st))) {
     fd = ::open(r.hostPath.c_str(), O_RDONLY | common);
   } else {
     fd = ::open(r.hostPath.c_str(), O_RDWR | common | create, 0666);
@@ -575,6 +598,13 @@ int openResolved(detail::OpenFile& file, std::string_view path, OpenMode mode, d
   if (!present) detail::noteCreated(parentOf(r.hostPath), r.components.back(), DT_REG);
   struct stat opened;
   if (const int e = lookAtOpened(fd, opened); e != ok) return e;
+  if (!lookFirst && writable && isDosReadOnly(opened)) {
+    ::close(fd);
+    fd = ::open(r.hostPath.c_str(), O_RDONLY | common);
+    writable = false;
+    if (fd < 0) return detail::errorFromErrno(errno);
+    if (const int e = lookAtOpened(fd, opened); e != ok) return e;
+  }
   // The name may have been pointed at another file between the look and the open.
   if (onlyListed && !isListed(r, opened)) {
     ::close(fd);
