@@ -201,12 +201,14 @@ int resolve(std::string_view dosPath, Resolved& out, bool lenient) {
       enter(newHostName(part), upperDos(part));
       continue;
     }
+    const std::uint64_t readsBefore = directoryReads();
     auto names = directoryNames(dir);
     std::size_t found = none;
     if (names != nullptr) {
       found = lookup(*names, part);
-      if (found == none) {
-        // A name made by someone else since the names were confirmed, or within their timestamp tick.
+      // A name made by someone else since the names were confirmed, or within
+      // their timestamp tick; names read just now are as new as a read again.
+      if (found == none && directoryReads() == readsBefore) {
         names = directoryNames(dir, NameCheck::completeAgain);
         if (names != nullptr) found = lookup(*names, part);
       }
