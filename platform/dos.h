@@ -177,23 +177,24 @@ struct FileBuffer;  // read-ahead and write-behind cache
 struct OpenFile {
   int fd = -1;               // host descriptor, -1 when closed
   bool writable = false;     // opened with write access
-  // The full DOS path, for failure reports (File::dosPath), made when first
-  // asked for: until then the DOS names below `dosPathStart`, a host
-  // directory of drive `dosPathDrive` whose names are looked up only then.
-  mutable std::string dosPath;
-  mutable std::string dosPathStart;  // "" once the path is whole
-  int dosPathDrive = 0;
+  std::string dosPath;       // DOS path for failure reports, below dosPathStart
   std::string hostPath;      // the host file
   std::string temporaryFor;  // host destination a temporary file replaces on commit
   bool unnamed = false;      // the temporary has no name yet (hostPath empty); else hostPath is its hidden name
+  std::int64_t size = 0;     // current length, buffered writes included
+  std::unique_ptr<FileBuffer> buffer;
+  // The full DOS path is put together when File::dosPath first asks for it:
+  // the DOS names of `dosPathStart`, a host directory of drive `dosPathDrive`
+  // ("" when dosPath is whole), are looked up only then.
+  std::string dosPathStart;
+  int dosPathDrive = 0;
+  mutable std::string wholeDosPath;  // once asked for
   // The destination as createTemporary found it, for commitTemporary: whether
   // it existed, and its permission bits and owner to keep.
   bool replaces = false;
   std::uint32_t keptMode = 0;
   std::uint32_t keptOwner = 0;
   std::uint32_t keptGroup = 0;
-  std::int64_t size = 0;     // current length, buffered writes included
-  std::unique_ptr<FileBuffer> buffer;
 };
 OpenFile& host(File& file);
 const OpenFile& host(const File& file);

@@ -339,6 +339,7 @@ int adoptAs(detail::OpenFile& f, int fd, const struct stat& st, bool writable, c
   f.writable = writable;
   detail::splitDosPath(r, f.dosPathStart, f.dosPath);
   f.dosPathDrive = r.drive;
+  f.wholeDosPath.clear();
   f.hostPath = hostPath;
   f.size = st.st_size;
   f.buffer = takeBuffer();
@@ -514,11 +515,10 @@ File& File::operator=(File&& other) noexcept {
 }
 
 const std::string& File::dosPath() const {
-  if (!open_.dosPathStart.empty()) {
-    open_.dosPath = detail::joinDosPath(open_.dosPathDrive, open_.dosPathStart, open_.dosPath);
-    open_.dosPathStart.clear();
-  }
-  return open_.dosPath;
+  if (open_.dosPathStart.empty()) return open_.dosPath;
+  if (open_.wholeDosPath.empty())
+    open_.wholeDosPath = detail::joinDosPath(open_.dosPathDrive, open_.dosPathStart, open_.dosPath);
+  return open_.wholeDosPath;
 }
 
 detail::OpenFile& detail::host(File& file) { return file.open_; }

@@ -245,7 +245,8 @@ int resolve(std::string_view dosPath, Resolved& out, bool lenient) {
 void splitDosPath(const Resolved& r, std::string& start, std::string& rest) {
   std::size_t open = 0;
   while (open < r.dosNames.size() && r.dosNames[open].empty()) ++open;
-  start = open == 0 ? std::string() : joinHost(state().drives[static_cast<std::size_t>(r.drive)].root, r.components, open);
+  start =
+      open == 0 ? std::string() : joinHost(state().drives[static_cast<std::size_t>(r.drive)].root, r.components, open);
   rest = open == 0 ? std::string(1, static_cast<char>('A' + r.drive)) + ":\\" : std::string();
   for (std::size_t i = open; i < r.dosNames.size(); ++i) {
     if (i > open) rest += '\\';

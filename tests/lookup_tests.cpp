@@ -30,9 +30,9 @@ constexpr std::string_view kWorkingDos = "C:\\LONGDI~1\\SUB\\DEEPER\\ANOTHE~1\\W
 class DeepWorkingDirectory : public orvex::test::ScratchDrive {
  protected:
   DeepWorkingDirectory()
-      : orvex::test::ScratchDrive({.prefix = "lookup-test",
-                                   .drives = {{'C', "drive"}},
-                                   .workingDirectory = std::string(kWorkingDirectory)}) {}
+      : orvex::test::ScratchDrive(
+            {.prefix = "lookup-test", .drives = {{'C', "drive"}}, .workingDirectory = std::string(kWorkingDirectory)}) {
+  }
 
   void SetUp() override {
     orvex::test::ScratchDrive::SetUp();
@@ -118,8 +118,7 @@ TEST_F(DeepWorkingDirectory, ExistingReadOnlyFileOpensForReadingOnly) {
   EXPECT_FALSE(dos::testing::isWritable(f));
   unsigned char bytes[3] = {};
   EXPECT_EQ(dos::readAt(f, 1, bytes, 3), dos::ok);
-  EXPECT_EQ(std::string(bytes, bytes + 3), "\x01\x08"
-                                           "A");
+  EXPECT_EQ(std::string(bytes, bytes + 3), std::string("\x01\x08", 2) + "A");
   EXPECT_EQ(dos::writeAt(f, 1, bytes, 3), dos::accessDenied);
   EXPECT_EQ(dos::close(f), dos::ok);
 }
@@ -133,8 +132,8 @@ TEST_F(DeepWorkingDirectory, SmallWritesOfAGrowingFileAllLand) {
   };
   std::vector<Piece> pieces;
   for (std::int64_t p = 1; p < 300'000; p += 254) pieces.push_back({p, 254});
-  pieces.push_back({5, 3});            // back into the first block
-  pieces.push_back({400'001, 10});     // past a gap
+  pieces.push_back({5, 3});             // back into the first block
+  pieces.push_back({400'001, 10});      // past a gap
   pieces.push_back({299'990, 20'000});  // over the end of what is written
   dos::File f;
   ASSERT_EQ(dos::createTemporary(f, "BIG.BIN", ""), dos::ok);
