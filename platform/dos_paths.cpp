@@ -33,7 +33,7 @@ std::string dosNameOrSpelling(const std::string& hostDir, const std::string& hos
   return name.empty() ? upperDos(hostNameToCp437(hostName)) : name;
 }
 
-// Appends the DOS names of host components below a drive root, each after a "\\".
+// Appends the DOS names of host components below a drive root, each after a backslash.
 void appendDosNames(std::string& path, const std::string& root, const std::vector<std::string>& parts) {
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (i > 0 || path.back() != '\\') path += '\\';
@@ -159,7 +159,7 @@ int resolve(std::string_view dosPath, Resolved& out, bool lenient) {
   out.parent.reset();
   if (dosPath.empty() || !isSeparator(dosPath[0])) {
     // The current directory's DOS names are looked up only when a DOS form
-    // is shown (fullDosPathOf): a relative path needs none of them.
+    // is shown (splitDosPath, joinDosPath): a relative path needs none of them.
     out.components = d.current;
     out.dosNames.assign(d.current.size(), std::string());
   }
