@@ -272,14 +272,31 @@ void CursesTerminal::show(const Screen& screen) {
 void CursesTerminal::paint() {
   const int rows = std::min(LINES, kRows);
   const int columns = std::min(COLS, kColumns);
+  // Each run of changed cells goes to curses in one call, and a cell like the
+  // one before it reuses its conversion: a full repaint is 2,000 cells.
+  const auto unchanged = [this](std::size_t index) { return paintedValid_ && painted_[index] == last_.cells[index]; };
+  std::array<cchar_t, kColumns> run;
+  Cell converted{};
+  cchar_t glyph = toCurses(converted);
   for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < columns; ++c) {
-      const auto index = static_cast<std::size_t>(r * kColumns + c);
-      const Cell& cell = last_.cells[index];
-      if (paintedValid_ && painted_[index] == cell) continue;
-      const cchar_t glyph = toCurses(cell);
-      mvwadd_wchnstr(stdscr, r, c, &glyph, 1);
-      painted_[index] = cell;
+    const std::size_t rowStart = static_cast<std::size_t>(r) * kColumns;
+    for (int c = 0; c < columns;) {
+      if (unchanged(rowStart + static_cast<std::size_t>(c))) {
+        ++c;
+        continue;
+      }
+      const int first = c;
+      std::size_t length = 0;
+      for (; c < columns && !unchanged(rowStart + static_cast<std::size_t>(c)); ++c) {
+        const std::size_t index = rowStart + static_cast<std::size_t>(c);
+        if (!(last_.cells[index] == converted)) {
+          converted = last_.cells[index];
+          glyph = toCurses(converted);
+        }
+        run[length++] = glyph;
+        painted_[index] = converted;
+      }
+      mvwadd_wchnstr(stdscr, r, first, run.data(), static_cast<int>(length));
     }
   }
   paintedValid_ = true;
