@@ -160,8 +160,8 @@ CursesTerminal::CursesTerminal() : escapeDelayMs_(escapeDelayMs(std::getenv("ESC
   scrollok(stdscr, FALSE);
   idlok(stdscr, FALSE);
   leaveok(stdscr, TRUE);
+  setUpGlyphs();  // first: the colours' blank cell is made of a glyph
   setUpColours();
-  setUpGlyphs();
 
   // What undoes our set-up when there is no time for curses to do it.
   const std::string resetBytes =
@@ -225,6 +225,17 @@ void CursesTerminal::setUpColours() {
     colours_ = Colours::sixteen;
     for (int fg = 0; fg < 16; ++fg)
       for (int bg = 0; bg < 8; ++bg) init_pair(static_cast<short>(1 + fg * 8 + bg), cursesColour(fg), cursesColour(bg));
+    // Every cell names its pair, so pair 0 can be the terminal's own colours:
+    // curses' return to pair 0 after each update then costs one reset and
+    // the default colours instead of those and two more colours. What curses
+    // blanks itself (past the grid, the too-small message) stays grey on
+    // black. Not where the terminal erases in the current colour (bce): there
+    // curses would erase the grid's blanks another way.
+    if (tigetflag(const_cast<char*>("bce")) <= 0) {
+      use_default_colors();
+      const cchar_t blank = toCurses(Cell{});
+      wbkgrnd(stdscr, &blank);
+    }
   } else if (COLOR_PAIRS >= 8 * 8) {
     colours_ = Colours::eight;  // bright foregrounds through bold
     assume_default_colors(COLOR_WHITE, COLOR_BLACK);
