@@ -159,6 +159,8 @@ CursesTerminal::CursesTerminal() : escapeDelayMs_(escapeDelayMs(std::getenv("ESC
   keypad(stdscr, FALSE);
   scrollok(stdscr, FALSE);
   idlok(stdscr, FALSE);
+  // Keys are read here, not by curses: no look for pending input during each update.
+  typeahead(-1);
   leaveok(stdscr, TRUE);
   setUpGlyphs();  // first: the colours' blank cell is made of a glyph
   setUpColours();
