@@ -7,15 +7,13 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <stdexcept>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
