@@ -118,12 +118,12 @@ struct ListingTotals {
 };
 
 // Writes the line of the entry in the transfer area, if it is shown.
-void listEntry(ListerState& state, const std::string& path, ListingTotals& totals) {
+void listEntry(ListerState& state, ListingTotals& totals) {
   const dos::TransferArea& area = state.transferArea;
   const std::string name = area.name();
   const bool directory = (area.attribute() & dos::attrDirectory) != 0;
   ContainerSummary summary;
-  if (!directory) summary = readContainerSummary(state, path + name);
+  if (!directory) summary = readFoundSummary(state);
   if (!directory && state.containerOnly != 0 && !summary.isContainer) return;
 
   std::string line;
@@ -157,6 +157,12 @@ ContainerSummary readContainerSummary(const ListerState& state, std::string_view
   const int readResult = dos::readAt(file, 1, bytes.data(), bytes.size());
   dos::check(dos::close(file), fullName);
   if (readResult != dos::ok) return {};
+  return summaryFromHeader(bytes.data(), state.typeNames);
+}
+
+ContainerSummary readFoundSummary(const ListerState& state) {
+  std::array<unsigned char, kSummaryBytes> bytes{};
+  if (dos::readFound(state.transferArea, bytes.data(), bytes.size()) != dos::ok) return {};
   return summaryFromHeader(bytes.data(), state.typeNames);
 }
 
@@ -281,7 +287,7 @@ void listDirectory(ListerState& state, std::string& path, const std::string& pat
 
   ListingTotals totals;
   while (result == dos::ok) {
-    listEntry(state, path, totals);
+    listEntry(state, totals);
     const std::uint32_t size = state.transferArea.size();
     result = dos::findNext(state.transferArea);
     ++totals.entriesFound;
