@@ -261,6 +261,9 @@ int readFound(const TransferArea& handle, unsigned char* data, std::size_t n) {
   // look, the open does not wait for a writer and the read fails.
   const int fd = openFound(*s, s->names->hostName(c.index));
   if (fd < 0) return detail::errorFromErrno(errno);
+  // The read stops at the size the search saw, as a read of an opened file does.
+  const std::uint32_t seenSize = handle.size();
+  const bool sizeKnown = seenSize != 0xFFFFFFFFu;
   std::size_t got = 0;
   while (got < n) {
     const ssize_t r = pread(fd, data + got, n - got, static_cast<off_t>(got));
@@ -272,6 +275,7 @@ int readFound(const TransferArea& handle, unsigned char* data, std::size_t n) {
     }
     if (r == 0) break;
     got += static_cast<std::size_t>(r);
+    if (sizeKnown && got >= seenSize) break;
   }
   ::close(fd);
   std::memset(data + got, 0, n - got);
