@@ -117,8 +117,8 @@ void appendEntryTime(std::string& out, std::uint16_t time) {
 
 void appendEntryPcHalf(std::string& out, std::string_view name, std::uint32_t size, bool directory, std::uint16_t date,
                        std::uint16_t time) {
-  LineCursor cursor(out, std::max(name.size(), kNameColumn) + 2 + text::kDirectorySize.size() + kDateWidth + 2 +
-                             kTimeWidth);
+  LineCursor cursor(out,
+                    std::max(name.size(), kNameColumn) + 2 + text::kDirectorySize.size() + kDateWidth + 2 + kTimeWidth);
   cursor.put(name);
   cursor.padTo(kNameColumn);
   cursor.put("  ");
@@ -136,8 +136,8 @@ void appendEntryPcHalf(std::string& out, std::string_view name, std::uint32_t si
 }
 
 void appendDirectoryC64Half(std::string& out, std::string_view name) {
-  LineCursor cursor(out, text::kDirectoryBlocks.size() + std::max(name.size(), kC64NameWidth) + 2 +
-                             text::kDirectoryType.size());
+  LineCursor cursor(
+      out, text::kDirectoryBlocks.size() + std::max(name.size(), kC64NameWidth) + 2 + text::kDirectoryType.size());
   cursor.put(text::kDirectoryBlocks);
   cursor.put(kQuote);
   cursor.put(name);

@@ -126,8 +126,8 @@ struct SearchArea {
   // The time and date words are worked out from the host time when first
   // asked for: a program that never shows them never loads the time zone.
   mutable std::array<unsigned char, 43> bytes{};
-  std::int64_t modified = 0;           // host time of the entry (seconds)
-  mutable bool timePending = false;    // bytes 22 to 25 still to be worked out from `modified`
+  std::int64_t modified = 0;            // host time of the entry (seconds)
+  mutable bool timePending = false;     // bytes 22 to 25 still to be worked out from `modified`
   std::shared_ptr<SearchState> search;  // entries still to come
 };
 SearchArea& searchArea(TransferArea& area);
