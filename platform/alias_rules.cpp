@@ -3,6 +3,8 @@
 #include "platform/alias_rules.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "platform/cp437.h"
 
@@ -12,10 +14,15 @@ namespace {
 
 constexpr std::size_t none = NameIndex::none;
 
-// Characters DOS allows in a name besides letters and digits.
-bool isShortNamePunctuation(unsigned char c) {
-  return std::string_view("!#$%&'()-@^_`{}~").find(static_cast<char>(c)) != std::string_view::npos;
-}
+// The bytes an 8.3 name may hold besides its dot: letters, digits and the
+// punctuation DOS allows. A table: every name of a directory is checked.
+constexpr std::array<bool, 256> shortNameBytes = [] {
+  std::array<bool, 256> allowed{};
+  for (int c = 'A'; c <= 'Z'; ++c) allowed[static_cast<std::size_t>(c)] = allowed[static_cast<std::size_t>(c - 'A' + 'a')] = true;
+  for (int c = '0'; c <= '9'; ++c) allowed[static_cast<std::size_t>(c)] = true;
+  for (const char c : std::string_view("!#$%&'()-@^_`{}~")) allowed[static_cast<unsigned char>(c)] = true;
+  return allowed;
+}();
 
 // Characters DOS does not allow in a name at all.
 bool isForbidden(unsigned char c) {
@@ -67,10 +74,56 @@ std::string aliasCandidate(const std::string& base, const std::string& ext, unsi
   return candidate;
 }
 
-std::uint64_t hashOf(std::string_view key) {
-  std::uint64_t h = 14695981039346656037ull;  // FNV-1a: the keys are short
-  for (const char c : key) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-  return h ^ (h >> 29);
+std::uint64_t load64(const char* p) {
+  std::uint64_t w = 0;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+std::uint64_t load32(const char* p) {
+  std::uint32_t w = 0;
+  std::memcpy(&w, p, 4);
+  return w;
+}
+
+std::uint64_t mix(std::uint64_t h, std::uint64_t w) {
+  h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+  return h ^ (h >> 32);
+}
+
+// The hash the index keeps of a key: whole words at a time, the keys being
+// names; the tail read as overlapping words, or bytes below four.
+std::uint32_t hashOf(std::string_view key) {
+  const char* p = key.data();
+  std::size_t n = key.size();
+  std::uint64_t h = 0xCBF29CE484222325ull ^ n;
+  for (; n > 8; n -= 8, p += 8) h = mix(h, load64(p));
+  if (n >= 4) {
+    h = mix(h, load32(p) | load32(p + n - 4) << 32);
+  } else if (n > 0) {
+    const auto byte = [&](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])); };
+    h = mix(h, byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16);
+  }
+  h *= 0xFF51AFD7ED558CCDull;
+  return static_cast<std::uint32_t>(h ^ (h >> 29) ^ (h >> 32));
+}
+
+// A slot of the index: the position + 1 in its low half (0: free), the key's hash in its high half.
+constexpr std::uint64_t positionBits = 0xFFFFFFFFull;
+std::size_t positionIn(std::uint64_t slot) { return static_cast<std::size_t>(slot & positionBits) - 1; }
+std::uint64_t slotFor(std::size_t position, std::uint32_t hash) {
+  return static_cast<std::uint64_t>(hash) << 32 | static_cast<std::uint64_t>(position + 1);
+}
+
+// The slot holding a key equal to `key`, or the free slot where it would go.
+std::size_t locate(const NameIndex& index, const std::vector<std::string>& keys, std::string_view key,
+                   std::uint32_t hash) {
+  const std::size_t mask = index.slots.size() - 1;
+  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    const std::uint64_t entry = index.slots[slot];
+    if (entry == 0) return slot;
+    if (entry >> 32 == hash && keys[positionIn(entry)] == key) return slot;
+  }
 }
 
 void retire(NameTable& table, const std::string& dosName, bool alias) {
@@ -115,6 +168,38 @@ std::vector<unsigned char> caseClashes(const std::vector<std::string>& names, st
   return clash;
 }
 
+// True when a name of the table other than an own name upper-cased is this
+// 8.3 name in another case: a name held as its own name is found by its DOS
+// name, so only the aliased ones are looked at.
+bool hasCaseTwin(const NameTable& table, std::string_view upper) {
+  for (std::size_t i = 0; i < table.hostNames.size(); ++i) {
+    const std::string& name = table.hostNames[i];
+    if (table.aliased[i] == 0 || name.size() != upper.size()) continue;
+    if (std::equal(name.begin(), name.end(), upper.begin(), [](char a, char b) {
+          return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
+        }))
+      return true;
+  }
+  return false;
+}
+
+// The alias a name new to the run gets: the lowest number of its family not
+// handed out, held (`index` over `dosNames`) or retired.
+std::string newAlias(NameTable& table, const NameIndex& index, const std::vector<std::string>& dosNames,
+                     std::string_view hostName) {
+  std::string base, ext;
+  aliasBasis(hostName, base, ext);
+  unsigned long& number = table.nextNumber[base.substr(0, 6) + "." + ext];
+  if (number == 0) number = 1;
+  std::string candidate;
+  for (;; ++number) {
+    candidate = aliasCandidate(base, ext, number);
+    if (index.find(dosNames, candidate) == none && !table.retired.contains(candidate)) break;
+  }
+  ++number;
+  return candidate;
+}
+
 }  // namespace
 
 unsigned char upperByte(unsigned char c) {
@@ -139,18 +224,20 @@ std::string upperDos(std::string_view text) {
 }
 
 bool isValidShortName(std::string_view name) {
-  const std::size_t dot = name.find('.');
-  const std::string_view base = name.substr(0, dot);
-  const std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
-  if (base.empty() || base.size() > 8) return false;
-  if (dot != std::string_view::npos && (ext.empty() || ext.size() > 3)) return false;
-  auto allowed = [](std::string_view part) {
-    return std::all_of(part.begin(), part.end(), [](char ch) {
-      const auto c = static_cast<unsigned char>(ch);
-      return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || isShortNamePunctuation(c);
-    });
-  };
-  return allowed(base) && allowed(ext);
+  if (name.empty() || name.size() > 12) return false;
+  std::size_t dot = std::string_view::npos;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (c == '.') {
+      if (dot != std::string_view::npos) return false;
+      dot = i;
+    } else if (!shortNameBytes[c]) {
+      return false;
+    }
+  }
+  if (dot == std::string_view::npos) return name.size() <= 8;
+  const std::size_t ext = name.size() - dot - 1;
+  return dot > 0 && dot <= 8 && ext > 0 && ext <= 3;
 }
 
 std::string hostNameToCp437(std::string_view hostName) { return cp437::fromUtf8(hostName, '_'); }
@@ -164,35 +251,44 @@ void NameIndex::reserve(std::size_t keys) {
 
 std::size_t NameIndex::find(const std::vector<std::string>& keys, std::string_view key) const {
   if (slots.empty()) return none;
-  const std::size_t mask = slots.size() - 1;
-  for (std::size_t slot = hashOf(key) & mask;; slot = (slot + 1) & mask) {
-    const std::uint32_t entry = slots[slot];
-    if (entry == 0) return none;
-    if (keys[entry - 1] == key) return entry - 1;
-  }
+  const std::uint64_t entry = slots[locate(*this, keys, key, hashOf(key))];
+  return entry == 0 ? none : positionIn(entry);
 }
 
 std::size_t NameIndex::insert(const std::vector<std::string>& keys, std::size_t position) {
   if ((count + 1) * 2 > slots.size()) {
     // Kept at most half full, so that probes stay short and always end.
-    std::vector<std::uint32_t> held;
+    std::vector<std::uint64_t> held;
     held.reserve(count);
-    for (const std::uint32_t entry : slots)
+    for (const std::uint64_t entry : slots)
       if (entry != 0) held.push_back(entry);
     reserve(count + 1);
-    for (const std::uint32_t entry : held) insert(keys, entry - 1);
-  }
-  const std::size_t mask = slots.size() - 1;
-  const std::string& key = keys[position];
-  for (std::size_t slot = hashOf(key) & mask;; slot = (slot + 1) & mask) {
-    const std::uint32_t entry = slots[slot];
-    if (entry == 0) {
-      slots[slot] = static_cast<std::uint32_t>(position + 1);
-      ++count;
-      return none;
+    const std::size_t mask = slots.size() - 1;
+    for (const std::uint64_t entry : held) {
+      std::size_t slot = (entry >> 32) & mask;
+      while (slots[slot] != 0) slot = (slot + 1) & mask;
+      slots[slot] = entry;
     }
-    if (keys[entry - 1] == key) return entry - 1;
+    count = held.size();
   }
+  const std::uint32_t hash = hashOf(keys[position]);
+  std::uint64_t& entry = slots[locate(*this, keys, keys[position], hash)];
+  if (entry != 0) return positionIn(entry);
+  entry = slotFor(position, hash);
+  ++count;
+  return none;
+}
+
+void NameIndex::insertFirst(const std::vector<std::string>& keys, std::size_t position) {
+  const std::size_t held = insert(keys, position);
+  if (held == none || held < position) return;
+  std::uint64_t& entry = slots[locate(*this, keys, keys[position], hashOf(keys[position]))];
+  entry = slotFor(position, static_cast<std::uint32_t>(entry >> 32));
+}
+
+void NameIndex::shiftFrom(std::size_t position) {
+  for (std::uint64_t& entry : slots)
+    if (entry != 0 && positionIn(entry) >= position) ++entry;
 }
 
 void assignNames(NameTable& table, std::vector<std::string> names) {
@@ -228,28 +324,16 @@ void assignNames(NameTable& table, std::vector<std::string> names) {
   std::vector<std::string> upper;
   const std::vector<unsigned char> clash = caseClashes(names, upper);
   for (std::size_t i = 0; i < count; ++i) {
-    if (held[i] != 0 || upper[i].empty() || clash[i] != 0) continue;
-    if (index.find(dosNames, upper[i]) != none || retiredAlias(table, upper[i])) continue;
+    if (held[i] != 0 || upper[i].empty() || clash[i] != 0 || retiredAlias(table, upper[i])) continue;
     dosNames[i] = std::move(upper[i]);
-    aliased[i] = 0;
-    index.insert(dosNames, i);
+    if (index.insert(dosNames, i) == none) aliased[i] = 0;
   }
 
   // Aliases in byte order, each the lowest number of its family that is free:
   // numbers go on per prefix, so a tenth alias gets ~10 with a shorter prefix.
-  std::string base, ext;
   for (std::size_t i = 0; i < count; ++i) {
     if (held[i] != 0 || aliased[i] == 0) continue;
-    aliasBasis(names[i], base, ext);
-    unsigned long& number = table.nextNumber[base.substr(0, 6) + "." + ext];
-    if (number == 0) number = 1;
-    std::string candidate;
-    for (;; ++number) {
-      candidate = aliasCandidate(base, ext, number);
-      if (index.find(dosNames, candidate) == none && !table.retired.contains(candidate)) break;
-    }
-    ++number;
-    dosNames[i] = std::move(candidate);
+    dosNames[i] = newAlias(table, index, dosNames, names[i]);
     index.insert(dosNames, i);
   }
 
@@ -259,6 +343,31 @@ void assignNames(NameTable& table, std::vector<std::string> names) {
   table.gone.assign(count, 0);
   table.byDosName = std::move(index);
   table.read = true;
+}
+
+bool canAddName(const NameTable& table) {
+  return table.read && std::find(table.gone.begin(), table.gone.end(), 1) == table.gone.end();
+}
+
+std::size_t addName(NameTable& table, std::string hostName) {
+  const auto at = std::lower_bound(table.hostNames.begin(), table.hostNames.end(), hostName);
+  const auto i = static_cast<std::size_t>(at - table.hostNames.begin());
+  std::string dosName;
+  bool own = false;
+  if (isValidShortName(hostName)) {
+    dosName = asciiUpper(hostName);
+    own = !hasCaseTwin(table, dosName) && table.byDosName.find(table.dosNames, dosName) == none &&
+          !retiredAlias(table, dosName);
+  }
+  if (!own) dosName = newAlias(table, table.byDosName, table.dosNames, hostName);
+  const auto offset = static_cast<std::ptrdiff_t>(i);
+  table.hostNames.insert(at, std::move(hostName));
+  table.dosNames.insert(table.dosNames.begin() + offset, std::move(dosName));
+  table.aliased.insert(table.aliased.begin() + offset, own ? 0 : 1);
+  table.gone.insert(table.gone.begin() + offset, 0);
+  table.byDosName.shiftFrom(i);
+  table.byDosName.insert(table.dosNames, i);
+  return i;
 }
 
 void removeName(NameTable& table, std::size_t index) {
