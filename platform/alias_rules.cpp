@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstring>
 
 #include "platform/cp437.h"
@@ -33,10 +34,11 @@ bool isForbidden(unsigned char c) {
 // CP437 letters kept in an alias; other non-ASCII characters become '_'.
 bool isCp437Letter(unsigned char c) { return (c >= 0x80 && c <= 0xA5) || c == 0xE1; }
 
+char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 std::string asciiUpper(std::string_view s) {
   std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (char& c : out) c = asciiUpper(c);
   return out;
 }
 
@@ -44,7 +46,7 @@ std::string asciiUpper(std::string_view s) {
 // no leading dots, the extension after the last dot, forbidden characters as '_'.
 void aliasBasis(std::string_view hostName, std::string& base, std::string& ext) {
   std::string s;
-  for (const char ch : cp437::fromUtf8(hostName, '_')) {
+  for (const char ch : hostNameToCp437(hostName)) {
     auto c = static_cast<unsigned char>(ch);
     if (c == ' ') continue;
     if (c >= 0x80 && !isCp437Letter(c)) c = '_';
@@ -67,10 +69,13 @@ void aliasBasis(std::string_view hostName, std::string& base, std::string& ext) 
 
 // Alias number n of a basis: the prefix shortened so that "~n" fits in 8.
 std::string aliasCandidate(const std::string& base, const std::string& ext, unsigned long number) {
-  const std::string digits = std::to_string(number);
-  const std::size_t room = digits.size() < 7 ? 7 - digits.size() : 0;
-  std::string candidate = base.substr(0, std::min(room, base.size())) + "~" + digits;
-  if (!ext.empty()) candidate += "." + ext;
+  char digits[24];
+  const auto length = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, number).ptr - digits);
+  const std::size_t room = length < 7 ? 7 - length : 0;
+  std::string candidate;
+  candidate.reserve(12);
+  candidate.append(base, 0, std::min(room, base.size())).append(1, '~').append(digits, length);
+  if (!ext.empty()) candidate.append(1, '.').append(ext);
   return candidate;
 }
 
@@ -115,6 +120,10 @@ std::uint64_t slotFor(std::size_t position, std::uint32_t hash) {
   return static_cast<std::uint64_t>(hash) << 32 | static_cast<std::uint64_t>(position + 1);
 }
 
+// Inserts keys[position], whose hash is `hash`, as NameIndex::insert does.
+std::size_t insertHashed(NameIndex& index, const std::vector<std::string>& keys, std::size_t position,
+                         std::uint32_t hash);
+
 // The slot holding a key equal to `key`, or the free slot where it would go.
 std::size_t locate(const NameIndex& index, const std::vector<std::string>& keys, std::string_view key,
                    std::uint32_t hash) {
@@ -139,17 +148,28 @@ bool retiredAlias(const NameTable& table, const std::string& name) {
 // The valid 8.3 names among `names` that share their upper case with another
 // name there (case keeps length and characters, so only valid names can, and
 // only where one of the two has lower-case letters). `upper` gets the upper
-// case of every valid name, "" for the others.
-std::vector<unsigned char> caseClashes(const std::vector<std::string>& names, std::vector<std::string>& upper) {
+// case of every valid name, "" for the others, and `hashes` the index's hash
+// of each upper case that was hashed (0 for the others).
+std::vector<unsigned char> caseClashes(const std::vector<std::string>& names, std::vector<std::string>& upper,
+                                       std::vector<std::uint32_t>& hashes) {
   const std::size_t count = names.size();
   upper.assign(count, std::string());
+  hashes.assign(count, 0);
   std::vector<unsigned char> clash(count, 0);
   std::vector<unsigned char> lower(count, 0);
   std::size_t lowered = 0;
   for (std::size_t i = 0; i < count; ++i) {
     if (!isValidShortName(names[i])) continue;
-    upper[i] = asciiUpper(names[i]);
-    if (upper[i] != names[i]) {
+    std::string& u = upper[i];
+    u = names[i];
+    bool changed = false;
+    for (char& c : u) {
+      const char up = asciiUpper(c);
+      changed = changed || up != c;
+      c = up;
+    }
+    hashes[i] = hashOf(u);
+    if (changed) {
       lower[i] = 1;
       ++lowered;
     }
@@ -159,11 +179,13 @@ std::vector<unsigned char> caseClashes(const std::vector<std::string>& names, st
   sameUpper.reserve(lowered);
   for (std::size_t i = 0; i < count; ++i) {
     if (lower[i] == 0) continue;
-    if (const std::size_t other = sameUpper.insert(upper, i); other != none) clash[other] = clash[i] = 1;
+    if (const std::size_t other = insertHashed(sameUpper, upper, i, hashes[i]); other != none)
+      clash[other] = clash[i] = 1;
   }
   for (std::size_t i = 0; i < count; ++i) {
     if (lower[i] != 0 || upper[i].empty()) continue;
-    if (const std::size_t other = sameUpper.find(upper, upper[i]); other != none) clash[other] = clash[i] = 1;
+    const std::uint64_t entry = sameUpper.slots[locate(sameUpper, upper, upper[i], hashes[i])];
+    if (entry != 0) clash[positionIn(entry)] = clash[i] = 1;
   }
   return clash;
 }
@@ -240,7 +262,12 @@ bool isValidShortName(std::string_view name) {
   return dot > 0 && dot <= 8 && ext > 0 && ext <= 3;
 }
 
-std::string hostNameToCp437(std::string_view hostName) { return cp437::fromUtf8(hostName, '_'); }
+std::string hostNameToCp437(std::string_view hostName) {
+  // Most names are ASCII, which CP437 spells alike.
+  if (std::all_of(hostName.begin(), hostName.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return std::string(hostName);
+  return cp437::fromUtf8(hostName, '_');
+}
 
 void NameIndex::reserve(std::size_t keys) {
   std::size_t size = 16;
@@ -256,13 +283,22 @@ std::size_t NameIndex::find(const std::vector<std::string>& keys, std::string_vi
 }
 
 std::size_t NameIndex::insert(const std::vector<std::string>& keys, std::size_t position) {
+  return insertHashed(*this, keys, position, hashOf(keys[position]));
+}
+
+namespace {
+
+std::size_t insertHashed(NameIndex& index, const std::vector<std::string>& keys, std::size_t position,
+                         std::uint32_t hash) {
+  std::vector<std::uint64_t>& slots = index.slots;
+  std::size_t& count = index.count;
   if ((count + 1) * 2 > slots.size()) {
     // Kept at most half full, so that probes stay short and always end.
     std::vector<std::uint64_t> held;
     held.reserve(count);
     for (const std::uint64_t entry : slots)
       if (entry != 0) held.push_back(entry);
-    reserve(count + 1);
+    index.reserve(count + 1);
     const std::size_t mask = slots.size() - 1;
     for (const std::uint64_t entry : held) {
       std::size_t slot = (entry >> 32) & mask;
@@ -271,13 +307,14 @@ std::size_t NameIndex::insert(const std::vector<std::string>& keys, std::size_t 
     }
     count = held.size();
   }
-  const std::uint32_t hash = hashOf(keys[position]);
-  std::uint64_t& entry = slots[locate(*this, keys, keys[position], hash)];
+  std::uint64_t& entry = slots[locate(index, keys, keys[position], hash)];
   if (entry != 0) return positionIn(entry);
   entry = slotFor(position, hash);
   ++count;
   return none;
 }
+
+}  // namespace
 
 void NameIndex::insertFirst(const std::vector<std::string>& keys, std::size_t position) {
   const std::size_t held = insert(keys, position);
@@ -322,11 +359,12 @@ void assignNames(NameTable& table, std::vector<std::string> names) {
   // it case-insensitively, or the run gave it to another name before. Own
   // names go first, so that no alias takes a real name's place.
   std::vector<std::string> upper;
-  const std::vector<unsigned char> clash = caseClashes(names, upper);
+  std::vector<std::uint32_t> hashes;
+  const std::vector<unsigned char> clash = caseClashes(names, upper, hashes);
   for (std::size_t i = 0; i < count; ++i) {
     if (held[i] != 0 || upper[i].empty() || clash[i] != 0 || retiredAlias(table, upper[i])) continue;
     dosNames[i] = std::move(upper[i]);
-    if (index.insert(dosNames, i) == none) aliased[i] = 0;
+    if (insertHashed(index, dosNames, i, hashes[i]) == none) aliased[i] = 0;
   }
 
   // Aliases in byte order, each the lowest number of its family that is free:
