@@ -190,6 +190,38 @@ std::vector<unsigned char> caseClashes(const std::vector<std::string>& names, st
   return clash;
 }
 
+// The common case at a read: no new valid 8.3 name has a case twin, and none
+// is a DOS name held or an alias retired. Then each is its own DOS name, and
+// one pass over one index (holding the held names) shows it. False when any
+// stands in the way: then `index`, `dosNames` and `aliased` are as they came.
+bool ownNamesAtOnce(const NameTable& table, const std::vector<std::string>& names,
+                    const std::vector<unsigned char>& held, std::vector<std::string>& dosNames,
+                    std::vector<unsigned char>& aliased, NameIndex& index) {
+  const std::size_t count = names.size();
+  // A held name with an alias is not found by its upper case.
+  for (std::size_t i = 0; i < count; ++i)
+    if (held[i] != 0 && aliased[i] != 0 && isValidShortName(names[i])) return false;
+  std::size_t i = 0;
+  for (; i < count; ++i) {
+    if (held[i] != 0 || !isValidShortName(names[i])) continue;
+    std::string& upper = dosNames[i];
+    upper.assign(names[i]);
+    for (char& c : upper) c = asciiUpper(c);
+    if (retiredAlias(table, upper) || index.insert(dosNames, i) != none) break;
+    aliased[i] = 0;
+  }
+  if (i == count) return true;
+  for (std::size_t j = 0; j < count; ++j) {
+    if (held[j] != 0) continue;
+    dosNames[j].clear();
+    aliased[j] = 1;
+  }
+  index.reserve(count);
+  for (std::size_t j = 0; j < count; ++j)
+    if (held[j] != 0) index.insert(dosNames, j);
+  return false;
+}
+
 // True when a name of the table other than an own name upper-cased is this
 // 8.3 name in another case: a name held as its own name is found by its DOS
 // name, so only the aliased ones are looked at.
@@ -358,13 +390,15 @@ void assignNames(NameTable& table, std::vector<std::string> names) {
   // A new valid 8.3 name is its own DOS name unless another name there shares
   // it case-insensitively, or the run gave it to another name before. Own
   // names go first, so that no alias takes a real name's place.
-  std::vector<std::string> upper;
-  std::vector<std::uint32_t> hashes;
-  const std::vector<unsigned char> clash = caseClashes(names, upper, hashes);
-  for (std::size_t i = 0; i < count; ++i) {
-    if (held[i] != 0 || upper[i].empty() || clash[i] != 0 || retiredAlias(table, upper[i])) continue;
-    dosNames[i] = std::move(upper[i]);
-    if (insertHashed(index, dosNames, i, hashes[i]) == none) aliased[i] = 0;
+  if (!ownNamesAtOnce(table, names, held, dosNames, aliased, index)) {
+    std::vector<std::string> upper;
+    std::vector<std::uint32_t> hashes;
+    const std::vector<unsigned char> clash = caseClashes(names, upper, hashes);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (held[i] != 0 || upper[i].empty() || clash[i] != 0 || retiredAlias(table, upper[i])) continue;
+      dosNames[i] = std::move(upper[i]);
+      if (insertHashed(index, dosNames, i, hashes[i]) == none) aliased[i] = 0;
+    }
   }
 
   // Aliases in byte order, each the lowest number of its family that is free:

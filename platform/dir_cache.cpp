@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <ctime>
 #include <unordered_map>
 
@@ -112,9 +114,13 @@ void addEntry(DirectoryNames& names, const std::string& hostName, unsigned char 
 // A name's first eight bytes as a number that sorts as they do (zeros past a
 // shorter name, which holds no zero byte).
 std::uint64_t sortKey(std::string_view name) {
+  if (name.size() >= 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, name.data(), 8);
+    return std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
+  }
   std::uint64_t key = 0;
-  for (std::size_t i = 0; i < 8; ++i)
-    key = key << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0U);
+  for (std::size_t i = 0; i < 8; ++i) key = key << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0U);
   return key;
 }
 
@@ -124,29 +130,37 @@ bool readEntries(const std::string& hostDir, ReadNames& read) {
   // The names go into one buffer first and are sorted as views of it, by
   // their first eight bytes as a number and by the rest where those are equal.
   struct View {
-    std::uint64_t key;
     std::size_t offset;
     std::size_t length;
     unsigned char type;
   };
+  struct Key {
+    std::uint64_t first8;
+    std::size_t view;
+  };
   std::string buffer;
   std::vector<View> views;
+  std::vector<Key> keys;
   while (const dirent* e = readdir(dir)) {
     const std::string_view name(e->d_name);
     if (name == "." || name == "..") continue;
-    views.push_back({sortKey(name), buffer.size(), name.size(), e->d_type});
+    keys.push_back({sortKey(name), views.size()});
+    views.push_back({buffer.size(), name.size(), e->d_type});
     buffer += name;
   }
   closedir(dir);
   const std::string_view all(buffer);
-  std::sort(views.begin(), views.end(), [&](const View& a, const View& b) {
-    if (a.key != b.key) return a.key < b.key;
+  const auto rest = [&](const Key& k) {
     // Equal keys: both names are eight bytes long at least, and equal so far.
-    return all.substr(a.offset + 8, a.length - 8) < all.substr(b.offset + 8, b.length - 8);
-  });
+    const View& v = views[k.view];
+    return all.substr(v.offset + 8, v.length - 8);
+  };
+  std::sort(keys.begin(), keys.end(),
+            [&](const Key& a, const Key& b) { return a.first8 != b.first8 ? a.first8 < b.first8 : rest(a) < rest(b); });
   read.names.reserve(views.size());
   read.types.reserve(views.size());
-  for (const View& v : views) {
+  for (const Key& k : keys) {
+    const View& v = views[k.view];
     read.names.emplace_back(all.substr(v.offset, v.length));
     read.types.push_back(v.type);
   }
