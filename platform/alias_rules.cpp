@@ -34,12 +34,35 @@ bool isForbidden(unsigned char c) {
 // CP437 letters kept in an alias; other non-ASCII characters become '_'.
 bool isCp437Letter(unsigned char c) { return (c >= 0x80 && c <= 0xA5) || c == 0xE1; }
 
-char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char asciiUpper(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return static_cast<char>(b ^ (static_cast<unsigned char>(b - 'a') < 26 ? 0x20 : 0));
+}
 
 std::string asciiUpper(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = asciiUpper(c);
   return out;
+}
+
+// The upper case of a valid 8.3 name into `upper`, and its length; 0 for
+// any other name. One pass: every name of a directory is checked.
+std::size_t shortNameUpper(std::string_view name, char (&upper)[12]) {
+  if (name.empty() || name.size() > 12) return 0;
+  std::size_t dot = std::string_view::npos;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    if (c == '.') {
+      if (dot != std::string_view::npos) return 0;
+      dot = i;
+    } else if (!shortNameBytes[static_cast<unsigned char>(c)]) {
+      return 0;
+    }
+    upper[i] = asciiUpper(c);
+  }
+  if (dot == std::string_view::npos) return name.size() <= 8 ? name.size() : 0;
+  const std::size_t ext = name.size() - dot - 1;
+  return dot > 0 && dot <= 8 && ext > 0 && ext <= 3 ? name.size() : 0;
 }
 
 // Base and extension an alias is made from: CP437, upper case, no spaces,
@@ -203,11 +226,11 @@ bool ownNamesAtOnce(const NameTable& table, const std::vector<std::string>& name
     if (held[i] != 0 && aliased[i] != 0 && isValidShortName(names[i])) return false;
   std::size_t i = 0;
   for (; i < count; ++i) {
-    if (held[i] != 0 || !isValidShortName(names[i])) continue;
-    std::string& upper = dosNames[i];
-    upper.assign(names[i]);
-    for (char& c : upper) c = asciiUpper(c);
-    if (retiredAlias(table, upper) || index.insert(dosNames, i) != none) break;
+    char upper[12];
+    const std::size_t length = held[i] != 0 ? 0 : shortNameUpper(names[i], upper);
+    if (length == 0) continue;
+    dosNames[i].assign(upper, length);
+    if (retiredAlias(table, dosNames[i]) || index.insert(dosNames, i) != none) break;
     aliased[i] = 0;
   }
   if (i == count) return true;
@@ -254,22 +277,24 @@ std::string newAlias(NameTable& table, const NameIndex& index, const std::vector
   return candidate;
 }
 
+// DOS upper case of every CP437 byte: a-z, and the CP437 letters that have a capital.
+constexpr std::array<unsigned char, 256> upperBytes = [] {
+  std::array<unsigned char, 256> upper{};
+  for (std::size_t c = 0; c < 256; ++c) upper[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  upper[0x81] = 0x9A;  // u umlaut
+  upper[0x82] = 0x90;  // e acute
+  upper[0x84] = 0x8E;  // a umlaut
+  upper[0x86] = 0x8F;  // a ring
+  upper[0x87] = 0x80;  // c cedilla
+  upper[0x91] = 0x92;  // ae
+  upper[0x94] = 0x99;  // o umlaut
+  upper[0xA4] = 0xA5;  // n tilde
+  return upper;
+}();
+
 }  // namespace
 
-unsigned char upperByte(unsigned char c) {
-  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 'a' + 'A');
-  switch (c) {
-    case 0x81: return 0x9A;  // u umlaut
-    case 0x82: return 0x90;  // e acute
-    case 0x84: return 0x8E;  // a umlaut
-    case 0x86: return 0x8F;  // a ring
-    case 0x87: return 0x80;  // c cedilla
-    case 0x91: return 0x92;  // ae
-    case 0x94: return 0x99;  // o umlaut
-    case 0xA4: return 0xA5;  // n tilde
-    default: return c;
-  }
-}
+unsigned char upperByte(unsigned char c) { return upperBytes[c]; }
 
 std::string upperDos(std::string_view text) {
   std::string out(text);
@@ -278,20 +303,8 @@ std::string upperDos(std::string_view text) {
 }
 
 bool isValidShortName(std::string_view name) {
-  if (name.empty() || name.size() > 12) return false;
-  std::size_t dot = std::string_view::npos;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const auto c = static_cast<unsigned char>(name[i]);
-    if (c == '.') {
-      if (dot != std::string_view::npos) return false;
-      dot = i;
-    } else if (!shortNameBytes[c]) {
-      return false;
-    }
-  }
-  if (dot == std::string_view::npos) return name.size() <= 8;
-  const std::size_t ext = name.size() - dot - 1;
-  return dot > 0 && dot <= 8 && ext > 0 && ext <= 3;
+  char upper[12];
+  return shortNameUpper(name, upper) != 0;
 }
 
 std::string hostNameToCp437(std::string_view hostName) {
