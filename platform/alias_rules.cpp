@@ -15,14 +15,15 @@ namespace {
 
 constexpr std::size_t none = NameIndex::none;
 
-// The bytes an 8.3 name may hold besides its dot: letters, digits and the
-// punctuation DOS allows. A table: every name of a directory is checked.
-constexpr std::array<bool, 256> shortNameBytes = [] {
-  std::array<bool, 256> allowed{};
-  for (int c = 'A'; c <= 'Z'; ++c) allowed[static_cast<std::size_t>(c)] = allowed[static_cast<std::size_t>(c - 'A' + 'a')] = true;
-  for (int c = '0'; c <= '9'; ++c) allowed[static_cast<std::size_t>(c)] = true;
-  for (const char c : std::string_view("!#$%&'()-@^_`{}~")) allowed[static_cast<unsigned char>(c)] = true;
-  return allowed;
+// The upper case of each byte an 8.3 name may hold (letters, digits, the
+// punctuation DOS allows and the dot), 0 for the others. A table: every name
+// of a directory is checked.
+constexpr std::array<char, 256> shortNameUpperOf = [] {
+  std::array<char, 256> upper{};
+  for (char c = 'A'; c <= 'Z'; ++c) upper[static_cast<unsigned char>(c)] = upper[static_cast<unsigned char>(c - 'A' + 'a')] = c;
+  for (char c = '0'; c <= '9'; ++c) upper[static_cast<unsigned char>(c)] = c;
+  for (const char c : std::string_view("!#$%&'()-@^_`{}~.")) upper[static_cast<unsigned char>(c)] = c;
+  return upper;
 }();
 
 // Characters DOS does not allow in a name at all.
@@ -51,14 +52,13 @@ std::size_t shortNameUpper(std::string_view name, char (&upper)[12]) {
   if (name.empty() || name.size() > 12) return 0;
   std::size_t dot = std::string_view::npos;
   for (std::size_t i = 0; i < name.size(); ++i) {
-    const char c = name[i];
+    const char c = shortNameUpperOf[static_cast<unsigned char>(name[i])];
+    if (c == 0) return 0;
+    upper[i] = c;
     if (c == '.') {
       if (dot != std::string_view::npos) return 0;
       dot = i;
-    } else if (!shortNameBytes[static_cast<unsigned char>(c)]) {
-      return 0;
     }
-    upper[i] = asciiUpper(c);
   }
   if (dot == std::string_view::npos) return name.size() <= 8 ? name.size() : 0;
   const std::size_t ext = name.size() - dot - 1;
