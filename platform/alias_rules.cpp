@@ -20,7 +20,8 @@ constexpr std::size_t none = NameIndex::none;
 // of a directory is checked.
 constexpr std::array<char, 256> shortNameUpperOf = [] {
   std::array<char, 256> upper{};
-  for (char c = 'A'; c <= 'Z'; ++c) upper[static_cast<unsigned char>(c)] = upper[static_cast<unsigned char>(c - 'A' + 'a')] = c;
+  for (char c = 'A'; c <= 'Z'; ++c)
+    upper[static_cast<unsigned char>(c)] = upper[static_cast<unsigned char>(c - 'A' + 'a')] = c;
   for (char c = '0'; c <= '9'; ++c) upper[static_cast<unsigned char>(c)] = c;
   for (const char c : std::string_view("!#$%&'()-@^_`{}~.")) upper[static_cast<unsigned char>(c)] = c;
   return upper;
@@ -252,9 +253,8 @@ bool hasCaseTwin(const NameTable& table, std::string_view upper) {
   for (std::size_t i = 0; i < table.hostNames.size(); ++i) {
     const std::string& name = table.hostNames[i];
     if (table.aliased[i] == 0 || name.size() != upper.size()) continue;
-    if (std::equal(name.begin(), name.end(), upper.begin(), [](char a, char b) {
-          return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
-        }))
+    if (std::equal(name.begin(), name.end(), upper.begin(),
+                   [](char a, char b) { return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b; }))
       return true;
   }
   return false;
