@@ -253,8 +253,7 @@ bool hasCaseTwin(const NameTable& table, std::string_view upper) {
   for (std::size_t i = 0; i < table.hostNames.size(); ++i) {
     const std::string& name = table.hostNames[i];
     if (table.aliased[i] == 0 || name.size() != upper.size()) continue;
-    if (std::equal(name.begin(), name.end(), upper.begin(),
-                   [](char a, char b) { return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b; }))
+    if (std::equal(name.begin(), name.end(), upper.begin(), [](char a, char b) { return asciiUpper(a) == b; }))
       return true;
   }
   return false;
