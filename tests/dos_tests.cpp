@@ -1,5 +1,6 @@
 // The DOS file, drive and command-line services on a scratch directory tree
 // mounted as drives C: and D:.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -342,6 +343,35 @@ TEST(AliasRules, ACaseTwinOfAliasedNamesGetsAnAlias) {
   dos::detail::assignNames(table, {"GAME.PRG", "game.prg"});
   dos::detail::assignNames(table, {"GAME.PRG", "Game.prg", "game.prg"});
   EXPECT_EQ(table.dosNames, (std::vector<std::string>{"GAME~1.PRG", "GAME~3.PRG", "GAME~2.PRG"}));
+}
+
+// The program's own creates, followed in place in the directory cache: every
+// DOS name finds its entry, and every long name the first entry it names.
+TEST_F(DosTest, OwnCreatesFollowedInPlaceAreFoundByEveryName) {
+  namespace d = dos::detail;
+  const std::string dir = c();
+  for (const char* name : {"Long Game B.prg", "long game b.PRG", "GAME.PRG", "readme"}) put(dir + "/" + name, "x");
+  const auto first = d::directoryNames(dir);
+  ASSERT_NE(first, nullptr);
+  for (const char* name :
+       {"Long Game A.prg", "LONG GAME B.PRG", "game.prg", "Long Game C.prg", "caf\xC3\xA9 au lait"}) {
+    put(dir + "/" + name, "y");
+    d::noteCreated(dir, name, DT_REG);
+  }
+  const auto names = d::directoryNames(dir);
+  ASSERT_EQ(names->size(), 9U);
+  EXPECT_EQ(first->size(), 4U);  // a holder keeps what it holds
+  for (std::size_t i = 0; i < names->size(); ++i) {
+    SCOPED_TRACE(names->hostName(i));
+    EXPECT_EQ(d::dosNameIndex(*names, names->dosName(i)), i);
+    const std::string longName = d::upperDos(d::hostNameToCp437(names->hostName(i)));
+    std::size_t expected = d::NameIndex::none;
+    for (std::size_t j = 0; j < names->size() && expected == d::NameIndex::none; ++j)
+      if (names->table.aliased[j] != 0 ? d::upperDos(d::hostNameToCp437(names->hostName(j))) == longName
+                                       : names->dosName(j) == longName)
+        expected = j;
+    EXPECT_EQ(d::longNameIndex(*names, longName), expected);
+  }
 }
 
 TEST_F(DosTest, AliasesHoldForTheRunWhateverChangesBesideThem) {
