@@ -306,12 +306,7 @@ bool isValidShortName(std::string_view name) {
   return shortNameUpper(name, upper) != 0;
 }
 
-std::string hostNameToCp437(std::string_view hostName) {
-  // Most names are ASCII, which CP437 spells alike.
-  if (std::all_of(hostName.begin(), hostName.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-    return std::string(hostName);
-  return cp437::fromUtf8(hostName, '_');
-}
+std::string hostNameToCp437(std::string_view hostName) { return cp437::fromUtf8(hostName, '_'); }
 
 void NameIndex::reserve(std::size_t keys) {
   std::size_t size = 16;

@@ -448,6 +448,67 @@ TEST_F(DosTest, OwnDeletionsReadTheDirectoryNoMore) {
   EXPECT_EQ(after.front(), "LONG~201.PRG");  // new to the run: after the 200 handed out
 }
 
+// A directory the program fills file by file, each new name a lookup that
+// finds nothing: read a few times in all, not once per file, and what was made
+// or deleted elsewhere in between, within the same tick of the directory's
+// times, is seen by the next lookup all the same.
+TEST_F(DosTest, FilesWrittenOneByOneReadTheDirectoryAFewTimesAndMissNothingMadeElsewhere) {
+  const auto write = [](const std::string& dosPath, std::string_view bytes) {
+    dos::File f;
+    ASSERT_EQ(dos::createTemporary(f, dosPath, ""), dos::ok) << dosPath;
+    ASSERT_EQ(dos::writeAt(f, 1, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()), dos::ok);
+    ASSERT_EQ(dos::commitTemporary(f), dos::ok) << dosPath;
+  };
+  put(c() + "/out/Long Game A.ovx", "a");
+  ASSERT_EQ(search("C:\\OUT\\*.*", 0), std::vector<std::string>{"LONGGA~1.OVX"});
+  const std::uint64_t before = dos::detail::directoryReads();
+  for (int i = 0; i < 60; ++i) write("C:\\OUT\\F" + std::to_string(i) + ".OVX", "own");
+  EXPECT_LE(dos::detail::directoryReads() - before, 3u);
+
+  // Made elsewhere right after the program's own file: the DOS name the
+  // program writes next leads to it, and no second file appears beside it.
+  write("C:\\OUT\\G1.OVX", "own");
+  put(c() + "/out/g2.ovx", "elsewhere");
+  write("C:\\OUT\\G2.OVX", "own again");
+  EXPECT_EQ(slurp(c() + "/out/g2.ovx"), "own again");
+  EXPECT_FALSE(fs::exists(c() + "/out/G2.OVX"));
+
+  // A long name made elsewhere takes the next number of its family, one
+  // deleted elsewhere leaves its DOS name free, and the program's own files
+  // keep theirs.
+  write("C:\\OUT\\G3.OVX", "own");
+  put(c() + "/out/Long Game B.ovx", "b");
+  fs::remove(c() + "/out/F0.OVX");
+  write("C:\\OUT\\G4.OVX", "own");
+  EXPECT_EQ(search("C:\\OUT\\LONG*.*", 0), (std::vector<std::string>{"LONGGA~1.OVX", "LONGGA~2.OVX"}));
+  std::string host;
+  ASSERT_EQ(dos::dosToHostPath("C:\\OUT\\LONGGA~2.OVX", host), dos::ok);
+  EXPECT_EQ(host, c() + "/out/Long Game B.ovx");
+  EXPECT_TRUE(search("C:\\OUT\\F0.OVX", 0).empty());
+  dos::File f;
+  EXPECT_EQ(dos::open(f, "C:\\OUT\\F0.OVX", dos::OpenMode::readOnly), dos::fileNotFound);
+  EXPECT_EQ(search("C:\\OUT\\G?.OVX", 0), (std::vector<std::string>{"G1.OVX", "G3.OVX", "G4.OVX", "G2.OVX"}));
+}
+
+// The same, with the directory renamed away and another made in its place
+// between two of the program's files: the next file goes into the new one,
+// whose names are its own.
+TEST_F(DosTest, FilesWrittenOneByOneFollowTheDirectoryThatHasThePath) {
+  const auto write = [](const std::string& dosPath) {
+    dos::File f;
+    ASSERT_EQ(dos::createTemporary(f, dosPath, ""), dos::ok) << dosPath;
+    ASSERT_EQ(dos::commitTemporary(f), dos::ok) << dosPath;
+  };
+  fs::create_directories(c() + "/out");
+  for (int i = 0; i < 5; ++i) write("C:\\OUT\\F" + std::to_string(i) + ".OVX");
+  fs::rename(c() + "/out", c() + "/old");
+  put(c() + "/out/f5.ovx", "elsewhere");
+  write("C:\\OUT\\F5.OVX");
+  EXPECT_EQ(hostNames(c() + "/out"), std::vector<std::string>{"f5.ovx"});
+  EXPECT_EQ(slurp(c() + "/out/f5.ovx"), "");
+  EXPECT_EQ(hostNames(c() + "/old").size(), 5u);
+}
+
 // Operations on a file the program listed: they touch the file the search
 // handed out, or nothing.
 TEST_F(DosTest, ListedFilesOnlyAreChangedOrDeleted) {
@@ -841,6 +902,24 @@ TEST_F(DosTest, AttributesTimesAndSizes) {
   EXPECT_EQ(localDate, date);
 }
 
+TEST_F(DosTest, OneTimeInTwoZonesGivesTwoLocalTimes) {
+  // The same host time converted again after the zone changed.
+  constexpr std::int64_t seconds = 1614834368;  // 2021-03-04 05:06:08 UTC
+  std::uint16_t utcTime = 0, utcDate = 0, cetTime = 0, cetDate = 0, again = 0, againDate = 0;
+  dos::detail::dosTimeDate(seconds, utcTime, utcDate);
+  setenv("TZ", "CET-1", 1);
+  tzset();
+  dos::detail::dosTimeDate(seconds, cetTime, cetDate);
+  setenv("TZ", "UTC", 1);
+  tzset();
+  dos::detail::dosTimeDate(seconds, again, againDate);
+  EXPECT_EQ(utcTime, (5 << 11) | (6 << 5) | 4);
+  EXPECT_EQ(cetTime, (6 << 11) | (6 << 5) | 4);
+  EXPECT_EQ(cetDate, utcDate);
+  EXPECT_EQ(again, utcTime);
+  EXPECT_EQ(againDate, utcDate);
+}
+
 TEST(DosLabels, LabelAsSearchName) {
   struct Case {
     const char* label;
@@ -997,6 +1076,58 @@ TEST_F(DosTest, OpeningWhatASearchHandsOut) {
   fs::remove(host);
   dos::File f;
   EXPECT_EQ(dos::open(f, "C:\\WALK\\" + area.name(), dos::OpenMode::readOnly), dos::fileNotFound);
+}
+
+TEST_F(DosTest, ReadingWhatASearchFound) {
+  // Headers of files of every length around the 47 bytes a lister reads,
+  // reached through a search of a few entries and of many (its own handle).
+  for (const int extra : {0, 40}) {
+    SCOPED_TRACE(extra);
+    const std::string dir = c() + "/found" + std::to_string(extra);
+    std::map<std::string, std::string> expected;  // DOS name -> contents
+    for (std::size_t n : {0, 1, 5, 46, 47, 48, 300}) {
+      const std::string name = "F" + std::to_string(n) + ".BIN";
+      expected[name] = std::string(n, static_cast<char>('a' + n % 26));
+      put(dir + "/" + name, expected[name]);
+    }
+    for (int i = 0; i < extra; ++i) put(dir + "/X" + std::to_string(i) + ".TXT", "x");
+    fs::create_directories(dir + "/SUB");
+    const auto before = directorySnapshot(dir);
+
+    dos::TransferArea area;
+    std::size_t read = 0;
+    const std::string pattern = "C:\\" + dos::detail::upperDos(fs::path(dir).filename().string()) + "\\*.*";
+    for (int e = dos::findFirst(area, pattern, 0x10); e == dos::ok; e = dos::findNext(area)) {
+      const std::string name = area.name();
+      SCOPED_TRACE(name);
+      std::array<unsigned char, 47> header{};
+      header.fill(0xEE);
+      const int result = dos::readFound(area, header.data(), header.size());
+      if ((area.attribute() & dos::attrDirectory) != 0) {
+        EXPECT_EQ(result, dos::fileNotFound);
+        continue;
+      }
+      ASSERT_EQ(result, dos::ok);
+      if (!expected.contains(name)) continue;
+      std::string want = expected[name].substr(0, header.size());
+      want.resize(header.size(), '\0');
+      EXPECT_EQ(std::string(header.begin(), header.end()), want);
+      ++read;
+    }
+    EXPECT_EQ(read, expected.size());
+    // The search has ended: nothing is found any more.
+    unsigned char byte = 0;
+    EXPECT_EQ(dos::readFound(area, &byte, 1), dos::fileNotFound);
+    EXPECT_TRUE(directorySnapshot(dir) == before);
+  }
+
+  // A file gone between the search step and the read is not found.
+  dos::TransferArea area;
+  ASSERT_EQ(dos::findFirst(area, "C:\\FOUND0\\F5.BIN", 0), dos::ok);
+  fs::remove(c() + "/found0/F5.BIN");
+  unsigned char byte = 0;
+  EXPECT_EQ(dos::readFound(area, &byte, 1), dos::fileNotFound);
+  EXPECT_FALSE(fs::exists(c() + "/found0/F5.BIN"));
 }
 
 TEST_F(DosTest, ReadOnlyIsHonouredEvenForRoot) {
