@@ -137,13 +137,25 @@ struct RunModel {
     dos::detail::assignNames(table, sortedNames());
     check();
   }
-  // The program's own changes, followed in place as the directory cache does.
+  // The program's own changes, followed in place as the directory cache does:
+  // a create added in place gives what a read of the same names gives.
   void created(const std::string& name) {
     std::vector<std::string> names;
     for (std::size_t i = 0; i < table.hostNames.size(); ++i)
       if (table.gone[i] == 0) names.push_back(table.hostNames[i]);
     names.insert(std::lower_bound(names.begin(), names.end(), name), name);
+    const bool inPlace = dos::detail::canAddName(table);
+    dos::detail::NameTable added = table;
     dos::detail::assignNames(table, names);
+    if (inPlace) {
+      dos::detail::addName(added, name);
+      require(added.hostNames == table.hostNames && added.dosNames == table.dosNames &&
+                  added.aliased == table.aliased && added.retired == table.retired &&
+                  added.nextNumber == table.nextNumber,
+              "run: a create added in place gives what a read gives");
+      for (std::size_t i = 0; i < added.dosNames.size(); ++i)
+        require(dos::detail::findDosName(added, added.dosNames[i]) == i, "run: added, found where it is");
+    }
     check();
   }
   void removed(const std::string& name) {

@@ -33,13 +33,17 @@ std::string hostNameToCp437(std::string_view hostName);
 // of copies, for directories of many thousand names.
 struct NameIndex {
   static constexpr std::size_t none = static_cast<std::size_t>(-1);
-  std::vector<std::uint32_t> slots;  // position + 1, 0 for a free slot
+  std::vector<std::uint64_t> slots;  // the key's hash << 32 | position + 1, 0 for a free slot
   std::size_t count = 0;             // positions held
 
   void reserve(std::size_t keys);  // room for this many keys; empties the index
   std::size_t find(const std::vector<std::string>& keys, std::string_view key) const;
   // Adds keys[position]; when an equal key is there already, keeps it and returns its position.
   std::size_t insert(const std::vector<std::string>& keys, std::size_t position);
+  // Adds keys[position], or takes the place of an equal key at a later position.
+  void insertFirst(const std::vector<std::string>& keys, std::size_t position);
+  // A key was inserted into the list at `position`: the positions from there on move up by one.
+  void shiftFrom(std::size_t position);
 };
 
 // The DOS names of one directory for the run.
@@ -62,6 +66,15 @@ struct NameTable {
 // new ones are assigned by the rules above; on the first read, that is
 // assignShortNames.
 void assignNames(NameTable& table, std::vector<std::string> sortedHostNames);
+
+// True when the program's own create of a name can be followed in place with
+// addName: the table was read and no name has left it since.
+bool canAddName(const NameTable& table);
+
+// The program created `hostName`, which the table does not hold (canAddName
+// must hold): the table gains it in place, with the DOS names assignNames
+// over the names plus this one would give. Returns its index.
+std::size_t addName(NameTable& table, std::string hostName);
 
 // Host name `index` has left the directory (deleted or renamed away).
 void removeName(NameTable& table, std::size_t index);

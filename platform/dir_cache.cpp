@@ -9,8 +9,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <ctime>
 #include <deque>
 #include <unordered_map>
@@ -56,25 +58,22 @@ void stampTimes(DirectoryNames& names, const struct stat& st, std::int64_t readA
   names.settledNs = lastChange + granularityOf(lastChange);
 }
 
-// One entry of a read: its host name and the host's type of it.
-struct ReadEntry {
-  std::string name;
-  unsigned char type;
+// What one read of a directory found: its names in byte order and the host's
+// type of each.
+struct ReadNames {
+  std::vector<std::string> names;
+  std::vector<unsigned char> types;
 };
 
+// The long name of an entry with an alias, as lookups spell it.
+std::string longNameOf(std::string_view hostName) { return upperDos(hostNameToCp437(hostName)); }
+
 // Fills `next` (a copy of `previous`, or empty for a first read) with the
-// entries, which are in byte order: DOS names by the alias rules, the
-// identities searches handed out carried over for names still there.
-void rebuild(DirectoryNames& next, const DirectoryNames* previous, std::vector<ReadEntry>&& entries) {
-  std::vector<std::string> hostNames;
-  hostNames.reserve(entries.size());
-  next.types.clear();
-  next.types.reserve(entries.size());
-  for (ReadEntry& e : entries) {
-    hostNames.push_back(std::move(e.name));
-    next.types.push_back(e.type);
-  }
-  assignNames(next.table, std::move(hostNames));
+// entries read: DOS names by the alias rules, the identities searches handed
+// out carried over for names still there.
+void rebuild(DirectoryNames& next, const DirectoryNames* previous, ReadNames&& read) {
+  next.types = std::move(read.types);
+  assignNames(next.table, std::move(read.names));
   const std::size_t count = next.size();
   next.listed.assign(count, FileId{});
   if (previous != nullptr) {
@@ -89,7 +88,7 @@ void rebuild(DirectoryNames& next, const DirectoryNames* previous, std::vector<R
   next.longNameEntries.clear();
   for (std::size_t i = 0; i < count; ++i) {
     if (next.table.aliased[i] == 0) continue;
-    next.longNames.push_back(upperDos(hostNameToCp437(next.hostName(i))));
+    next.longNames.push_back(longNameOf(next.hostName(i)));
     next.longNameEntries.push_back(i);
   }
   next.byLongName.reserve(next.longNames.size());
@@ -97,43 +96,91 @@ void rebuild(DirectoryNames& next, const DirectoryNames* previous, std::vector<R
   next.lastFound = 0;
 }
 
-bool readEntries(const std::string& hostDir, std::vector<ReadEntry>& entries) {
+// The program's own create of a name the names do not hold, followed in place:
+// the same names as a rebuild over the present names and this one gives.
+void addEntry(DirectoryNames& names, const std::string& hostName, unsigned char type) {
+  const std::size_t i = addName(names.table, hostName);
+  const auto at = static_cast<std::ptrdiff_t>(i);
+  names.types.insert(names.types.begin() + at, type);
+  names.listed.insert(names.listed.begin() + at, FileId{});
+  for (std::size_t& entry : names.longNameEntries)
+    if (entry >= i) ++entry;
+  if (names.table.aliased[i] != 0) {
+    const auto k = std::lower_bound(names.longNameEntries.begin(), names.longNameEntries.end(), i);
+    const auto position = static_cast<std::size_t>(k - names.longNameEntries.begin());
+    names.longNameEntries.insert(k, i);
+    names.longNames.insert(names.longNames.begin() + static_cast<std::ptrdiff_t>(position), longNameOf(hostName));
+    names.byLongName.shiftFrom(position);
+    names.byLongName.insertFirst(names.longNames, position);
+  }
+  names.lastFound = 0;
+}
+
+// A name's first eight bytes as a number that sorts as they do (zeros past a
+// shorter name, which holds no zero byte).
+std::uint64_t sortKey(std::string_view name) {
+  if (name.size() >= 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, name.data(), 8);
+    return std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
+  }
+  std::uint64_t key = 0;
+  for (std::size_t i = 0; i < 8; ++i) key = key << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0U);
+  return key;
+}
+
+bool readEntries(const std::string& hostDir, ReadNames& read) {
   DIR* dir = opendir(hostDir.c_str());
   if (dir == nullptr) return false;
-  // The names go into one buffer first and are sorted as views of it: cheaper
-  // to move than strings.
+  // The names go into one buffer first and are sorted as views of it, by
+  // their first eight bytes as a number and by the rest where those are equal.
   struct View {
     std::size_t offset;
     std::size_t length;
     unsigned char type;
   };
+  struct Key {
+    std::uint64_t first8;
+    std::size_t view;
+  };
   std::string buffer;
-  std::vector<View> read;
+  std::vector<View> views;
+  std::vector<Key> keys;
   while (const dirent* e = readdir(dir)) {
     const std::string_view name(e->d_name);
     if (name == "." || name == "..") continue;
-    read.push_back({buffer.size(), name.size(), e->d_type});
+    keys.push_back({sortKey(name), views.size()});
+    views.push_back({buffer.size(), name.size(), e->d_type});
     buffer += name;
   }
   closedir(dir);
   const std::string_view all(buffer);
-  std::sort(read.begin(), read.end(), [&](const View& a, const View& b) {
-    return all.substr(a.offset, a.length) < all.substr(b.offset, b.length);
-  });
-  entries.reserve(read.size());
-  for (const View& v : read) entries.push_back({std::string(all.substr(v.offset, v.length)), v.type});
+  const auto rest = [&](const Key& k) {
+    // Equal keys: both names are eight bytes long at least, and equal so far.
+    const View& v = views[k.view];
+    return all.substr(v.offset + 8, v.length - 8);
+  };
+  std::sort(keys.begin(), keys.end(),
+            [&](const Key& a, const Key& b) { return a.first8 != b.first8 ? a.first8 < b.first8 : rest(a) < rest(b); });
+  read.names.reserve(views.size());
+  read.types.reserve(views.size());
+  for (const Key& k : keys) {
+    const View& v = views[k.view];
+    read.names.emplace_back(all.substr(v.offset, v.length));
+    read.types.push_back(v.type);
+  }
   return true;
 }
 
 // True when a read found exactly the present entries of `names`, of the same types.
-bool sameNames(const DirectoryNames& names, const std::vector<ReadEntry>& entries) {
+bool sameNames(const DirectoryNames& names, const ReadNames& read) {
   std::size_t j = 0;
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (!names.present(i)) continue;
-    if (j == entries.size() || entries[j].name != names.hostName(i) || entries[j].type != names.types[i]) return false;
+    if (j == read.names.size() || read.names[j] != names.hostName(i) || read.types[j] != names.types[i]) return false;
     ++j;
   }
-  return j == entries.size();
+  return j == read.names.size();
 }
 
 // A change of the program's own, followed in the names: a name added or
@@ -422,9 +469,9 @@ std::shared_ptr<const DirectoryNames> directoryNames(const std::string& hostDir,
     // What the watch reported so far is older than the read that follows.
     if (e->watch >= 0) takeReports();
   }
-  std::vector<ReadEntry> entries;
+  ReadNames read;
   ++c.reads;
-  if (!readEntries(hostDir, entries)) return nullptr;
+  if (!readEntries(hostDir, read)) return nullptr;
   if (e != nullptr && e->watch >= 0) {
     e->watchFollowed = true;
     e->awaited.clear();
@@ -433,7 +480,7 @@ std::shared_ptr<const DirectoryNames> directoryNames(const std::string& hostDir,
     e = &c.directories[hostDir];
     c.recent = e;
   }
-  if (e->names != nullptr && e->names->identity == identityOf(st) && sameNames(*e->names, entries)) {
+  if (e->names != nullptr && e->names->identity == identityOf(st) && sameNames(*e->names, read)) {
     // Read again only to be sure (young names): the table stands as it is.
     stampTimes(*e->names, st, at);
     e->lookIndex = none;
@@ -443,7 +490,7 @@ std::shared_ptr<const DirectoryNames> directoryNames(const std::string& hostDir,
   // A new read starts from the run's table, so that the names handed out stay.
   auto next = e->names != nullptr ? std::make_shared<DirectoryNames>(*e->names) : std::make_shared<DirectoryNames>();
   next->hostDir = hostDir;
-  rebuild(*next, e->names.get(), std::move(entries));
+  rebuild(*next, e->names.get(), std::move(read));
   stampTimes(*next, st, at);
   e->names = std::move(next);
   e->lookIndex = none;
@@ -521,16 +568,26 @@ void noteCreated(const std::string& hostDir, const std::string& hostName, unsign
     afterOwnChange(*e);
     return;
   }
-  std::vector<ReadEntry> entries;
-  entries.reserve(current.size() + 1);
-  for (std::size_t i = 0; i < current.size(); ++i)
-    if (current.present(i)) entries.push_back({current.hostName(i), current.types[i]});
-  const auto at = std::lower_bound(entries.begin(), entries.end(), hostName,
-                                   [](const ReadEntry& a, const std::string& b) { return a.name < b; });
-  entries.insert(at, ReadEntry{hostName, type});
-  auto next = std::make_shared<DirectoryNames>(current);
-  rebuild(*next, &current, std::move(entries));
-  e->names = std::move(next);
+  if (canAddName(current.table)) {
+    // Whoever still holds these names keeps them as they are, positions included.
+    if (e->names.use_count() > 1) e->names = std::make_shared<DirectoryNames>(current);
+    addEntry(*e->names, hostName, type);
+  } else {
+    ReadNames read;
+    read.names.reserve(current.size() + 1);
+    read.types.reserve(current.size() + 1);
+    for (std::size_t i = 0; i < current.size(); ++i) {
+      if (!current.present(i)) continue;
+      read.names.push_back(current.hostName(i));
+      read.types.push_back(current.types[i]);
+    }
+    const auto at = std::lower_bound(read.names.begin(), read.names.end(), hostName);
+    read.types.insert(read.types.begin() + (at - read.names.begin()), type);
+    read.names.insert(at, hostName);
+    auto next = std::make_shared<DirectoryNames>(current);
+    rebuild(*next, &current, std::move(read));
+    e->names = std::move(next);
+  }
   e->lookIndex = none;
   const OwnChange change{true, hostName};
   afterOwnChange(*e, &change);

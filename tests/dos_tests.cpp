@@ -1,5 +1,6 @@
 // The DOS file, drive and command-line services on a scratch directory tree
 // mounted as drives C: and D:.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -269,6 +270,107 @@ TEST(AliasRules, NamesHoldForTheRun) {
       EXPECT_EQ(table.dosNames[i], dosName) << host;
       EXPECT_EQ(dos::detail::findDosName(table, dosName), i) << dosName;
     }
+  }
+}
+
+// The program's own create is followed in place (addName): each case is the
+// run so far (reads and removals) and the names then created one by one; after
+// each create the table must be what a read of the same names would give.
+TEST(AliasRules, AnOwnCreateGivesWhatAReadGives) {
+  struct Step {
+    std::vector<std::string> read;  // the directory now holds these (any order)
+    std::string removed = {};       // or: the program removed this name
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> before;
+    std::vector<std::string> created;
+  };
+  const std::vector<std::string> games = {"Long Game A.ovx", "Long Game B.ovx", "Long Game C.ovx"};
+  const std::vector<Case> cases = {
+      {"first of a family, then more, sorting first, between and last",
+       {{{"readme"}}},
+       {"Long Game B.ovx", "Long Game A.ovx", "Long Game AB.ovx", "Long Game Z.ovx"}},
+      {"a real 8.3 name equal to a held alias", {{games}}, {"LONGGA~2.OVX", "LONGGA~4.OVX", "Long Game D.ovx"}},
+      {"a real 8.3 name equal to a retired alias",
+       {{games}, {{}, "Long Game B.ovx"}, {{"Long Game A.ovx", "Long Game C.ovx"}}},
+       {"LONGGA~2.OVX", "Long Game B.ovx"}},
+      {"an own name retired comes back", {{{"GAME.PRG"}}, {{}, "GAME.PRG"}, {{}}}, {"game.prg"}},
+      {"case twin of an own name", {{{"game.prg"}}}, {"GAME.PRG", "Game.Prg"}},
+      {"case twin of names with aliases", {{{"game.prg", "GAME.PRG"}}}, {"Game.prg", "GAME~1.PRG", "gAME~3.PRG"}},
+      {"a new name taking no held own name", {{{"GAME~1.PRG"}}}, {"game.prg", "GAME.PRG", "greatgame.prg"}},
+      {"~9 then ~10",
+       {{{"longname1.txt", "longname2.txt", "longname3.txt", "longname4.txt", "longname5.txt", "longname6.txt",
+          "longname7.txt", "longname8.txt"}}},
+       {"longname9.txt", "longname0.txt", "LONGN~11.TXT", "longnamex.txt"}},
+      {"names no CP437 spells and names without a base", {{{}}}, {"\xE6\x97\xA5.prg", ".profile", "...", "a."}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    dos::detail::NameTable inPlace;
+    for (const Step& step : k.before) {
+      std::vector<std::string> sorted = step.read;
+      std::sort(sorted.begin(), sorted.end());
+      if (step.removed.empty())
+        dos::detail::assignNames(inPlace, sorted);
+      else
+        dos::detail::removeName(inPlace, dos::detail::findHostName(inPlace, step.removed));
+    }
+    for (const std::string& name : k.created) {
+      SCOPED_TRACE(name);
+      ASSERT_TRUE(dos::detail::canAddName(inPlace));
+      dos::detail::NameTable read = inPlace;
+      std::vector<std::string> names = read.hostNames;
+      names.insert(std::lower_bound(names.begin(), names.end(), name), name);
+      dos::detail::assignNames(read, names);
+      const std::size_t i = dos::detail::addName(inPlace, name);
+      EXPECT_EQ(inPlace.hostNames[i], name);
+      EXPECT_EQ(inPlace.hostNames, read.hostNames);
+      EXPECT_EQ(inPlace.dosNames, read.dosNames);
+      EXPECT_EQ(inPlace.aliased, read.aliased);
+      EXPECT_EQ(inPlace.gone, read.gone);
+      EXPECT_EQ(inPlace.retired, read.retired);
+      EXPECT_EQ(inPlace.nextNumber, read.nextNumber);
+      for (std::size_t j = 0; j < inPlace.dosNames.size(); ++j)
+        EXPECT_EQ(dos::detail::findDosName(inPlace, inPlace.dosNames[j]), j) << inPlace.dosNames[j];
+    }
+  }
+}
+
+// A read that finds a new case twin of names that hold aliases: no own name for it either.
+TEST(AliasRules, ACaseTwinOfAliasedNamesGetsAnAlias) {
+  dos::detail::NameTable table;
+  dos::detail::assignNames(table, {"GAME.PRG", "game.prg"});
+  dos::detail::assignNames(table, {"GAME.PRG", "Game.prg", "game.prg"});
+  EXPECT_EQ(table.dosNames, (std::vector<std::string>{"GAME~1.PRG", "GAME~3.PRG", "GAME~2.PRG"}));
+}
+
+// The program's own creates, followed in place in the directory cache: every
+// DOS name finds its entry, and every long name the first entry it names.
+TEST_F(DosTest, OwnCreatesFollowedInPlaceAreFoundByEveryName) {
+  namespace d = dos::detail;
+  const std::string dir = c();
+  for (const char* name : {"Long Game B.prg", "long game b.PRG", "GAME.PRG", "readme"}) put(dir + "/" + name, "x");
+  const auto first = d::directoryNames(dir);
+  ASSERT_NE(first, nullptr);
+  for (const char* name :
+       {"Long Game A.prg", "LONG GAME B.PRG", "game.prg", "Long Game C.prg", "caf\xC3\xA9 au lait"}) {
+    put(dir + "/" + name, "y");
+    d::noteCreated(dir, name, DT_REG);
+  }
+  const auto names = d::directoryNames(dir);
+  ASSERT_EQ(names->size(), 9U);
+  EXPECT_EQ(first->size(), 4U);  // a holder keeps what it holds
+  for (std::size_t i = 0; i < names->size(); ++i) {
+    SCOPED_TRACE(names->hostName(i));
+    EXPECT_EQ(d::dosNameIndex(*names, names->dosName(i)), i);
+    const std::string longName = d::upperDos(d::hostNameToCp437(names->hostName(i)));
+    std::size_t expected = d::NameIndex::none;
+    for (std::size_t j = 0; j < names->size() && expected == d::NameIndex::none; ++j)
+      if (names->table.aliased[j] != 0 ? d::upperDos(d::hostNameToCp437(names->hostName(j))) == longName
+                                       : names->dosName(j) == longName)
+        expected = j;
+    EXPECT_EQ(d::longNameIndex(*names, longName), expected);
   }
 }
 
