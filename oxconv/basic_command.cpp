@@ -233,8 +233,8 @@ int fromText(const BasicTextRequest& request) {
   const bool fromInput = request.names[0] == say::kStandardStream;
   if (fromInput && request.names.size() < 2) usageError(say::kNeedsProgramName);
   const std::string textPath = fromInput ? std::string() : dosArgument(request.names[0]);
-  ReportName reportName = fromInput ? ReportName{textPath, std::string(say::kStandardStream), true}
-                                    : ReportName{textPath, {}, false};
+  ReportName reportName =
+      fromInput ? ReportName{textPath, std::string(say::kStandardStream), true} : ReportName{textPath, {}, false};
   std::string text;
   bool cut = false;
   if (fromInput) {

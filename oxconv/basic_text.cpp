@@ -219,12 +219,12 @@ enum class Kind : std::uint8_t {
 constexpr auto kKinds = [] {
   std::array<Kind, 256> kinds{};
   for (unsigned c = 0; c < 256; ++c) {
-    kinds[c] = c == 0                                            ? Kind::end
-               : c == kQuote                                     ? Kind::quote
-               : c >= 0x80 && c != kPi                           ? Kind::dropped
+    kinds[c] = c == 0                                              ? Kind::end
+               : c == kQuote                                       ? Kind::quote
+               : c >= 0x80 && c != kPi                             ? Kind::dropped
                : c >= 0x80 || c == kSpace || (c >= '0' && c < '<') ? Kind::kept
-               : c == '?'                                        ? Kind::question
-                                                                 : Kind::word;
+               : c == '?'                                          ? Kind::question
+                                                                   : Kind::word;
   }
   return kinds;
 }();

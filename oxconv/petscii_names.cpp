@@ -267,7 +267,8 @@ constexpr Texts kUnicodeTexts = [] {
 
 constexpr std::array<std::string_view, 256> viewsOf(const Texts& texts) {
   std::array<std::string_view, 256> views{};
-  for (std::size_t byte = 0; byte < 256; ++byte) views[byte] = std::string_view(texts[byte].bytes.data(), texts[byte].length);
+  for (std::size_t byte = 0; byte < 256; ++byte)
+    views[byte] = std::string_view(texts[byte].bytes.data(), texts[byte].length);
   return views;
 }
 
