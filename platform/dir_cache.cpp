@@ -4,10 +4,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <ctime>
+#include <deque>
 #include <unordered_map>
 
 namespace dos::detail {
@@ -131,8 +136,15 @@ bool sameNames(const DirectoryNames& names, const std::vector<ReadEntry>& entrie
   return j == entries.size();
 }
 
+// A change of the program's own, followed in the names: a name added or
+// removed, as the directory's watch reports it.
+struct OwnChange {
+  bool added = false;
+  std::string name;
+};
+
 // One cached directory: its names as last read, when they were confirmed, a
-// handle on it, and the search's last look at one of its files.
+// handle on it, the search's last look at one of its files, and its watch.
 struct CachedDirectory {
   std::shared_ptr<DirectoryNames> names;
   std::uint64_t walk = 0;      // the search in which they were confirmed
@@ -142,6 +154,16 @@ struct CachedDirectory {
   std::size_t lookIndex = none;  // the regular file handed out last, in `names`
   struct stat look {};
   std::int64_t lookNs = 0;
+  // Once the program changes a directory and then needs every name in it, its
+  // times cannot tell a change made elsewhere in the same tick from its own:
+  // the directory is watched (inotify) instead. While every change the watch
+  // reported since the names were read is an own change they follow, in
+  // order, the names are all there is, whatever the times say.
+  bool changedHere = false;
+  int watch = -1;  // the watch descriptor, -1 when not watched
+  bool watchRefused = false;
+  bool watchFollowed = false;     // every report so far matched an own change
+  std::deque<OwnChange> awaited;  // own changes whose report has not been taken yet
 };
 
 struct DirectoryCache {
@@ -158,10 +180,15 @@ struct DirectoryCache {
   std::string statDir;
   struct stat lastStat {};
   std::int64_t statAt = 0;
+  int notify = -1;                // the inotify descriptor of the watches, once one is wanted
+  std::uint64_t reportsCall = 0;  // the call that took the watches' reports last
+  bool notifyRefused = false;
+  std::vector<CachedDirectory*> watched;  // oldest first
 };
 
-// Few handles are kept: the programs work in a handful of directories at a time.
+// Few handles and watches are kept: the programs work in a handful of directories at a time.
 constexpr std::size_t kHandles = 8;
+constexpr std::size_t kWatches = 8;
 
 DirectoryCache& cache() {
   static DirectoryCache c;
@@ -191,6 +218,118 @@ void closeHandle(CachedDirectory& e) {
   std::erase(cache().handles, &e);
 }
 
+// File systems on which every change passes through this kernel, so that a
+// watch reports it: not network, FUSE or layered ones, whose changes can come
+// from elsewhere.
+bool watchSeesEveryChange(const std::string& hostDir) {
+  struct statfs fs {};
+  if (statfs(hostDir.c_str(), &fs) != 0) return false;
+  constexpr long kExt = 0xEF53, kTmpfs = 0x01021994, kXfs = 0x58465342, kBtrfs = 0x9123683E, kF2fs = 0xF2F52010;
+  const long type = static_cast<long>(fs.f_type);
+  return type == kExt || type == kTmpfs || type == kXfs || type == kBtrfs || type == kF2fs;
+}
+
+constexpr std::uint32_t kNameChanges =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
+
+void dropWatch(CachedDirectory& e, bool removeFromKernel) {
+  DirectoryCache& c = cache();
+  if (e.watch >= 0 && removeFromKernel) inotify_rm_watch(c.notify, e.watch);
+  e.watch = -1;
+  e.watchFollowed = false;
+  e.awaited.clear();
+  std::erase(c.watched, &e);
+}
+
+// Starts watching the directory; false when the system or its file system refuses.
+bool startWatching(CachedDirectory& e, const std::string& hostDir) {
+  DirectoryCache& c = cache();
+  if (e.watch >= 0) return true;
+  if (e.watchRefused || c.notifyRefused) return false;
+  if (!watchSeesEveryChange(hostDir)) {
+    e.watchRefused = true;
+    return false;
+  }
+  if (c.notify < 0) c.notify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (c.notify < 0) {
+    c.notifyRefused = true;
+    return false;
+  }
+  const int wd = inotify_add_watch(c.notify, hostDir.c_str(), kNameChanges | IN_ONLYDIR);
+  // The same directory under another path is watched once, for that path.
+  const bool watchedElsewhere =
+      std::any_of(c.watched.begin(), c.watched.end(), [&](const CachedDirectory* w) { return w->watch == wd; });
+  if (wd < 0 || watchedElsewhere) {
+    e.watchRefused = true;
+    return false;
+  }
+  if (c.watched.size() >= kWatches) dropWatch(*c.watched.front(), true);
+  e.watch = wd;
+  e.watchFollowed = false;
+  e.awaited.clear();
+  c.watched.push_back(&e);
+  return true;
+}
+
+// One report of a watch: an own change awaited next, or else the names of
+// that directory are no longer known to be complete.
+void takeReport(const inotify_event& report) {
+  DirectoryCache& c = cache();
+  if ((report.mask & IN_Q_OVERFLOW) != 0) {
+    for (CachedDirectory* w : c.watched) {
+      w->watchFollowed = false;
+      w->awaited.clear();
+    }
+    return;
+  }
+  const auto it =
+      std::find_if(c.watched.begin(), c.watched.end(), [&](const CachedDirectory* w) { return w->watch == report.wd; });
+  if (it == c.watched.end()) return;
+  CachedDirectory& e = **it;
+  // The directory went away or moved: the watch no longer follows its path.
+  if ((report.mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) != 0) {
+    dropWatch(e, (report.mask & IN_IGNORED) == 0);
+    return;
+  }
+  const bool added = (report.mask & (IN_CREATE | IN_MOVED_TO)) != 0;
+  const bool removed = (report.mask & (IN_DELETE | IN_MOVED_FROM)) != 0;
+  const std::string_view name = report.len > 0 ? std::string_view(report.name) : std::string_view();
+  if (e.watchFollowed && added != removed && !e.awaited.empty() && e.awaited.front().added == added &&
+      e.awaited.front().name == name) {
+    e.awaited.pop_front();
+    return;
+  }
+  e.watchFollowed = false;
+  e.awaited.clear();
+}
+
+// Takes every report the watches have made so far.
+void takeReports() {
+  DirectoryCache& c = cache();
+  if (c.notify < 0 || c.watched.empty()) return;
+  c.reportsCall = c.calls;
+  alignas(inotify_event) char buffer[16384];
+  constexpr std::size_t kLongest = sizeof(inotify_event) + NAME_MAX + 1;
+  for (;;) {
+    const ssize_t n = ::read(c.notify, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) {
+      // Reports that cannot be taken: no watch is trusted any more.
+      while (!c.watched.empty()) dropWatch(*c.watched.front(), true);
+      return;
+    }
+    if (n <= 0) return;
+    // Reports are laid out aligned for inotify_event, as the kernel writes them.
+    for (std::size_t at = 0; at < static_cast<std::size_t>(n);) {
+      const auto* report = reinterpret_cast<const inotify_event*>(buffer + at);
+      takeReport(*report);
+      at += sizeof(inotify_event) + report->len;
+    }
+    // Room was left for the longest report: the queue was empty.
+    if (sizeof buffer - static_cast<std::size_t>(n) >= kLongest) return;
+  }
+}
+
 // How long a search uses the names it confirmed without looking again:
 // short, so that a search held up (a paused listing) soon sees changes made meanwhile.
 constexpr std::int64_t walkTrustNs = 100'000'000;
@@ -207,11 +346,21 @@ void confirm(CachedDirectory& e, std::int64_t at) {
   if (isYoung(*e.names)) e.trustedNs = std::min(e.trustedNs, e.names->settledNs);
 }
 
-// The directory's times after the program's own change in it. A change made
-// elsewhere just before could hide behind them, so the names count as young:
-// lookups use them, but the next search or lookup that finds nothing reads
-// the directory again.
-void afterOwnChange(CachedDirectory& e) {
+// After the program's own change in the directory (`change`: the name it
+// added or removed; none when the names stay as they were). A watch that has
+// followed every change so far awaits its report. Otherwise the directory's
+// times are taken; a change made elsewhere just before could hide behind
+// them, so the names count as young: lookups use them, but the next search or
+// lookup that finds nothing reads the directory again.
+void afterOwnChange(CachedDirectory& e, const OwnChange* change = nullptr) {
+  e.changedHere = true;
+  e.trustedNs = 0;
+  if (e.watch >= 0 && e.watchFollowed && change != nullptr) {
+    e.awaited.push_back(*change);
+    return;
+  }
+  e.watchFollowed = false;
+  e.awaited.clear();
   struct stat st {};
   const bool known =
       e.fd >= 0 && e.fdIdentity == e.names->identity ? fstat(e.fd, &st) == 0 : stat(e.names->hostDir.c_str(), &st) == 0;
@@ -221,7 +370,16 @@ void afterOwnChange(CachedDirectory& e) {
   }
   const std::int64_t lastChange = std::max(nanoseconds(st.st_mtim), nanoseconds(st.st_ctim));
   stampTimes(*e.names, st, std::min(now(), lastChange));
-  e.trustedNs = 0;
+}
+
+// True when the watch on the directory vouches for its names: it has
+// reported every change since they were read, each an own change they
+// follow, and `st` shows the same directory. `again`: straight after a call
+// whose reports serve as well as its stat.
+bool followedByWatch(CachedDirectory& e, const struct stat& st, bool again) {
+  if (e.watch < 0 || e.names->identity != identityOf(st) || e.names->modifiedNs < 0) return false;
+  if (!again || cache().reportsCall != cache().calls - 1) takeReports();
+  return e.watch >= 0 && e.watchFollowed && e.awaited.empty();
 }
 
 }  // namespace
@@ -234,7 +392,8 @@ std::shared_ptr<const DirectoryNames> directoryNames(const std::string& hostDir,
     return e->names;
   std::int64_t at = 0;
   struct stat st {};
-  if (check == NameCheck::completeAgain && c.statCall == call - 1 && c.statDir == hostDir) {
+  const bool again = check == NameCheck::completeAgain && c.statCall == call - 1 && c.statDir == hostDir;
+  if (again) {
     at = c.statAt;
     st = c.lastStat;
   } else {
@@ -250,9 +409,26 @@ std::shared_ptr<const DirectoryNames> directoryNames(const std::string& hostDir,
     confirm(*e, at);
     return e->names;
   }
+  if (e != nullptr && e->names != nullptr && followedByWatch(*e, st, again)) {
+    stampTimes(*e->names, st, at);
+    confirm(*e, at);
+    return e->names;
+  }
+  if (e != nullptr && e->names != nullptr) {
+    if (e->watch >= 0 && e->names->identity != identityOf(st)) dropWatch(*e, true);
+    // Young only through the program's own changes, and every name wanted:
+    // from now on the watch tells what its times cannot.
+    if (e->changedHere && check != NameCheck::usual && sameDirectoryAsRead(*e->names, st)) startWatching(*e, hostDir);
+    // What the watch reported so far is older than the read that follows.
+    if (e->watch >= 0) takeReports();
+  }
   std::vector<ReadEntry> entries;
   ++c.reads;
   if (!readEntries(hostDir, entries)) return nullptr;
+  if (e != nullptr && e->watch >= 0) {
+    e->watchFollowed = true;
+    e->awaited.clear();
+  }
   if (e == nullptr) {
     e = &c.directories[hostDir];
     c.recent = e;
@@ -356,7 +532,8 @@ void noteCreated(const std::string& hostDir, const std::string& hostName, unsign
   rebuild(*next, &current, std::move(entries));
   e->names = std::move(next);
   e->lookIndex = none;
-  afterOwnChange(*e);
+  const OwnChange change{true, hostName};
+  afterOwnChange(*e, &change);
 }
 
 void noteRemoved(const DirectoryNames& names, std::size_t index) {
@@ -364,10 +541,11 @@ void noteRemoved(const DirectoryNames& names, std::size_t index) {
   if (e == nullptr || e->names == nullptr) return;
   const std::size_t i = currentIndex(*e, names, index);
   if (i == none) return;
+  const OwnChange change{false, e->names->hostName(i)};
   removeName(e->names->table, i);
   e->names->listed[i] = FileId{};
   if (e->lookIndex == i) e->lookIndex = none;
-  afterOwnChange(*e);
+  afterOwnChange(*e, &change);
 }
 
 void forgetDirectory(const std::string& hostDir) {
@@ -375,6 +553,8 @@ void forgetDirectory(const std::string& hostDir) {
   if (e == nullptr || e->names == nullptr) return;
   e->names->modifiedNs = -1;
   e->trustedNs = 0;
+  e->watchFollowed = false;
+  e->awaited.clear();
 }
 
 void forgetAllDirectories() {
@@ -382,6 +562,10 @@ void forgetAllDirectories() {
   for (auto& [dir, e] : c.directories)
     if (e.fd >= 0) ::close(e.fd);
   c.handles.clear();
+  if (c.notify >= 0) ::close(c.notify);
+  c.notify = -1;
+  c.notifyRefused = false;
+  c.watched.clear();
   c.directories.clear();
   c.recent = nullptr;
 }

@@ -9,7 +9,10 @@
 // program (its times or identity moved) or when every name must be seen (a
 // search, a lookup that found nothing) shortly after a change that its times
 // may not show; the program's own creates and deletes are followed in place.
-// A read again keeps every DOS name handed out before.
+// A directory the program changes and then needs whole is watched (inotify,
+// on local file systems): while the watch reports only the program's own
+// changes, its names need no read, whatever its times show. A read again
+// keeps every DOS name handed out before.
 #include <sys/stat.h>
 
 #include <cstddef>

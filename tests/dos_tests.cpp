@@ -346,6 +346,67 @@ TEST_F(DosTest, OwnDeletionsReadTheDirectoryNoMore) {
   EXPECT_EQ(after.front(), "LONG~201.PRG");  // new to the run: after the 200 handed out
 }
 
+// A directory the program fills file by file, each new name a lookup that
+// finds nothing: read a few times in all, not once per file, and what was made
+// or deleted elsewhere in between, within the same tick of the directory's
+// times, is seen by the next lookup all the same.
+TEST_F(DosTest, FilesWrittenOneByOneReadTheDirectoryAFewTimesAndMissNothingMadeElsewhere) {
+  const auto write = [](const std::string& dosPath, std::string_view bytes) {
+    dos::File f;
+    ASSERT_EQ(dos::createTemporary(f, dosPath, ""), dos::ok) << dosPath;
+    ASSERT_EQ(dos::writeAt(f, 1, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()), dos::ok);
+    ASSERT_EQ(dos::commitTemporary(f), dos::ok) << dosPath;
+  };
+  put(c() + "/out/Long Game A.ovx", "a");
+  ASSERT_EQ(search("C:\\OUT\\*.*", 0), std::vector<std::string>{"LONGGA~1.OVX"});
+  const std::uint64_t before = dos::detail::directoryReads();
+  for (int i = 0; i < 60; ++i) write("C:\\OUT\\F" + std::to_string(i) + ".OVX", "own");
+  EXPECT_LE(dos::detail::directoryReads() - before, 3u);
+
+  // Made elsewhere right after the program's own file: the DOS name the
+  // program writes next leads to it, and no second file appears beside it.
+  write("C:\\OUT\\G1.OVX", "own");
+  put(c() + "/out/g2.ovx", "elsewhere");
+  write("C:\\OUT\\G2.OVX", "own again");
+  EXPECT_EQ(slurp(c() + "/out/g2.ovx"), "own again");
+  EXPECT_FALSE(fs::exists(c() + "/out/G2.OVX"));
+
+  // A long name made elsewhere takes the next number of its family, one
+  // deleted elsewhere leaves its DOS name free, and the program's own files
+  // keep theirs.
+  write("C:\\OUT\\G3.OVX", "own");
+  put(c() + "/out/Long Game B.ovx", "b");
+  fs::remove(c() + "/out/F0.OVX");
+  write("C:\\OUT\\G4.OVX", "own");
+  EXPECT_EQ(search("C:\\OUT\\LONG*.*", 0), (std::vector<std::string>{"LONGGA~1.OVX", "LONGGA~2.OVX"}));
+  std::string host;
+  ASSERT_EQ(dos::dosToHostPath("C:\\OUT\\LONGGA~2.OVX", host), dos::ok);
+  EXPECT_EQ(host, c() + "/out/Long Game B.ovx");
+  EXPECT_TRUE(search("C:\\OUT\\F0.OVX", 0).empty());
+  dos::File f;
+  EXPECT_EQ(dos::open(f, "C:\\OUT\\F0.OVX", dos::OpenMode::readOnly), dos::fileNotFound);
+  EXPECT_EQ(search("C:\\OUT\\G?.OVX", 0), (std::vector<std::string>{"G1.OVX", "G3.OVX", "G4.OVX", "G2.OVX"}));
+}
+
+// The same, with the directory renamed away and another made in its place
+// between two of the program's files: the next file goes into the new one,
+// whose names are its own.
+TEST_F(DosTest, FilesWrittenOneByOneFollowTheDirectoryThatHasThePath) {
+  const auto write = [](const std::string& dosPath) {
+    dos::File f;
+    ASSERT_EQ(dos::createTemporary(f, dosPath, ""), dos::ok) << dosPath;
+    ASSERT_EQ(dos::commitTemporary(f), dos::ok) << dosPath;
+  };
+  fs::create_directories(c() + "/out");
+  for (int i = 0; i < 5; ++i) write("C:\\OUT\\F" + std::to_string(i) + ".OVX");
+  fs::rename(c() + "/out", c() + "/old");
+  put(c() + "/out/f5.ovx", "elsewhere");
+  write("C:\\OUT\\F5.OVX");
+  EXPECT_EQ(hostNames(c() + "/out"), std::vector<std::string>{"f5.ovx"});
+  EXPECT_EQ(slurp(c() + "/out/f5.ovx"), "");
+  EXPECT_EQ(hostNames(c() + "/old").size(), 5u);
+}
+
 // Operations on a file the program listed: they touch the file the search
 // handed out, or nothing.
 TEST_F(DosTest, ListedFilesOnlyAreChangedOrDeleted) {
