@@ -329,11 +329,13 @@ bool fail(TextReport& report, TextProblem problem, std::string_view detail) {
   return false;
 }
 
-// byteForCharacter for the ASCII characters.
-const std::array<int, 128>& asciiBytes() {
-  static const std::array<int, 128> bytes = [] {
-    std::array<int, 128> table{};
-    for (char32_t c = 0; c < 128; ++c) table[c] = petscii::byteForCharacter(c);
+// byteForCharacter for each byte of text that is a character by itself (an
+// ASCII one), -1 for the others.
+const std::array<std::int16_t, 256>& asciiBytes() {
+  static const std::array<std::int16_t, 256> bytes = [] {
+    std::array<std::int16_t, 256> table{};
+    table.fill(-1);
+    for (char32_t c = 0; c < 128; ++c) table[c] = static_cast<std::int16_t>(petscii::byteForCharacter(c));
     return table;
   }();
   return bytes;
@@ -343,14 +345,14 @@ const std::array<int, 128>& asciiBytes() {
 // mnemonics, trailing blanks removed as the screen editor removes them, and
 // the zero byte that ends it. Each character gives at most one byte.
 bool fillBuffer(std::string_view body, std::vector<BufferByte>& editor, TextReport& report) {
-  const std::array<int, 128>& ascii = asciiBytes();
+  const std::array<std::int16_t, 256>& ascii = asciiBytes();
   BufferByte* const buffer = room(editor, body.size() + 1);
   BufferByte* out = buffer;
   std::size_t i = 0;
   while (i < body.size()) {
     const auto lead = static_cast<unsigned char>(body[i]);
-    if (lead < 0x80 && ascii[lead] >= 0) {  // the common case, without decoding
-      *out++ = static_cast<BufferByte>(ascii[lead]);
+    if (const std::int16_t byte = ascii[lead]; byte >= 0) {  // the common case, without decoding
+      *out++ = static_cast<BufferByte>(byte);
       ++i;
       continue;
     }
