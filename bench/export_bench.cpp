@@ -1,6 +1,9 @@
 // Throughput of the BASIC listing export, file to file through the buffered
-// text file, beside a plain table-lookup copy of the same bytes in memory.
-// Prints both, their ratio and the peak memory of the process.
+// text file, beside a plain table-lookup copy of the same bytes in memory,
+// and beside that copy written out as a file the plain way (a new file; an
+// existing one replaced by a new file renamed over it). Prints all, their
+// ratios and the peak memory of the process.
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -10,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -76,6 +80,23 @@ std::string tableCopy(const diskmon::ListingTables& tables, const std::string& i
   return out;
 }
 
+// The copy's bytes as a new file: open, one write, close.
+void writeNewFile(const fs::path& path, const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  const bool written = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  if (fd < 0 || ::close(fd) != 0 || !written) throw std::runtime_error("cannot write " + path.string());
+}
+
+// An existing file replaced the way that keeps it whole: the new bytes under
+// another name, renamed over it. On ext4 the rename over an existing file
+// starts writing the new data back (auto_da_alloc), a cost every such
+// replacement pays.
+void replaceFile(const fs::path& path, const std::string& bytes) {
+  const fs::path temporary = path.parent_path() / ".COPY.TMP";
+  writeNewFile(temporary, bytes);
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) throw std::runtime_error("cannot rename to " + path.string());
+}
+
 // The fastest run: the one least disturbed by the rest of the machine.
 double fastest(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
 
@@ -106,7 +127,7 @@ int main(int argc, char** argv) {
   std::ofstream(root / "BENCH.OVX", std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 
   std::string copied;
-  std::vector<double> copyTimes, newFileTimes, replaceTimes, memoryTimes;
+  std::vector<double> copyTimes, newFileTimes, replaceTimes, memoryTimes, copyNewTimes, copyReplaceTimes;
   std::size_t listingSize = 0;
   auto timed = [](auto&& work) {
     const auto start = Clock::now();
@@ -129,7 +150,19 @@ int main(int argc, char** argv) {
                                          std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
       });
       listingSize = listing.size();
+      // The same two cases for the copy written out plainly, in the same turn.
+      fs::remove(root / "COPY.LST");
+      const double copyNew = timed([&] {
+        copied = tableCopy(tables, bytes);
+        writeNewFile(root / "COPY.LST", copied);
+      });
+      const double copyReplace = timed([&] {
+        copied = tableCopy(tables, bytes);
+        replaceFile(root / "COPY.LST", copied);
+      });
       if (run < 0) continue;
+      copyNewTimes.push_back(copyNew);
+      copyReplaceTimes.push_back(copyReplace);
       copyTimes.push_back(copy);
       newFileTimes.push_back(newFile);
       replaceTimes.push_back(replace);
@@ -137,6 +170,9 @@ int main(int argc, char** argv) {
     }
   } catch (const dos::ProgramExit& exit) {
     std::fprintf(stderr, "export failed: %s\n", exit.report.c_str());
+    return 1;
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "reference failed: %s\n", failure.what());
     return 1;
   }
   if (fs::file_size(root / "BENCH.LST") != listingSize) {
@@ -160,16 +196,20 @@ int main(int argc, char** argv) {
   line("export walk, memory to memory", memory);
   line("export to a new listing file (buffered text file)", newFile);
   line("export replacing an existing listing file", replace);
+  line("plain copy written to a new file", fastest(copyNewTimes));
+  line("plain copy replacing a file (new file renamed over it)", fastest(copyReplaceTimes));
   std::printf("  goal: the export within 2 x the plain copy\n");
   std::printf("  peak memory: %.2f MiB (goal: under 8 MiB)\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
   // For bench/export.sh: medians of the per-run ratios (each run takes its turns) and the peak.
-  auto medianRatio = [&](const std::vector<double>& times) {
+  auto medianRatio = [&](const std::vector<double>& times, const std::vector<double>& reference) {
     std::vector<double> ratios;
-    for (std::size_t i = 0; i < times.size(); ++i) ratios.push_back(times[i] / copyTimes[i]);
+    for (std::size_t i = 0; i < times.size(); ++i) ratios.push_back(times[i] / reference[i]);
     std::sort(ratios.begin(), ratios.end());
     return ratios[ratios.size() / 2];
   };
-  std::printf("rows: %.6f %.6f %.6f %.4f %.4f %ld\n", median(newFileTimes), median(replaceTimes), median(copyTimes),
-              medianRatio(newFileTimes), medianRatio(replaceTimes), usage.ru_maxrss);
+  std::printf("rows: %.6f %.6f %.6f %.4f %.4f %ld %.6f %.6f %.4f %.4f\n", median(newFileTimes), median(replaceTimes),
+              median(copyTimes), medianRatio(newFileTimes, copyTimes), medianRatio(replaceTimes, copyTimes),
+              usage.ru_maxrss, median(copyNewTimes), median(copyReplaceTimes), medianRatio(newFileTimes, copyNewTimes),
+              medianRatio(replaceTimes, copyReplaceTimes));
   return 0;
 }

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # oxlist beside its references, in turns (bench/lib.bash):
 #   one listing of a one-entry directory, beside bench/one_entry_list.c, which
-#     makes the same queries (label, serial number, free space) (goal 1.1 x);
+#     makes the same queries (label, serial number, free space) (goal 1.1 x),
+#     and beside bench/empty_program.cpp, an empty program on the shared C++
+#     runtime, which shows the part of the time that is ours (1.1 x);
 #   directories of 10,000 and 100,000 entries (containers, PC files and
 #     subdirectories) to /dev/null, beside the floor bench/minimal_list.c
 #     (1.1 x) and `ls -l` (1.0 x), and the cost per entry from 10,000 to
@@ -16,6 +18,7 @@ SIZES=("$@")
 [ ${#SIZES[@]} -gt 0 ] || SIZES=(10000 100000)
 MINIMAL=$BENCH_BUILD/bench/oxlist_minimal_list
 ONE=$BENCH_BUILD/bench/oxlist_one_entry_list
+EMPTY=$BENCH_BUILD/bench/oxlist_empty_program
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/oxlist-bench-XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
@@ -59,6 +62,9 @@ printf 'C64\001\202' >"$WORK/ONE/GAME.OVX"
 sleep 3
 read -r ours ref ratio < <(bench_time 41 -- "$OXLIST" "$WORK/ONE" -- "$ONE" "$WORK/ONE")
 bench_row "oxlist, one entry" "$(bench_ms "$ours")" "one_entry_list $(bench_ms "$ref")" "$ratio" "<=" 1.1 x
+read -r ours ref ratio < <(bench_time 41 -- "$OXLIST" "$WORK/ONE" -- "$EMPTY")
+bench_row "oxlist, one entry, own part" "$(bench_ms "$ours")" "empty C++ program $(bench_ms "$ref")" \
+  "$ratio" "<=" 1.1 x
 
 declare -A PER_ENTRY
 for n in "${SIZES[@]}"; do

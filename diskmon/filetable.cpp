@@ -54,12 +54,15 @@ bool readFileCandidate(const std::string& directory, const std::string& dosName,
   const int opened = dos::open(file, dosName, dos::OpenMode::readOnly);
   if (opened == dos::fileNotFound) return false;
   if (opened == dos::accessDenied) return true;
-  const std::string reported = joinPath(directory, dosName);
-  dos::check(opened, reported);
+  // The path for a failure report is made only when one is due.
+  const auto check = [&](int error) {
+    if (error != dos::ok) dos::failureReport(error, joinPath(directory, dosName));
+  };
+  check(opened);
 
   std::array<unsigned char, kHeaderBytesRead> header{};
-  dos::check(dos::readAt(file, 1, header.data(), header.size()), reported);
-  dos::check(dos::close(file), reported);
+  check(dos::readAt(file, 1, header.data(), header.size()));
+  check(dos::close(file));
 
   if (container::hasMagic(header.data())) {
     candidate.name = container::readName(&header[container::kNameOffset]);

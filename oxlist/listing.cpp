@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "oxlist/drives.h"
 #include "oxlist/numbers.h"
@@ -26,88 +27,149 @@ constexpr std::size_t kBytesColumn = 10;
 constexpr std::size_t kFreeColumn = 14;
 constexpr char kQuote = '"';
 
-// The per-entry texts are appended into one line, digit by digit: a listing
-// of many thousand entries must not pay for temporary strings on each.
+// The per-entry texts are written into one line through a cursor over room
+// made for them beforehand: a listing of many thousand entries must pay
+// neither for temporary strings nor for a capacity test per byte.
+class LineCursor {
+ public:
+  // Room for at most `most` more bytes at the end of `out`.
+  LineCursor(std::string& out, std::size_t most) : out_(out), start_(out.size()) {
+    out_.resize(start_ + most);
+    at_ = out_.data() + start_;
+  }
+  LineCursor(const LineCursor&) = delete;
+  LineCursor& operator=(const LineCursor&) = delete;
+  // Gives the room not written back.
+  ~LineCursor() { out_.resize(static_cast<std::size_t>(at_ - out_.data())); }
 
-// Two digits with leading zeros, cut to the last two.
-void appendTwoDigits(std::string& out, unsigned value) {
-  out += static_cast<char>('0' + value / 10 % 10);
-  out += static_cast<char>('0' + value % 10);
-}
+  void put(char c) { *at_++ = c; }
+  void put(std::string_view text) {
+    std::memcpy(at_, text.data(), text.size());
+    at_ += text.size();
+  }
+  void fill(char c, std::size_t n) {
+    std::memset(at_, c, n);
+    at_ += n;
+  }
+  // Bytes written since the cursor was made.
+  std::size_t written() const { return static_cast<std::size_t>(at_ - (out_.data() + start_)); }
+  // Spaces up to `column` bytes since the cursor was made.
+  void padTo(std::size_t column) {
+    if (written() < column) fill(' ', column - written());
+  }
 
-// The decimal digits of a number, right-aligned in `width` (a longer number
-// keeps its last `width` digits).
-void appendRightAligned(std::string& out, std::uint64_t value, std::size_t width) {
-  char digits[20];
-  std::size_t n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  if (n < width) out.append(width - n, ' ');
-  for (std::size_t i = std::min(n, width); i > 0; --i) out += digits[i - 1];
-}
+  // Two digits with leading zeros, cut to the last two.
+  void twoDigits(unsigned value) {
+    put(static_cast<char>('0' + value / 10 % 10));
+    put(static_cast<char>('0' + value % 10));
+  }
 
-void appendEntryDate(std::string& out, std::uint16_t date) {
-  appendTwoDigits(out, date & 31);
-  out += '-';
-  appendTwoDigits(out, (date & 480) / 32);
-  out += '-';
-  appendTwoDigits(out, date / 512 + 80);
+  // The decimal digits of a number, right-aligned in `width` (a longer number
+  // keeps its last `width` digits).
+  void rightAligned(std::uint64_t value, std::size_t width) {
+    char digits[20];
+    std::size_t n = 0;
+    do {
+      digits[n++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value != 0);
+    if (n < width) fill(' ', width - n);
+    for (std::size_t i = std::min(n, width); i > 0; --i) put(digits[i - 1]);
+  }
+
+ private:
+  std::string& out_;
+  std::size_t start_;
+  char* at_;
+};
+
+constexpr std::size_t kDateWidth = 8;  // "14-03-96"
+constexpr std::size_t kTimeWidth = 6;  // " 3:07p"
+
+void putEntryDate(LineCursor& out, std::uint16_t date) {
+  out.twoDigits(date & 31);
+  out.put('-');
+  out.twoDigits((date & 480) / 32);
+  out.put('-');
+  out.twoDigits(date / 512 + 80);
 }
 
 // The hour right-aligned in two (12-hour, 12 is "p"), the minute in two digits.
-void appendEntryTime(std::string& out, std::uint16_t time) {
+void putEntryTime(LineCursor& out, std::uint16_t time) {
   const unsigned minute = (time / 32) & 63;
   const unsigned hour = time / 2048;
   const unsigned shown = hour > 12 ? hour - 12 : hour;
-  appendRightAligned(out, shown, 2);
-  out += ':';
-  appendTwoDigits(out, minute);
-  out += hour >= 12 ? 'p' : 'a';
+  out.rightAligned(shown, 2);
+  out.put(':');
+  out.twoDigits(minute);
+  out.put(hour >= 12 ? 'p' : 'a');
+}
+
+void appendEntryDate(std::string& out, std::uint16_t date) {
+  LineCursor cursor(out, kDateWidth);
+  putEntryDate(cursor, date);
+}
+
+void appendEntryTime(std::string& out, std::uint16_t time) {
+  LineCursor cursor(out, kTimeWidth);
+  putEntryTime(cursor, time);
 }
 
 void appendEntryPcHalf(std::string& out, std::string_view name, std::uint32_t size, bool directory, std::uint16_t date,
                        std::uint16_t time) {
-  const std::size_t start = out.size();
-  out += name;
-  if (out.size() - start < kNameColumn) out.append(kNameColumn - (out.size() - start), ' ');
-  out += "  ";
+  LineCursor cursor(out,
+                    std::max(name.size(), kNameColumn) + 2 + text::kDirectorySize.size() + kDateWidth + 2 + kTimeWidth);
+  cursor.put(name);
+  cursor.padTo(kNameColumn);
+  cursor.put("  ");
   if (directory) {
-    out += text::kDirectorySize;
+    cursor.put(text::kDirectorySize);
   } else {
     // The signed text " 123" right-aligned in ten: its space is padding, or
     // cut off with a ten-digit size.
-    appendRightAligned(out, size, kSizeColumn);
-    out += ' ';
+    cursor.rightAligned(size, kSizeColumn);
+    cursor.put(' ');
   }
-  appendEntryDate(out, date);
-  out += "  ";
-  appendEntryTime(out, time);
+  putEntryDate(cursor, date);
+  cursor.put("  ");
+  putEntryTime(cursor, time);
+}
+
+void appendDirectoryC64Half(std::string& out, std::string_view name) {
+  LineCursor cursor(
+      out, text::kDirectoryBlocks.size() + std::max(name.size(), kC64NameWidth) + 2 + text::kDirectoryType.size());
+  cursor.put(text::kDirectoryBlocks);
+  cursor.put(kQuote);
+  cursor.put(name);
+  cursor.put(kQuote);
+  if (name.size() < kC64NameWidth) cursor.fill(' ', kC64NameWidth - name.size());
+  cursor.put(text::kDirectoryType);
 }
 
 void appendContainerC64Half(std::string& out, const ContainerSummary& summary) {
-  out += text::kBlockColumnGap;
-  const std::size_t start = out.size();
+  LineCursor cursor(out, text::kBlockColumnGap.size() + kBlockColumn + 1 + kQuotedNameColumn +
+                             text::kTypeColumnGap.size() + summary.typeName.size());
+  cursor.put(text::kBlockColumnGap);
+  const std::size_t blocksStart = cursor.written();
   if (summary.blocks < 0) {
-    out += leftAligned(decimalDigits(summary.blocks), kBlockColumn);
+    cursor.put(leftAligned(decimalDigits(summary.blocks), kBlockColumn));
   } else {
     // First kBlockColumn digits of the count, then spaces up to the column's width.
     char digits[12];
     std::size_t n = 0;
     for (auto v = static_cast<std::uint32_t>(summary.blocks); n == 0 || v != 0; v /= 10)
       digits[n++] = static_cast<char>('0' + v % 10);
-    for (std::size_t i = n; i > 0 && out.size() - start < kBlockColumn; --i) out += digits[i - 1];
-    out.append(kBlockColumn - (out.size() - start), ' ');
+    for (std::size_t i = n; i > 0 && cursor.written() - blocksStart < kBlockColumn; --i) cursor.put(digits[i - 1]);
+    cursor.padTo(blocksStart + kBlockColumn);
   }
-  out += kQuote;
+  cursor.put(kQuote);
   // The name and its closing quote, cut or filled with spaces to 17.
-  const std::size_t quoted = out.size();
-  out.append(summary.extendedName, 0, kQuotedNameColumn);
-  if (out.size() - quoted < kQuotedNameColumn) out += kQuote;
-  out.append(kQuotedNameColumn - (out.size() - quoted), ' ');
-  out += text::kTypeColumnGap;
-  out += summary.typeName;
+  const std::size_t quoted = cursor.written();
+  cursor.put(std::string_view(summary.extendedName).substr(0, kQuotedNameColumn));
+  if (cursor.written() - quoted < kQuotedNameColumn) cursor.put(kQuote);
+  cursor.padTo(quoted + kQuotedNameColumn);
+  cursor.put(text::kTypeColumnGap);
+  cursor.put(summary.typeName);
 }
 
 // The running totals of one listing.
@@ -117,20 +179,20 @@ struct ListingTotals {
   std::int64_t blocksListed = 0;  // blocks of the containers shown
 };
 
-// Writes the line of the entry in the transfer area, if it is shown.
-void listEntry(ListerState& state, const std::string& path, ListingTotals& totals) {
+// Writes the line of the entry in the transfer area, if it is shown. `line`
+// is the room the lines are made in, kept from entry to entry.
+void listEntry(ListerState& state, ListingTotals& totals, std::string& line) {
   const dos::TransferArea& area = state.transferArea;
   const std::string name = area.name();
   const bool directory = (area.attribute() & dos::attrDirectory) != 0;
   ContainerSummary summary;
-  if (!directory) summary = readContainerSummary(state, path + name);
+  if (!directory) summary = readFoundSummary(state);
   if (!directory && state.containerOnly != 0 && !summary.isContainer) return;
 
-  std::string line;
-  line.reserve(96);
+  line.clear();
   appendEntryPcHalf(line, name, area.size(), directory, area.date(), area.time());
   if (directory) {
-    line += directoryC64Half(name);
+    appendDirectoryC64Half(line, name);
   } else if (summary.isContainer) {
     totals.blocksListed += summary.blocks;
     appendContainerC64Half(line, summary);
@@ -160,6 +222,12 @@ ContainerSummary readContainerSummary(const ListerState& state, std::string_view
   return summaryFromHeader(bytes.data(), state.typeNames);
 }
 
+ContainerSummary readFoundSummary(const ListerState& state) {
+  std::array<unsigned char, kSummaryBytes> bytes{};
+  if (dos::readFound(state.transferArea, bytes.data(), bytes.size()) != dos::ok) return {};
+  return summaryFromHeader(bytes.data(), state.typeNames);
+}
+
 std::string formatEntryDate(std::uint16_t date) {
   std::string text;
   appendEntryDate(text, date);
@@ -180,12 +248,8 @@ std::string entryPcHalf(std::string_view name, std::uint32_t size, bool director
 }
 
 std::string directoryC64Half(std::string_view name) {
-  std::string half(text::kDirectoryBlocks);
-  half += kQuote;
-  half += name;
-  half += kQuote;
-  if (name.size() < kC64NameWidth) half.append(kC64NameWidth - name.size(), ' ');
-  half += text::kDirectoryType;
+  std::string half;
+  appendDirectoryC64Half(half, name);
   return half;
 }
 
@@ -280,8 +344,9 @@ void listDirectory(ListerState& state, std::string& path, const std::string& pat
   }
 
   ListingTotals totals;
+  std::string line;
   while (result == dos::ok) {
-    listEntry(state, path, totals);
+    listEntry(state, totals, line);
     const std::uint32_t size = state.transferArea.size();
     result = dos::findNext(state.transferArea);
     ++totals.entriesFound;

@@ -30,6 +30,10 @@ ContainerSummary summaryFromHeader(const unsigned char* bytes, const std::array<
 // be opened or read is an ordinary PC file; nothing is ever created or changed.
 ContainerSummary readContainerSummary(const ListerState& state, std::string_view fullName);
 
+// readContainerSummary for the file the transfer area's search step just
+// found, read through the search instead of by its path.
+ContainerSummary readFoundSummary(const ListerState& state);
+
 // "14-03-96": day, month, year of a DOS date word, two digits each.
 std::string formatEntryDate(std::uint16_t date);
 

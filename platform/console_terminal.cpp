@@ -159,9 +159,11 @@ CursesTerminal::CursesTerminal() : escapeDelayMs_(escapeDelayMs(std::getenv("ESC
   keypad(stdscr, FALSE);
   scrollok(stdscr, FALSE);
   idlok(stdscr, FALSE);
+  // Keys are read here, not by curses: no look for pending input during each update.
+  typeahead(-1);
   leaveok(stdscr, TRUE);
+  setUpGlyphs();  // first: the colours' blank cell is made of a glyph
   setUpColours();
-  setUpGlyphs();
 
   // What undoes our set-up when there is no time for curses to do it.
   const std::string resetBytes =
@@ -225,6 +227,17 @@ void CursesTerminal::setUpColours() {
     colours_ = Colours::sixteen;
     for (int fg = 0; fg < 16; ++fg)
       for (int bg = 0; bg < 8; ++bg) init_pair(static_cast<short>(1 + fg * 8 + bg), cursesColour(fg), cursesColour(bg));
+    // Every cell names its pair, so pair 0 can be the terminal's own colours:
+    // curses' return to pair 0 after each update then costs one reset and
+    // the default colours instead of those and two more colours. What curses
+    // blanks itself (past the grid, the too-small message) stays grey on
+    // black. Not where the terminal erases in the current colour (bce): there
+    // curses would erase the grid's blanks another way.
+    if (tigetflag(const_cast<char*>("bce")) <= 0) {
+      use_default_colors();
+      const cchar_t blank = toCurses(Cell{});
+      wbkgrnd(stdscr, &blank);
+    }
   } else if (COLOR_PAIRS >= 8 * 8) {
     colours_ = Colours::eight;  // bright foregrounds through bold
     assume_default_colors(COLOR_WHITE, COLOR_BLACK);
@@ -272,14 +285,31 @@ void CursesTerminal::show(const Screen& screen) {
 void CursesTerminal::paint() {
   const int rows = std::min(LINES, kRows);
   const int columns = std::min(COLS, kColumns);
+  // Each run of changed cells goes to curses in one call, and a cell like the
+  // one before it reuses its conversion: a full repaint is 2,000 cells.
+  const auto unchanged = [this](std::size_t index) { return paintedValid_ && painted_[index] == last_.cells[index]; };
+  std::array<cchar_t, kColumns> run;
+  Cell converted{};
+  cchar_t glyph = toCurses(converted);
   for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < columns; ++c) {
-      const auto index = static_cast<std::size_t>(r * kColumns + c);
-      const Cell& cell = last_.cells[index];
-      if (paintedValid_ && painted_[index] == cell) continue;
-      const cchar_t glyph = toCurses(cell);
-      mvwadd_wchnstr(stdscr, r, c, &glyph, 1);
-      painted_[index] = cell;
+    const std::size_t rowStart = static_cast<std::size_t>(r) * kColumns;
+    for (int c = 0; c < columns;) {
+      if (unchanged(rowStart + static_cast<std::size_t>(c))) {
+        ++c;
+        continue;
+      }
+      const int first = c;
+      std::size_t length = 0;
+      for (; c < columns && !unchanged(rowStart + static_cast<std::size_t>(c)); ++c) {
+        const std::size_t index = rowStart + static_cast<std::size_t>(c);
+        if (!(last_.cells[index] == converted)) {
+          converted = last_.cells[index];
+          glyph = toCurses(converted);
+        }
+        run[length++] = glyph;
+        painted_[index] = converted;
+      }
+      mvwadd_wchnstr(stdscr, r, first, run.data(), static_cast<int>(length));
     }
   }
   paintedValid_ = true;

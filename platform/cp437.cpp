@@ -98,7 +98,21 @@ void appendUtf8(std::string& out, char32_t cp) {
   }
 }
 
+namespace {
+
+// Whether every byte is printable ASCII, which both encodings spell alike.
+bool isPlainAscii(std::string_view bytes) {
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b >= 0x7F) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string toUtf8(std::string_view bytes) {
+  if (isPlainAscii(bytes)) return std::string(bytes);
   std::string out;
   out.reserve(bytes.size());
   for (const char c : bytes) appendUtf8(out, kGlyphs[static_cast<unsigned char>(c)]);
@@ -106,6 +120,8 @@ std::string toUtf8(std::string_view bytes) {
 }
 
 std::string fromUtf8(std::string_view utf8, char replacement) {
+  // Most host names are plain ASCII: nothing to decode.
+  if (isPlainAscii(utf8)) return std::string(utf8);
   std::string out;
   out.reserve(utf8.size());
   size_t pos = 0;

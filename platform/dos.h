@@ -123,7 +123,11 @@ struct SearchState;  // the rest of a search, between find first and find next
 namespace detail {
 // What a search step leaves in the area; only the platform's units reach it.
 struct SearchArea {
-  std::array<unsigned char, 43> bytes{};
+  // The time and date words are worked out from the host time when first
+  // asked for: a program that never shows them never loads the time zone.
+  mutable std::array<unsigned char, 43> bytes{};
+  std::int64_t modified = 0;            // host time of the entry (seconds)
+  mutable bool timePending = false;     // bytes 22 to 25 still to be worked out from `modified`
   std::shared_ptr<SearchState> search;  // entries still to come
 };
 SearchArea& searchArea(TransferArea& area);
@@ -143,6 +147,7 @@ class TransferArea {
  private:
   friend detail::SearchArea& detail::searchArea(TransferArea&);
   friend const detail::SearchArea& detail::searchArea(const TransferArea&);
+  friend int readFound(const TransferArea&, unsigned char*, std::size_t);
   detail::SearchArea area_;
 };
 
@@ -155,6 +160,13 @@ int findFirst(TransferArea& area, std::string_view pattern, int attributeMask);
 
 // DOS 4Fh: the next entry of the area's search, or noMoreFiles.
 int findNext(TransferArea& area);
+
+// The first n bytes of the file the area's last search step found, read
+// through that search's own look at the directory (its path is not resolved
+// again), 0x00 bytes past its end. Nothing is created or changed. Gives
+// fileNotFound for ".", "..", a directory, the label, or when the search has
+// ended; the error of the open or the read when either fails.
+int readFound(const TransferArea& area, unsigned char* data, std::size_t n);
 
 // DOS wildcard test of one 8.3 name against one 8.3 pattern.
 bool matchesWildcard(std::string_view pattern, std::string_view name);

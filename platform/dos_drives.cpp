@@ -158,7 +158,30 @@ const Drive* driveFor(int number) {  // 0 = default, 1 = A
 
 }  // namespace
 
-void dosTimeDate(std::int64_t seconds, std::uint16_t& time, std::uint16_t& date) {
+namespace {
+
+// The time zone the C library converts with, as far as tzset leaves a trace.
+struct ZoneMark {
+  const char* standardName = nullptr;
+  const char* summerName = nullptr;
+  long offset = 0;
+  int summer = 0;
+  bool operator==(const ZoneMark&) const = default;
+};
+
+ZoneMark currentZoneMark() { return ZoneMark{tzname[0], tzname[1], timezone, daylight}; }
+
+// The last conversion. The entries of a directory often come in runs of one
+// time (files made together), and a local-time conversion is costly.
+struct LastTimeDate {
+  bool valid = false;
+  std::int64_t seconds = 0;
+  ZoneMark zone;
+  std::uint16_t time = 0;
+  std::uint16_t date = 0;
+};
+
+void convertTimeDate(std::int64_t seconds, std::uint16_t& time, std::uint16_t& date) {
   const time_t t = static_cast<time_t>(seconds);
   struct tm tm {};
   if (localtime_r(&t, &tm) == nullptr || tm.tm_year < 80) {
@@ -173,6 +196,21 @@ void dosTimeDate(std::int64_t seconds, std::uint16_t& time, std::uint16_t& date)
   }
   time = static_cast<std::uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
   date = static_cast<std::uint16_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+}
+
+}  // namespace
+
+void dosTimeDate(std::int64_t seconds, std::uint16_t& time, std::uint16_t& date) {
+  static LastTimeDate last;
+  // Kept only while the zone stays the one it was worked out in (tests and
+  // callers of tzset may change it).
+  if (last.valid && last.seconds == seconds && last.zone == currentZoneMark()) {
+    time = last.time;
+    date = last.date;
+    return;
+  }
+  convertTimeDate(seconds, time, date);
+  last = LastTimeDate{true, seconds, currentZoneMark(), time, date};
 }
 
 FreeSpace clusterArithmetic(std::uint64_t freeBytes, std::uint64_t blockSize) {

@@ -56,20 +56,28 @@ bool fieldsMatch(const std::array<unsigned char, 11>& pattern, const std::array<
 
 bool hasWildcard(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
 
-void putWord(detail::SearchArea& area, std::size_t at, std::uint16_t v) {
+void putWord(const detail::SearchArea& area, std::size_t at, std::uint16_t v) {
   area.bytes[at] = static_cast<unsigned char>(v & 0xFF);
   area.bytes[at + 1] = static_cast<unsigned char>(v >> 8);
 }
 
+// The time and date words from the host time, once they are asked for.
+void settleTimeDate(const detail::SearchArea& area) {
+  if (!area.timePending) return;
+  std::uint16_t time = 0, date = 0;
+  detail::dosTimeDate(area.modified, time, date);
+  putWord(area, 22, time);
+  putWord(area, 24, date);
+  area.timePending = false;
+}
+
 void fillArea(detail::SearchArea& area, unsigned char attribute, std::int64_t mtime, std::uint64_t size,
               std::string_view name) {
-  std::uint16_t time = 0, date = 0;
-  detail::dosTimeDate(mtime, time, date);
   const std::uint32_t size32 = size > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<std::uint32_t>(size);
   std::fill(area.bytes.begin() + 21, area.bytes.end(), 0);
   area.bytes[21] = attribute;
-  putWord(area, 22, time);
-  putWord(area, 24, date);
+  area.modified = mtime;
+  area.timePending = true;
   putWord(area, 26, static_cast<std::uint16_t>(size32 & 0xFFFF));
   putWord(area, 28, static_cast<std::uint16_t>(size32 >> 16));
   const std::size_t n = std::min<std::size_t>(name.size(), 12);
@@ -125,13 +133,19 @@ bool present(detail::SearchArea& area, SearchState& s, const SearchState::Candid
 }  // namespace
 
 detail::SearchArea& detail::searchArea(TransferArea& area) { return area.area_; }
-const detail::SearchArea& detail::searchArea(const TransferArea& area) { return area.area_; }
+// What a reader of the whole record sees: the time and date words included.
+const detail::SearchArea& detail::searchArea(const TransferArea& area) {
+  settleTimeDate(area.area_);
+  return area.area_;
+}
 
 unsigned char TransferArea::attribute() const { return area_.bytes[21]; }
 std::uint16_t TransferArea::time() const {
+  settleTimeDate(area_);
   return static_cast<std::uint16_t>(area_.bytes[22] | (area_.bytes[23] << 8));
 }
 std::uint16_t TransferArea::date() const {
+  settleTimeDate(area_);
   return static_cast<std::uint16_t>(area_.bytes[24] | (area_.bytes[25] << 8));
 }
 std::uint32_t TransferArea::size() const {
@@ -219,6 +233,53 @@ int findNext(TransferArea& handle) {
   }
   area.search.reset();
   return noMoreFiles;
+}
+
+namespace {
+
+constexpr int kReadFoundFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
+// Opens the found regular file `hostName` of the search for reading; -1 with errno set when it cannot.
+int openFound(const SearchState& s, const std::string& hostName) {
+  if (const int fd = searchHandle(s); fd >= 0) return openat(fd, hostName.c_str(), kReadFoundFlags);
+  const int fd = ::open(detail::joinHost(s.hostDir, {hostName}).c_str(), kReadFoundFlags);
+  if (fd >= 0 || errno != ENAMETOOLONG) return fd;
+  // Too long a path from the root: opened from its directory, as it was looked at.
+  const int directory = detail::directoryHandle(*s.names);
+  return directory >= 0 ? openat(directory, hostName.c_str(), kReadFoundFlags) : -1;
+}
+
+}  // namespace
+
+int readFound(const TransferArea& handle, unsigned char* data, std::size_t n) {
+  const detail::SearchArea& area = handle.area_;
+  const SearchState* s = area.search.get();
+  if (s == nullptr || s->next == 0) return fileNotFound;
+  const SearchState::Candidate& c = s->candidates[s->next - 1];
+  if (c.kind != SearchState::Kind::entry || (area.bytes[21] & attrDirectory) != 0) return fileNotFound;
+  // Without blocking: should the name have become a FIFO since the search's
+  // look, the open does not wait for a writer and the read fails.
+  const int fd = openFound(*s, s->names->hostName(c.index));
+  if (fd < 0) return detail::errorFromErrno(errno);
+  // The read stops at the size the search saw, as a read of an opened file does.
+  const std::uint32_t seenSize = handle.size();
+  const bool sizeKnown = seenSize != 0xFFFFFFFFu;
+  std::size_t got = 0;
+  while (got < n) {
+    const ssize_t r = pread(fd, data + got, n - got, static_cast<off_t>(got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) {
+      const int e = detail::errorFromErrno(errno);
+      ::close(fd);
+      return e;
+    }
+    if (r == 0) break;
+    got += static_cast<std::size_t>(r);
+    if (sizeKnown && got >= seenSize) break;
+  }
+  ::close(fd);
+  std::memset(data + got, 0, n - got);
+  return ok;
 }
 
 namespace detail {

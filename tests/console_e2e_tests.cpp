@@ -56,6 +56,18 @@ TEST_F(ConsoleEndToEnd, ShowsTheWholeGridOnAn80By25Terminal) {
   EXPECT_EQ(s.paneFormat("#{cursor_flag}"), "0");
 }
 
+// Past the grid a larger terminal stays grey on black, whatever colours the
+// terminal has of its own.
+TEST_F(ConsoleEndToEnd, ALargerTerminalIsBlackPastTheGrid) {
+  TmuxSession s({kDemo}, TmuxOptions().size(100, 30));
+  expectDemoShown(s);
+  const std::string attributes = s.screenWithAttributes();
+  const std::string firstRow = attributes.substr(0, attributes.find('\n'));
+  EXPECT_NE(firstRow.rfind("40m"), std::string::npos) << firstRow;
+  EXPECT_GT(firstRow.rfind("40m"), firstRow.rfind("44m")) << firstRow;
+  EXPECT_EQ(firstRow.find("49m"), std::string::npos) << firstRow;
+}
+
 TEST_F(ConsoleEndToEnd, An80By24TerminalShowsRowsOneTo24) {
   TmuxSession s({kDemo}, TmuxOptions().size(80, 24));
   expectDemoShown(s);

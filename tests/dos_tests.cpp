@@ -800,6 +800,24 @@ TEST_F(DosTest, AttributesTimesAndSizes) {
   EXPECT_EQ(localDate, date);
 }
 
+TEST_F(DosTest, OneTimeInTwoZonesGivesTwoLocalTimes) {
+  // The same host time converted again after the zone changed.
+  constexpr std::int64_t seconds = 1614834368;  // 2021-03-04 05:06:08 UTC
+  std::uint16_t utcTime = 0, utcDate = 0, cetTime = 0, cetDate = 0, again = 0, againDate = 0;
+  dos::detail::dosTimeDate(seconds, utcTime, utcDate);
+  setenv("TZ", "CET-1", 1);
+  tzset();
+  dos::detail::dosTimeDate(seconds, cetTime, cetDate);
+  setenv("TZ", "UTC", 1);
+  tzset();
+  dos::detail::dosTimeDate(seconds, again, againDate);
+  EXPECT_EQ(utcTime, (5 << 11) | (6 << 5) | 4);
+  EXPECT_EQ(cetTime, (6 << 11) | (6 << 5) | 4);
+  EXPECT_EQ(cetDate, utcDate);
+  EXPECT_EQ(again, utcTime);
+  EXPECT_EQ(againDate, utcDate);
+}
+
 TEST(DosLabels, LabelAsSearchName) {
   struct Case {
     const char* label;
@@ -956,6 +974,58 @@ TEST_F(DosTest, OpeningWhatASearchHandsOut) {
   fs::remove(host);
   dos::File f;
   EXPECT_EQ(dos::open(f, "C:\\WALK\\" + area.name(), dos::OpenMode::readOnly), dos::fileNotFound);
+}
+
+TEST_F(DosTest, ReadingWhatASearchFound) {
+  // Headers of files of every length around the 47 bytes a lister reads,
+  // reached through a search of a few entries and of many (its own handle).
+  for (const int extra : {0, 40}) {
+    SCOPED_TRACE(extra);
+    const std::string dir = c() + "/found" + std::to_string(extra);
+    std::map<std::string, std::string> expected;  // DOS name -> contents
+    for (std::size_t n : {0, 1, 5, 46, 47, 48, 300}) {
+      const std::string name = "F" + std::to_string(n) + ".BIN";
+      expected[name] = std::string(n, static_cast<char>('a' + n % 26));
+      put(dir + "/" + name, expected[name]);
+    }
+    for (int i = 0; i < extra; ++i) put(dir + "/X" + std::to_string(i) + ".TXT", "x");
+    fs::create_directories(dir + "/SUB");
+    const auto before = directorySnapshot(dir);
+
+    dos::TransferArea area;
+    std::size_t read = 0;
+    const std::string pattern = "C:\\" + dos::detail::upperDos(fs::path(dir).filename().string()) + "\\*.*";
+    for (int e = dos::findFirst(area, pattern, 0x10); e == dos::ok; e = dos::findNext(area)) {
+      const std::string name = area.name();
+      SCOPED_TRACE(name);
+      std::array<unsigned char, 47> header{};
+      header.fill(0xEE);
+      const int result = dos::readFound(area, header.data(), header.size());
+      if ((area.attribute() & dos::attrDirectory) != 0) {
+        EXPECT_EQ(result, dos::fileNotFound);
+        continue;
+      }
+      ASSERT_EQ(result, dos::ok);
+      if (!expected.contains(name)) continue;
+      std::string want = expected[name].substr(0, header.size());
+      want.resize(header.size(), '\0');
+      EXPECT_EQ(std::string(header.begin(), header.end()), want);
+      ++read;
+    }
+    EXPECT_EQ(read, expected.size());
+    // The search has ended: nothing is found any more.
+    unsigned char byte = 0;
+    EXPECT_EQ(dos::readFound(area, &byte, 1), dos::fileNotFound);
+    EXPECT_TRUE(directorySnapshot(dir) == before);
+  }
+
+  // A file gone between the search step and the read is not found.
+  dos::TransferArea area;
+  ASSERT_EQ(dos::findFirst(area, "C:\\FOUND0\\F5.BIN", 0), dos::ok);
+  fs::remove(c() + "/found0/F5.BIN");
+  unsigned char byte = 0;
+  EXPECT_EQ(dos::readFound(area, &byte, 1), dos::fileNotFound);
+  EXPECT_FALSE(fs::exists(c() + "/found0/F5.BIN"));
 }
 
 TEST_F(DosTest, ReadOnlyIsHonouredEvenForRoot) {

@@ -160,6 +160,24 @@ TEST(ExportWalk, EdgeCases) {
   }
 }
 
+// Every code gives its whole table text, short or long, outside quotes and
+// inside them: the walk's fast copy of short texts must never cut one.
+TEST(ExportWalk, EveryCodeGivesItsWholeTableText) {
+  const diskmon::ListingTables& t = tables();
+  Bytes codes;
+  for (int code = 1; code < 256; ++code)
+    if (code != '"') codes += static_cast<char>(code);
+  std::string expected = " 10 ";
+  for (unsigned char code : codes) {
+    const bool keyword = (t.tokenKind[code] & 2) != 0;
+    expected += keyword ? " " + t.tokenText[code] + " " : t.tokenText[code];
+  }
+  expected += t.fragment['"'];
+  for (unsigned char code : codes) expected += t.fragment[code];
+  expected += t.tokenText['"'] + "\r\n";
+  EXPECT_EQ(exportOf(containerWith(storedProgram({{10, codes + '"' + codes + '"'}}))), expected);
+}
+
 TEST(ExportWalk, ContainerShorterThanItsHeader) {
   EXPECT_EQ(exportOf(Bytes()), " 0 \r\n");
   EXPECT_EQ(exportOf(Bytes("C64\x01\x82", 5)), " 0 \r\n");
