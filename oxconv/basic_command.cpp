@@ -120,29 +120,43 @@ std::string extendedNameFor(std::string_view path) {
   return name;
 }
 
-// The whole of a file, up to `limit` bytes.
-std::vector<unsigned char> readFile(std::string_view path, std::size_t limit, bool& cut) {
-  const std::string reportName = dos::reportPath(path);
+// The whole of a file, up to `limit` bytes, as bytes or as text. A failure
+// names the file by its full DOS path, worked out only then.
+template <typename Bytes>
+Bytes readFile(std::string_view path, std::size_t limit, bool& cut) {
   dos::File file;
-  dos::check(dos::open(file, path, dos::OpenMode::readOnly), reportName);
+  dos::checkPath(dos::open(file, path, dos::OpenMode::readOnly), path);
   cut = static_cast<std::uint64_t>(file.size()) > limit;
-  std::vector<unsigned char> bytes(cut ? limit : static_cast<std::size_t>(file.size()));
-  dos::check(dos::readAt(file, 1, bytes.data(), bytes.size()), reportName);
-  dos::check(dos::close(file), reportName);
+  Bytes bytes(cut ? limit : static_cast<std::size_t>(file.size()), '\0');
+  dos::checkPath(dos::readAt(file, 1, reinterpret_cast<unsigned char*>(bytes.data()), bytes.size()), path);
+  dos::checkPath(dos::close(file), path);
   return bytes;
 }
 
 // Writes a whole file through a temporary beside it, put in place only when
 // complete; `source` may not be the destination.
 void writeWholeFile(std::string_view path, std::string_view source, std::span<const unsigned char> bytes) {
-  const std::string reportName = dos::reportPath(path);
   dos::File file;
-  dos::check(dos::createTemporary(file, path, source), reportName);
+  dos::checkPath(dos::createTemporary(file, path, source), path);
   if (const int error = dos::writeAt(file, 1, bytes.data(), bytes.size()); error != dos::ok) {
     dos::discardTemporary(file);
-    dos::failureReport(error, reportName);
+    dos::failureReport(error, dos::reportPath(path));
   }
-  dos::check(dos::commitTemporary(file), reportName);
+  dos::checkPath(dos::commitTemporary(file), path);
+}
+
+// The name reports give a file: its full DOS path, worked out when the first
+// report is made, as a run without reports does not need it.
+struct ReportName {
+  std::string_view path;
+  std::string name;
+  bool made = false;
+};
+
+const std::string& reportNameOf(ReportName& report) {
+  if (!report.made) report.name = dos::reportPath(report.path);
+  report.made = true;
+  return report.name;
 }
 
 void reportLine(std::string_view line) { console::writeStandardError(line); }
@@ -171,9 +185,8 @@ std::string walkReportText(const basic::WalkReport& report) {
 int toText(const BasicTextRequest& request) {
   const std::string programPath = dosArgument(request.names[0]);
   bool cut = false;
-  const std::vector<unsigned char> file = readFile(programPath, kLargestProgramFile, cut);
+  const auto file = readFile<std::vector<unsigned char>>(programPath, kLargestProgramFile, cut);
   const basic::ProgramText result = basic::programToText(programOf(file), request.unicode);
-  const std::string reportName = dos::reportPath(programPath);
   if (request.names.size() < 2 || request.names[1] == say::kStandardStream) {
     console::writeStandardOutputText(result.text);
     console::flushStandardOutput();
@@ -181,9 +194,12 @@ int toText(const BasicTextRequest& request) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(result.text.data());
     writeWholeFile(dosArgument(request.names[1]), programPath, std::span(bytes, result.text.size()));
   }
-  for (const basic::WalkReport& report : result.reports) reportLine(reportName + ": " + walkReportText(report));
+  ReportName reportName{programPath, {}, false};
+  for (const basic::WalkReport& report : result.reports)
+    reportLine(reportNameOf(reportName) + ": " + walkReportText(report));
   if (result.bytesAfterEnd != 0)
-    reportLine(reportName + ": " + std::to_string(result.bytesAfterEnd) + std::string(say::kBytesAfterEnd));
+    reportLine(reportNameOf(reportName) + ": " + std::to_string(result.bytesAfterEnd) +
+               std::string(say::kBytesAfterEnd));
   return result.reports.empty() ? 0 : 1;
 }
 
@@ -217,24 +233,24 @@ int fromText(const BasicTextRequest& request) {
   const bool fromInput = request.names[0] == say::kStandardStream;
   if (fromInput && request.names.size() < 2) usageError(say::kNeedsProgramName);
   const std::string textPath = fromInput ? std::string() : dosArgument(request.names[0]);
-  const std::string reportName = fromInput ? std::string(say::kStandardStream) : dos::reportPath(textPath);
+  ReportName reportName =
+      fromInput ? ReportName{textPath, std::string(say::kStandardStream), true} : ReportName{textPath, {}, false};
   std::string text;
   bool cut = false;
   if (fromInput) {
     cut = !console::readStandardInput(text, kLargestText);
   } else {
-    const std::vector<unsigned char> bytes = readFile(textPath, kLargestText, cut);
-    text.assign(bytes.begin(), bytes.end());
+    text = readFile<std::string>(textPath, kLargestText, cut);
   }
-  if (cut) throw dos::ProgramExit{1, std::string(say::kTextTooLarge) + ": " + reportName};
+  if (cut) throw dos::ProgramExit{1, std::string(say::kTextTooLarge) + ": " + reportNameOf(reportName)};
   const basic::TextProgram result = basic::textToProgram(text, request.loadAddress);
   const auto where = [&](const basic::TextReport& report) {
-    return reportName + ":" + std::to_string(report.textLine) + ": " + textReportText(report);
+    return reportNameOf(reportName) + ":" + std::to_string(report.textLine) + ": " + textReportText(report);
   };
   for (const basic::TextReport& report : result.errors) reportLine(where(report));
   for (const basic::TextReport& report : result.notes) reportLine(where(report));
   if (!result.errors.empty()) {
-    reportLine(reportName + ": " + std::string(say::kNothingWritten));
+    reportLine(reportNameOf(reportName) + ": " + std::string(say::kNothingWritten));
     return 1;
   }
   const std::string programName =

@@ -40,10 +40,9 @@ constexpr BufferByte kRaw = 0x100;
 
 // The keyword table as the ROM holds it: PETSCII, the last character of each
 // keyword with bit 7 set, a zero byte at the end. The tokeniser runs on it
-// exactly as the ROM does, so its quirks come out the same. It and the
-// tables that speed the search up are made by the compiler, each on its own
-// (so that each stays within the compiler's evaluation limits): a run starts
-// with them in place.
+// exactly as the ROM does wherever a shifted character takes part, so its
+// quirks come out the same. The tables are made by the compiler: a run
+// starts with them in place.
 constexpr std::size_t kKeywordCount = kKeywords.size();
 
 constexpr std::size_t keywordTableSize() {
@@ -52,9 +51,13 @@ constexpr std::size_t keywordTableSize() {
   return size;
 }
 
+constexpr unsigned char petsciiOf(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 'a' + 0x41) : byte;
+}
+
 struct KeywordTable {
   std::array<unsigned char, keywordTableSize()> bytes{};
-  std::array<std::size_t, kKeywordCount> start{};
   // For each table offset, where the keyword after the one holding it starts.
   std::array<std::size_t, keywordTableSize()> nextStart{};
 };
@@ -62,12 +65,8 @@ struct KeywordTable {
 constexpr KeywordTable makeKeywordTable() {
   KeywordTable table;
   std::size_t size = 0;
-  for (std::size_t k = 0; k < kKeywordCount; ++k) {
-    table.start[k] = size;
-    for (char c : kKeywords[k]) {
-      const auto byte = static_cast<unsigned char>(c);
-      table.bytes[size++] = byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 'a' + 0x41) : byte;
-    }
+  for (std::string_view keyword : kKeywords) {
+    for (char c : keyword) table.bytes[size++] = petsciiOf(c);
     table.bytes[size - 1] |= 0x80;
   }
   std::size_t next = size;
@@ -80,84 +79,20 @@ constexpr KeywordTable makeKeywordTable() {
 
 constexpr KeywordTable kTable = makeKeywordTable();
 
-// Whether buffer byte c passes the first comparison with keyword k.
-constexpr bool firstPossible(unsigned c, std::size_t k) {
-  const unsigned difference = (c - kTable.bytes[kTable.start[k]]) & 0xFF;
-  return difference == 0 || difference == 0x80;
-}
-
-constexpr bool oneCharacter(std::size_t k) { return (kTable.bytes[kTable.start[k]] & 0x80) != 0; }
-
-// For each keyword and buffer byte after the first, whether the keyword's
-// second comparison can pass (always, for a keyword of one character).
-constexpr auto kSecondPossible = [] {
-  std::array<std::array<bool, 256>, kKeywordCount> possible{};
-  for (std::size_t k = 0; k < kKeywordCount; ++k) {
-    const unsigned char second = kTable.bytes[kTable.start[k] + 1];
-    for (unsigned c = 0; c < 256; ++c) {
-      const unsigned difference = (c - second) & 0xFF;
-      possible[k][c] = oneCharacter(k) || difference == 0 || difference == 0x80;
-    }
-  }
-  return possible;
-}();
-
-// For a first buffer byte and the one after it (256: a byte kept as it is),
-// whether any keyword passes both first comparisons: when none does, every
-// keyword fails within its first two bytes and nothing matches.
-constexpr auto kAnyPossible = [] {
-  std::array<std::array<bool, 257>, 128> possible{};
-  for (std::size_t k = 0; k < kKeywordCount; ++k) {
-    const unsigned first = kTable.bytes[kTable.start[k]] & 0x7F;  // the one byte below 0x80 that passes
-    for (unsigned next = 0; next < 256; ++next)
-      possible[first][next] = possible[first][next] || kSecondPossible[k][next];
-    possible[first][256] = possible[first][256] || oneCharacter(k);
-  }
-  return possible;
-}();
-
-// For each buffer byte below 0x80 and each keyword k, the first keyword from
-// k on whose first comparison does not fail at once (or the number of
-// keywords): the others fail on their first byte.
-constexpr auto kNextCandidate = [] {
-  std::array<std::array<std::uint8_t, kKeywordCount + 1>, 128> next{};
-  for (unsigned c = 0; c < 128; ++c) {
-    next[c][kKeywordCount] = static_cast<std::uint8_t>(kKeywordCount);
-    for (std::size_t k = kKeywordCount; k-- > 0;)
-      next[c][k] = firstPossible(c, k) ? static_cast<std::uint8_t>(k) : next[c][k + 1];
-  }
-  return next;
-}();
-
-// The token for the keyword at buffer position x (a byte below 0x80), or -1;
-// `after` is the position behind it. This is the ROM's search step by step:
-// the buffer minus the table byte must be 0 (go on) or 0x80 (a last
-// character, or a shifted one that abbreviates the keyword: found); anything
-// else skips to the keyword after the failing byte and counts one on. A
-// shifted character equal to a last character gives 0, so the ROM reads on
-// into the next keyword; that is followed as well.
-int matchKeyword(const std::vector<BufferByte>& buffer, std::size_t x, std::size_t& after) {
-  const KeywordTable& table = kTable;
-  const BufferByte following = buffer[x + 1];
-  if (!kAnyPossible[buffer[x]][(following & kRaw) != 0 ? 256 : following]) return -1;
+// The ROM's search for the keyword at buffer position x, step by step: the
+// buffer minus the table byte must be 0 (go on) or 0x80 (a last character,
+// or a shifted one that abbreviates the keyword: found); anything else skips
+// to the keyword after the failing byte and counts one on. A shifted
+// character equal to a last character gives 0, so the ROM reads on into the
+// next keyword; that is followed as well. The token, or -1; `after` is the
+// position behind it.
+int romKeyword(const BufferByte* buffer, std::size_t x, std::size_t& after) {
   std::size_t count = 0;
   std::size_t at = 0;
-  while (table.bytes[at] != 0) {
-    // On a keyword's first byte, skip straight to the next keyword that does
-    // not fail there: the ROM would count past the others one by one.
-    if (count < kKeywords.size() && at == table.start[count]) {
-      const BufferByte second = buffer[x + 1];
-      for (;; ++count) {
-        count = kNextCandidate[buffer[x]][count];
-        if (count == kKeywordCount) return -1;
-        if ((second & kRaw) == 0 && kSecondPossible[count][second]) break;
-        if (oneCharacter(count)) break;  // decided by the first comparison
-      }
-      at = table.start[count];
-    }
+  while (kTable.bytes[at] != 0) {
     std::size_t i = x;
     for (;;) {
-      const unsigned char t = table.bytes[at];
+      const unsigned char t = kTable.bytes[at];
       if (t == 0 || (buffer[i] & kRaw) != 0) break;  // the end of the table, or a byte kept as it is
       const unsigned difference = (buffer[i] - t) & 0xFF;
       if (difference == 0x80) {
@@ -168,62 +103,189 @@ int matchKeyword(const std::vector<BufferByte>& buffer, std::size_t x, std::size
       ++i;
       ++at;
     }
-    if (table.bytes[at] == 0) return -1;
-    at = table.nextStart[at];
+    if (kTable.bytes[at] == 0) return -1;
+    at = kTable.nextStart[at];
     ++count;
+  }
+  return -1;
+}
+
+// The keywords in PETSCII without the ROM's end bit, and for each byte below
+// 0x80 the keywords that start with it, in table order.
+constexpr std::size_t kLongestKeyword = 8;
+struct Keyword {
+  std::array<BufferByte, kLongestKeyword> letters{};
+  std::uint8_t length = 0;
+};
+
+constexpr auto kPlainKeywords = [] {
+  std::array<Keyword, kKeywordCount> keywords{};
+  for (std::size_t k = 0; k < kKeywordCount; ++k) {
+    for (char c : kKeywords[k]) keywords[k].letters[keywords[k].length++] = petsciiOf(c);
+  }
+  return keywords;
+}();
+
+struct Candidates {
+  std::array<std::uint8_t, 16> keyword{};
+  std::uint8_t count = 0;
+};
+
+constexpr auto kStartingWith = [] {
+  std::array<Candidates, 128> candidates{};
+  for (std::size_t k = 0; k < kKeywordCount; ++k) {
+    Candidates& list = candidates[kPlainKeywords[k].letters[0]];
+    list.keyword[list.count++] = static_cast<std::uint8_t>(k);
+  }
+  return candidates;
+}();
+
+// For each byte below 0x80, the bytes below 0x80 that can follow it in a
+// keyword of two or more letters, as a bit set.
+constexpr auto kSecondLetters = [] {
+  std::array<std::array<std::uint64_t, 2>, 128> second{};
+  for (const Keyword& keyword : kPlainKeywords) {
+    if (keyword.length < 2) continue;
+    const unsigned next = keyword.letters[1];
+    second[keyword.letters[0]][next / 64] |= std::uint64_t{1} << (next % 64);
+  }
+  return second;
+}();
+
+// Whether the first keyword starting with the byte below 0x80 is that one
+// character: the ROM's search finds it there whatever follows.
+constexpr auto kOneLetterKeyword = [] {
+  std::array<bool, 128> one{};
+  for (std::size_t c = 0; c < 128; ++c)
+    one[c] = kStartingWith[c].count > 0 && kPlainKeywords[kStartingWith[c].keyword[0]].length == 1;
+  return one;
+}();
+
+// The token for the keyword at buffer position x (a byte below 0x80), or -1;
+// `after` is the position behind it. Among bytes below 0x80 the ROM's search
+// finds the first keyword in table order whose letters the buffer holds
+// there, so only the keywords starting with that byte are compared, and
+// none when the byte after it continues no keyword; where a shifted byte
+// would be compared, the ROM's own search decides.
+int matchKeyword(const BufferByte* buffer, std::size_t x, std::size_t& after) {
+  const BufferByte first = buffer[x];
+  const BufferByte next = buffer[x + 1];
+  if (kOneLetterKeyword[first]) {
+    after = x + 1;
+    return 0x80 | kStartingWith[first].keyword[0];
+  }
+  if (next >= 0x80) return next < kRaw ? romKeyword(buffer, x, after) : -1;
+  if ((kSecondLetters[first][next / 64] & (std::uint64_t{1} << (next % 64))) == 0) return -1;
+  const Candidates& candidates = kStartingWith[first];
+  for (std::size_t n = 0; n < candidates.count; ++n) {
+    const Keyword& keyword = kPlainKeywords[candidates.keyword[n]];
+    std::size_t i = 1;
+    for (; i < keyword.length; ++i) {
+      const BufferByte byte = buffer[x + i];
+      if (byte == keyword.letters[i]) continue;
+      if (byte >= 0x80 && byte < kRaw) return romKeyword(buffer, x, after);
+      break;
+    }
+    if (i == keyword.length) {
+      after = x + i;
+      return 0x80 | candidates.keyword[n];
+    }
   }
   return -1;
 }
 
 // Copies a string or REM text from x (after its opening byte) up to the
 // zero byte or `end`, which is stored too; gives the position after it.
-std::size_t copyVerbatim(const std::vector<BufferByte>& buffer, std::size_t x, unsigned char end,
-                         std::vector<unsigned char>& stored) {
+std::size_t copyVerbatim(const BufferByte* buffer, std::size_t x, unsigned char end, unsigned char*& out) {
   for (;;) {
     const auto byte = static_cast<unsigned char>(buffer[x]);
     if (byte == 0) return x;  // the zero byte ends the line at the main loop
-    stored.push_back(byte);
+    *out++ = byte;
     ++x;
     if (byte == end) return x;
   }
 }
 
-// The editor's tokeniser over a buffer that ends with a zero byte.
-void crunch(const std::vector<BufferByte>& buffer, std::vector<unsigned char>& stored) {
+// What the tokeniser does with a buffer byte that is not a "{$xx}" byte.
+enum class Kind : std::uint8_t {
+  end,       // the zero byte
+  quote,     // a string follows, stored as it is
+  dropped,   // shifted characters outside quotes
+  kept,      // pi, blanks, digits and "0" to ";"
+  question,  // "?", PRINT outside DATA
+  word,      // the start of a keyword, outside DATA
+};
+
+constexpr auto kKinds = [] {
+  std::array<Kind, 256> kinds{};
+  for (unsigned c = 0; c < 256; ++c) {
+    kinds[c] = c == 0                                              ? Kind::end
+               : c == kQuote                                       ? Kind::quote
+               : c >= 0x80 && c != kPi                             ? Kind::dropped
+               : c >= 0x80 || c == kSpace || (c >= '0' && c < '<') ? Kind::kept
+               : c == '?'                                          ? Kind::question
+                                                                   : Kind::word;
+  }
+  return kinds;
+}();
+
+// The editor's tokeniser over a buffer that ends with a zero byte. It stores
+// at most one byte for each buffer byte; gives the number stored.
+std::size_t crunch(const BufferByte* buffer, unsigned char* stored) {
+  unsigned char* out = stored;
   std::size_t x = 0;
   bool data = false;
   for (;;) {
     const BufferByte entry = buffer[x];
-    const auto c = static_cast<unsigned char>(entry);
-    const bool raw = (entry & kRaw) != 0;
-    if (c == 0 && !raw) return;
-    if (c == kQuote) {
-      stored.push_back(c);
-      x = copyVerbatim(buffer, x + 1, kQuote, stored);
-      continue;
+    auto byte = static_cast<unsigned char>(entry);
+    const Kind kind = entry >= kRaw ? (byte == kQuote ? Kind::quote : Kind::kept) : kKinds[byte];
+    switch (kind) {
+      case Kind::end: return static_cast<std::size_t>(out - stored);
+      case Kind::quote:
+        *out++ = byte;
+        x = copyVerbatim(buffer, x + 1, kQuote, out);
+        continue;
+      case Kind::dropped: ++x; continue;
+      case Kind::kept: ++x; break;
+      case Kind::question:
+        ++x;
+        if (!data) byte = kPrintToken;
+        break;
+      case Kind::word:
+        if (data) {
+          ++x;
+          break;
+        }
+        {
+          std::size_t after = x + 1;
+          const int token = matchKeyword(buffer, x, after);
+          if (token >= 0) byte = static_cast<unsigned char>(token);
+          x = after;
+        }
+        break;
     }
-    unsigned char byte = c;
-    if (raw) {
-      ++x;
-    } else if (c >= 0x80 && c != kPi) {
-      ++x;  // shifted characters outside quotes are dropped
-      continue;
-    } else if (c >= 0x80 || c == kSpace || data || (c >= '0' && c < '<')) {
-      ++x;
-    } else if (c == '?') {
-      byte = kPrintToken;
-      ++x;
-    } else {
-      std::size_t after = x + 1;
-      const int token = matchKeyword(buffer, x, after);
-      if (token >= 0) byte = static_cast<unsigned char>(token);
-      x = after;
+    *out++ = byte;
+    if (byte == kColon) {
+      data = false;
+    } else if (byte == kDataToken) {
+      data = true;
+    } else if (byte == kRemToken) {
+      x = copyVerbatim(buffer, x, 0, out);
     }
-    stored.push_back(byte);
-    if (byte == kColon) data = false;
-    if (byte == kDataToken) data = true;
-    if (byte == kRemToken) x = copyVerbatim(buffer, x, 0, stored);
   }
+}
+
+// Buffers kept from line to line, so that a line costs no allocation (one
+// thread); `room` makes each at least that long.
+template <typename T>
+T* room(std::vector<T>& buffer, std::size_t length) {
+  if (buffer.size() < length) buffer.resize(std::max(length, 2 * buffer.size()));
+  return buffer.data();
+}
+
+std::vector<BufferByte>& editorBuffer() {
+  static std::vector<BufferByte> buffer;
+  return buffer;
 }
 
 // ------------------------------------------------------------ text side ---
@@ -267,51 +329,65 @@ bool fail(TextReport& report, TextProblem problem, std::string_view detail) {
   return false;
 }
 
-// byteForCharacter for the ASCII characters.
-const std::array<int, 128>& asciiBytes() {
-  static const std::array<int, 128> bytes = [] {
-    std::array<int, 128> table{};
-    for (char32_t c = 0; c < 128; ++c) table[c] = petscii::byteForCharacter(c);
+// byteForCharacter for each byte of text that is a character by itself (an
+// ASCII one), -1 for the others.
+const std::array<std::int16_t, 256>& asciiBytes() {
+  static const std::array<std::int16_t, 256> bytes = [] {
+    std::array<std::int16_t, 256> table{};
+    table.fill(-1);
+    for (char32_t c = 0; c < 128; ++c) table[c] = static_cast<std::int16_t>(petscii::byteForCharacter(c));
     return table;
   }();
   return bytes;
 }
 
 // The editor's input buffer for a line body: bytes of the characters and
-// mnemonics, trailing blanks removed as the screen editor removes them.
-bool fillBuffer(std::string_view body, std::vector<BufferByte>& buffer, TextReport& report) {
-  const std::array<int, 128>& ascii = asciiBytes();
-  buffer.clear();
+// mnemonics, trailing blanks removed as the screen editor removes them, and
+// the zero byte that ends it. Each character gives at most one byte.
+bool fillBuffer(std::string_view body, std::vector<BufferByte>& editor, TextReport& report) {
+  const std::array<std::int16_t, 256>& ascii = asciiBytes();
+  BufferByte* const buffer = room(editor, body.size() + 1);
+  BufferByte* out = buffer;
   std::size_t i = 0;
   while (i < body.size()) {
-    if (body[i] == '{') {
+    const auto lead = static_cast<unsigned char>(body[i]);
+    if (const std::int16_t byte = ascii[lead]; byte >= 0) {  // the common case, without decoding
+      *out++ = static_cast<BufferByte>(byte);
+      ++i;
+      continue;
+    }
+    if (lead == '{') {
       const std::size_t close = body.find('}', i);
       if (close == std::string_view::npos) return fail(report, TextProblem::unknownMnemonic, body.substr(i));
       const std::string_view name = body.substr(i + 1, close - i - 1);
       const int byte = petscii::byteForName(name);
       if (byte < 0) return fail(report, TextProblem::unknownMnemonic, body.substr(i, close - i + 1));
       if (byte == 0) return fail(report, TextProblem::zeroByte, body.substr(i, close - i + 1));
-      buffer.push_back(static_cast<BufferByte>(byte | (name.front() == '$' ? kRaw : 0)));
+      *out++ = static_cast<BufferByte>(byte | (name.front() == '$' ? kRaw : 0));
       i = close + 1;
       continue;
     }
     const std::size_t start = i;
-    const auto lead = static_cast<unsigned char>(body[i]);
-    if (lead < 0x80 && ascii[lead] >= 0) {  // the common case, without decoding
-      buffer.push_back(static_cast<BufferByte>(ascii[lead]));
-      ++i;
-      continue;
-    }
     char32_t character = 0;
     if (!decodeUtf8(body, i, character)) return fail(report, TextProblem::invalidUtf8, "");
     const int byte = petscii::byteForCharacter(character);
     if (byte < 0)
       return fail(report, TextProblem::noPetsciiForm, characterName(character, body.substr(start, i - start)));
-    buffer.push_back(static_cast<BufferByte>(byte));
+    *out++ = static_cast<BufferByte>(byte);
   }
-  while (!buffer.empty() && buffer.back() == kSpace) buffer.pop_back();
-  buffer.push_back(0);
+  while (out != buffer && out[-1] == kSpace) --out;
+  *out = 0;
   return true;
+}
+
+// The body's stored bytes at `stored`, which has room for one byte per
+// character of the body; gives their number, or -1 after a report.
+long tokeniseInto(std::string_view body, unsigned char* stored, TextReport& report) {
+  std::size_t first = 0;
+  while (first < body.size() && body[first] == ' ') ++first;  // the editor skips blanks after the number
+  std::vector<BufferByte>& buffer = editorBuffer();
+  if (!fillBuffer(body.substr(first), buffer, report)) return -1;
+  return static_cast<long>(crunch(buffer.data(), stored));
 }
 
 std::size_t digitCount(unsigned number) {
@@ -355,58 +431,48 @@ const Pieces& unicodePieces() {
 
 const Pieces& pieces(bool unicode) { return unicode ? unicodePieces() : plainPieces(); }
 
-// The body's text: tokens as keywords outside quotes and REM text, every
-// other byte by the character table.
-// Where the text is written: a buffer that is not cleared first (the
-// listing's cost is writing it once) and grows line by line, so that only
-// the pages the text needs are touched.
-struct Cursor {
-  std::unique_ptr<char[]> buffer;
-  char* at = nullptr;
-  char* end = nullptr;
-
-  explicit Cursor(std::size_t capacity)
-      : buffer(std::make_unique_for_overwrite<char[]>(capacity)), at(buffer.get()), end(at + capacity) {}
-  // Room for a line of `bodyBytes` bytes: kSlot bytes for each, its number,
-  // a blank, a line end and the kSlot bytes a last slot copy may touch.
-  void makeRoom(std::size_t bodyBytes) {
-    const std::size_t need = (bodyBytes + 2) * kSlot;
-    if (static_cast<std::size_t>(end - at) >= need) return;
-    const std::size_t used = static_cast<std::size_t>(at - buffer.get());
-    const std::size_t capacity = std::max(2 * static_cast<std::size_t>(end - buffer.get()), used + need);
-    auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
-    std::memcpy(bigger.get(), buffer.get(), used);
-    buffer = std::move(bigger);
-    at = buffer.get() + used;
-    end = buffer.get() + capacity;
-  }
-  std::string text() const { return std::string(buffer.get(), at); }
-};
-
-void put(Cursor& out, std::string_view text) {
-  std::memcpy(out.at, text.data(), text.size());
-  out.at += text.size();
+// Room at the end of the text for a line of `bodyBytes` bytes: kSlot bytes
+// for each, its number, a blank, a line end and the kSlot bytes a last slot
+// copy may touch. The text is cut back to what the line used by `keepTo`.
+char* roomForLine(std::string& text, std::size_t bodyBytes) {
+  const std::size_t used = text.size();
+  text.resize(used + (bodyBytes + 2) * kSlot);
+  return text.data() + used;
 }
 
-void appendBody(Cursor& out, std::span<const unsigned char> body, bool unicode) {
+void keepTo(std::string& text, const char* end) { text.resize(static_cast<std::size_t>(end - text.data())); }
+
+char* putSlot(char* at, const Pieces& table, std::size_t index) {
+  std::memcpy(at, table.slot[index].data(), kSlot);
+  return at + table.length[index];
+}
+
+// The body's text: tokens as keywords outside quotes and REM text, every
+// other byte by the character table.
+char* appendBody(char* at, std::span<const unsigned char> body, bool unicode) {
   const Pieces& table = pieces(unicode);
-  char* at = out.at;
-  bool quoted = false;
-  bool remark = false;
-  for (const unsigned char byte : body) {
-    const bool literal = quoted || remark;
-    quoted ^= byte == kQuote && !remark;
-    const std::size_t index = (literal ? 256u : 0u) + byte;
-    std::memcpy(at, table.slot[index].data(), kSlot);
-    at += table.length[index];
-    remark |= !literal && byte == kRemToken;
+  const unsigned char* byte = body.data();
+  const unsigned char* const end = byte + body.size();
+  while (byte != end) {
+    // Outside quotes up to a quote or REM, each written as itself.
+    while (byte != end && *byte != kQuote && *byte != kRemToken) at = putSlot(at, table, *byte++);
+    if (byte == end) break;
+    const unsigned char opening = *byte++;
+    at = putSlot(at, table, opening);
+    // The string to its closing quote, or the REM text to the end.
+    const unsigned char closing = opening == kQuote ? kQuote : 0;
+    while (byte != end) {
+      const unsigned char literal = *byte++;
+      at = putSlot(at, table, 256u + literal);
+      if (literal == closing) break;
+    }
   }
-  out.at = at;
+  return at;
 }
 
 // The body's text with each byte outside quotes and REM text, and the blanks
 // that end the line, as "{$xx}": read back, each such byte is kept as it is.
-void appendEscapedBody(Cursor& out, std::span<const unsigned char> body, bool unicode) {
+char* appendEscapedBody(char* at, std::span<const unsigned char> body, bool unicode) {
   const std::array<std::string_view, 256>& texts = unicode ? petscii::unicodeTexts() : petscii::plainTexts();
   bool quoted = false;
   bool remark = false;
@@ -420,59 +486,71 @@ void appendEscapedBody(Cursor& out, std::span<const unsigned char> body, bool un
     if ((!literal && byte != kQuote) || blankAtEnd) {
       static constexpr char kDigits[] = "0123456789abcdef";
       const char name[] = {'{', '$', kDigits[byte >> 4], kDigits[byte & 15], '}'};
-      put(out, std::string_view(name, sizeof name));
+      at = std::copy(std::begin(name), std::end(name), at);
     } else {
-      put(out, texts[byte]);
+      at = std::copy(texts[byte].begin(), texts[byte].end(), at);
     }
     if (!literal && byte == kRemToken) remark = true;
   }
+  return at;
 }
 
-void appendLineNumber(Cursor& out, unsigned lineNumber) { out.at = std::to_chars(out.at, out.at + 5, lineNumber).ptr; }
+// The PETSCII letters of each keyword, as the editor's buffer holds them.
+constexpr auto kSpelledTokens = [] {
+  std::array<std::array<BufferByte, kLongestKeyword>, 256> spelled{};
+  std::array<std::uint8_t, 256> length{};
+  for (std::size_t byte = 0; byte < 256; ++byte) {
+    spelled[byte][0] = static_cast<BufferByte>(byte);
+    length[byte] = 1;
+  }
+  for (std::size_t k = 0; k < kKeywordCount; ++k) {
+    spelled[kFirstToken + k] = kPlainKeywords[k].letters;
+    length[kFirstToken + k] = kPlainKeywords[k].length;
+  }
+  return std::pair(spelled, length);
+}();
 
 // True when the body's plain text tokenises back to the body. Every byte's
 // text stands for that byte again, and a token's for the letters of its
 // keyword, so the editor's buffer for the text is made from the bytes
 // directly, without writing and reading the text.
 bool tokenisesBack(std::span<const unsigned char> body) {
-  static std::vector<BufferByte> buffer;  // kept between lines: no allocation per line (one thread)
-  static std::vector<unsigned char> stored;
-  buffer.clear();
-  stored.clear();
-  bool quoted = false;
-  bool remark = false;
-  for (const unsigned char byte : body) {
-    const bool literal = quoted || remark;
-    if (byte == kQuote && !remark) quoted = !quoted;
-    if (!literal && byte >= kFirstToken && byte <= kLastToken) {
-      for (const char c : kKeywords[byte - kFirstToken])
-        buffer.push_back(
-            static_cast<BufferByte>(c >= 'a' && c <= 'z' ? c - 'a' + 0x41 : static_cast<unsigned char>(c)));
-    } else {
-      buffer.push_back(byte);
+  const auto& [spelled, spelledLength] = kSpelledTokens;
+  BufferByte* const buffer = room(editorBuffer(), body.size() * kLongestKeyword + 1);
+  BufferByte* out = buffer;
+  const unsigned char* byte = body.data();
+  const unsigned char* const end = byte + body.size();
+  while (byte != end) {
+    while (byte != end && *byte != kQuote && *byte != kRemToken) {
+      std::memcpy(out, spelled[*byte].data(), sizeof spelled[*byte]);
+      out += spelledLength[*byte++];
     }
-    if (!literal && byte == kRemToken) remark = true;
+    if (byte == end) break;
+    const unsigned char opening = *byte;
+    std::memcpy(out, spelled[*byte].data(), sizeof spelled[*byte]);
+    out += spelledLength[*byte++];
+    const unsigned char closing = opening == kQuote ? kQuote : 0;
+    while (byte != end) {
+      const unsigned char literal = *byte++;
+      *out++ = literal;
+      if (literal == closing) break;
+    }
   }
   // As the text is read: blanks after the line number skipped, at the end removed.
-  std::size_t first = 0;
-  while (first < buffer.size() && buffer[first] == kSpace) ++first;
-  while (buffer.size() > first && buffer.back() == kSpace) buffer.pop_back();
-  buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(first));
-  buffer.push_back(0);
-  crunch(buffer, stored);
-  return std::equal(stored.begin(), stored.end(), body.begin(), body.end());
+  BufferByte* first = buffer;
+  while (first != out && *first == kSpace) ++first;
+  while (out != first && out[-1] == kSpace) --out;
+  *out = 0;
+  static std::vector<unsigned char> stored;  // kept between lines, as the buffer
+  const std::size_t length = crunch(first, room(stored, static_cast<std::size_t>(out - first) + 1));
+  return length == body.size() && std::memcmp(stored.data(), body.data(), length) == 0;
 }
 
-void appendLine(Cursor& out, unsigned lineNumber, std::span<const unsigned char> body, bool unicode) {
-  out.makeRoom(body.size());
-  appendLineNumber(out, lineNumber);
-  if (body.empty()) return;
-  *out.at++ = ' ';
-  if (tokenisesBack(body)) {
-    appendBody(out, body, unicode);
-  } else {
-    appendEscapedBody(out, body, unicode);
-  }
+char* appendLine(char* at, unsigned lineNumber, std::span<const unsigned char> body, bool unicode) {
+  at = std::to_chars(at, at + 5, lineNumber).ptr;
+  if (body.empty()) return at;
+  *at++ = ' ';
+  return tokenisesBack(body) ? appendBody(at, body, unicode) : appendEscapedBody(at, body, unicode);
 }
 
 }  // namespace
@@ -482,9 +560,9 @@ std::string_view keywordOf(unsigned char token) {
 }
 
 std::string lineText(unsigned lineNumber, std::span<const unsigned char> body, bool unicode) {
-  Cursor out(64);
-  appendLine(out, lineNumber, body, unicode);
-  return out.text();
+  std::string text;
+  keepTo(text, appendLine(roomForLine(text, body.size()), lineNumber, body, unicode));
+  return text;
 }
 
 ProgramText programToText(std::span<const unsigned char> program, bool unicode) {
@@ -497,7 +575,8 @@ ProgramText programToText(std::span<const unsigned char> program, bool unicode) 
   // Nothing loads past 0xFFFF.
   const std::span<const unsigned char> data =
       program.subspan(2, std::min<std::size_t>(program.size() - 2, 0x10000 - load));
-  Cursor out(data.size() * 2 + 4096);  // listings run a little longer than programs
+  std::string& text = result.text;
+  text.reserve(data.size() * 2 + 4096);  // listings run a little longer than programs
   long lastLine = -1;
   std::size_t at = 0;
   for (;;) {
@@ -515,41 +594,43 @@ ProgramText programToText(std::span<const unsigned char> program, bool unicode) 
       break;
     }
     const unsigned lineNumber = data[at + 2] | (data[at + 3] << 8);
-    const auto bodyStart = data.begin() + static_cast<std::ptrdiff_t>(at + 4);
-    const auto zero = std::find(bodyStart, data.end(), 0);
-    appendLine(out, lineNumber, std::span<const unsigned char>(bodyStart, zero), unicode);
-    *out.at++ = '\n';
-    if (zero == data.end()) {
+    const unsigned char* const bodyStart = data.data() + at + 4;
+    const std::size_t left = data.size() - at - 4;
+    const void* const found = std::memchr(bodyStart, 0, left);
+    const std::size_t bodyLength =
+        found != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - bodyStart) : left;
+    char* line = roomForLine(text, bodyLength);
+    line = appendLine(line, lineNumber, std::span(bodyStart, bodyLength), unicode);
+    *line++ = '\n';
+    keepTo(text, line);
+    if (found == nullptr) {
       result.reports.push_back({WalkProblem::lineWithoutEnd, lineNumber});
       break;
     }
-    const std::size_t next = static_cast<std::size_t>(zero - data.begin()) + 1;
+    const std::size_t next = at + 4 + bodyLength + 1;
     if (link != load + next) result.reports.push_back({WalkProblem::badLink, lineNumber});
     lastLine = lineNumber;
     at = next;
   }
-  result.text = out.text();
   return result;
 }
 
 bool tokeniseBody(std::string_view body, std::vector<unsigned char>& stored, TextReport& report) {
-  std::size_t first = 0;
-  while (first < body.size() && body[first] == ' ') ++first;  // the editor skips blanks after the number
-  static std::vector<BufferByte> buffer;                      // kept between lines: no allocation per line (one thread)
-  if (!fillBuffer(body.substr(first), buffer, report)) return false;
-  stored.clear();
-  crunch(buffer, stored);
-  return true;
+  stored.resize(body.size());
+  const long length = tokeniseInto(body, stored.data(), report);
+  stored.resize(length < 0 ? 0 : static_cast<std::size_t>(length));
+  return length >= 0;
 }
 
 TextProgram textToProgram(std::string_view text, std::uint16_t loadAddress) {
   TextProgram result;
   std::vector<unsigned char>& bytes = result.bytes;
+  // No program holds more than the memory from its load address to 0xFFFF.
+  bytes.reserve(std::min<std::size_t>(text.size() * 3, 0x10000 - loadAddress) + 8);
   bytes = {static_cast<unsigned char>(loadAddress & 0xFF), static_cast<unsigned char>(loadAddress >> 8)};
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a byte order mark some editors write
   long previous = -1;
   bool full = false;
-  std::vector<unsigned char> stored;
   std::size_t textLine = 0;
   for (std::size_t start = 0; start < text.size();) {
     std::size_t end = text.find('\n', start);
@@ -585,26 +666,36 @@ TextProgram textToProgram(std::string_view text, std::uint16_t loadAddress) {
       continue;
     }
     previous = static_cast<long>(number);
-    if (!tokeniseBody(line.substr(i), stored, report)) {
+    // The line goes in place: link, number, body (at most a byte per
+    // character), zero byte; it is taken out again if it cannot be stored.
+    const std::size_t lineStart = bytes.size();
+    const std::string_view body = line.substr(i);
+    bytes.resize(lineStart + 4 + body.size() + 1);
+    const long stored = tokeniseInto(body, bytes.data() + lineStart + 4, report);
+    if (stored < 0) {
+      bytes.resize(lineStart);
       result.errors.push_back(report);
       continue;
     }
-    if (stored.size() + digitCount(static_cast<unsigned>(number)) > kEditorLineLength)
-      result.notes.push_back({TextProblem::longLine, textLine, report.lineNumber, std::to_string(stored.size())});
-    // Link, number, body, zero byte; the end-of-program link must fit too.
-    const std::size_t lineSize = 4 + stored.size() + 1;
-    if (full || loadAddress + (bytes.size() - 2) + lineSize + 2 > 0x10000) {
+    const auto storedSize = static_cast<std::size_t>(stored);
+    if (storedSize + digitCount(static_cast<unsigned>(number)) > kEditorLineLength)
+      result.notes.push_back({TextProblem::longLine, textLine, report.lineNumber, std::to_string(storedSize)});
+    // The end-of-program link must fit too.
+    const std::size_t lineSize = 4 + storedSize + 1;
+    if (full || loadAddress + (lineStart - 2) + lineSize + 2 > 0x10000) {
       if (!full) result.errors.push_back({TextProblem::pastEndOfMemory, textLine, report.lineNumber, ""});
       full = true;
+      bytes.resize(lineStart);
       continue;
     }
-    const std::size_t next = loadAddress + (bytes.size() - 2) + lineSize;
-    bytes.push_back(static_cast<unsigned char>(next & 0xFF));
-    bytes.push_back(static_cast<unsigned char>(next >> 8));
-    bytes.push_back(static_cast<unsigned char>(number & 0xFF));
-    bytes.push_back(static_cast<unsigned char>(number >> 8));
-    bytes.insert(bytes.end(), stored.begin(), stored.end());
-    bytes.push_back(0);
+    const std::size_t next = loadAddress + (lineStart - 2) + lineSize;
+    unsigned char* const stored4 = bytes.data() + lineStart;
+    stored4[0] = static_cast<unsigned char>(next & 0xFF);
+    stored4[1] = static_cast<unsigned char>(next >> 8);
+    stored4[2] = static_cast<unsigned char>(number & 0xFF);
+    stored4[3] = static_cast<unsigned char>(number >> 8);
+    stored4[4 + storedSize] = 0;
+    bytes.resize(lineStart + lineSize);
   }
   bytes.push_back(0);
   bytes.push_back(0);

@@ -3,12 +3,9 @@
 // spellings that other listing tools write, accepted when reading text.
 #include "oxconv/petscii_names.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <string>
-#include <utility>
-#include <vector>
+#include <iterator>
 
 namespace oxconv::petscii {
 namespace {
@@ -189,131 +186,158 @@ constexpr Glyph kGlyphs[] = {
     {0xD9, 0x1FB75}, {0xDA, 0x2666},  {0xDB, 0x253C},  {0xDC, 0x1FB8C}, {0xDD, 0x2502},  {0xDF, 0x25E5},
 };
 
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // The characters PETSCII shares with ASCII: blank to "@", "[" and "]".
-bool isSharedCharacter(unsigned byte) { return (byte >= 0x20 && byte <= 0x40) || byte == 0x5B || byte == 0x5D; }
-
-std::string hexName(unsigned byte) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  return std::string("{$") + kDigits[byte >> 4] + kDigits[byte & 15] + "}";
+constexpr bool isSharedCharacter(unsigned byte) {
+  return (byte >= 0x20 && byte <= 0x40) || byte == 0x5B || byte == 0x5D;
 }
 
-struct Texts {
-  std::array<std::string, 256> plain;
-  std::array<std::string, 256> unicode;
-};
+constexpr char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-Texts makeTexts() {
-  Texts texts;
-  for (unsigned byte = 0; byte < 256; ++byte) {
-    if (isSharedCharacter(byte)) {
-      texts.plain[byte] = std::string(1, static_cast<char>(byte));
-    } else if (byte >= 0x41 && byte <= 0x5A) {
-      texts.plain[byte] = std::string(1, static_cast<char>(byte - 0x41 + 'a'));
-    } else if (byte == 0x5E) {
-      texts.plain[byte] = "^";  // the up arrow, as listings write the power operator
+// The text of each byte, in a slot of its own. The tables are made by the
+// compiler, so a run starts with them in place.
+constexpr std::size_t kLongestText = 15;
+struct Text {
+  std::array<char, kLongestText> bytes{};
+  std::size_t length = 0;
+
+  constexpr void append(char c) { bytes[length++] = c; }
+  constexpr void append(std::string_view text) {
+    for (char c : text) append(c);
+  }
+  constexpr void appendUtf8(char32_t c) {
+    const auto put = [this](char32_t byte) { append(static_cast<char>(byte)); };
+    if (c < 0x80) {
+      put(c);
+    } else if (c < 0x800) {
+      put(0xC0 | (c >> 6));
+      put(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      put(0xE0 | (c >> 12));
+      put(0x80 | ((c >> 6) & 0x3F));
+      put(0x80 | (c & 0x3F));
+    } else {
+      put(0xF0 | (c >> 18));
+      put(0x80 | ((c >> 12) & 0x3F));
+      put(0x80 | ((c >> 6) & 0x3F));
+      put(0x80 | (c & 0x3F));
     }
   }
-  for (auto it = std::rbegin(kNames); it != std::rend(kNames); ++it)  // the first name wins
-    if (texts.plain[it->byte].empty() || texts.plain[it->byte].front() == '{')
-      texts.plain[it->byte] = "{" + std::string(it->name) + "}";
-  for (unsigned byte = 0; byte < 256; ++byte)
-    if (texts.plain[byte].empty()) texts.plain[byte] = hexName(byte);
-  texts.unicode = texts.plain;
-  for (const Glyph& glyph : kGlyphs) {
-    texts.unicode[glyph.byte].clear();
-    appendUtf8(texts.unicode[glyph.byte], glyph.character);
+};
+
+using Texts = std::array<Text, 256>;
+
+constexpr Texts makePlainTexts() {
+  Texts texts{};
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    if (isSharedCharacter(byte)) {
+      texts[byte].append(static_cast<char>(byte));
+    } else if (byte >= 0x41 && byte <= 0x5A) {
+      texts[byte].append(static_cast<char>(byte - 0x41 + 'a'));
+    } else if (byte == 0x5E) {
+      texts[byte].append("^");  // the up arrow, as listings write the power operator
+    }
+  }
+  for (auto it = std::rbegin(kNames); it != std::rend(kNames); ++it) {  // the first name wins
+    Text& text = texts[it->byte];
+    if (text.length != 0 && text.bytes[0] != '{') continue;
+    text = Text{};
+    text.append("{");
+    text.append(it->name);
+    text.append("}");
+  }
+  constexpr char kDigits[] = "0123456789abcdef";
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    if (texts[byte].length != 0) continue;
+    const char name[] = {'{', '$', kDigits[byte >> 4], kDigits[byte & 15], '}'};
+    texts[byte].append(std::string_view(name, sizeof name));
   }
   return texts;
 }
 
-const Texts& texts() {
-  static const Texts made = makeTexts();
-  return made;
+constexpr Texts kPlainTexts = makePlainTexts();
+
+constexpr Texts kUnicodeTexts = [] {
+  Texts texts = kPlainTexts;
+  for (const Glyph& glyph : kGlyphs) {
+    texts[glyph.byte] = Text{};
+    texts[glyph.byte].appendUtf8(glyph.character);
+  }
+  return texts;
+}();
+
+constexpr std::array<std::string_view, 256> viewsOf(const Texts& texts) {
+  std::array<std::string_view, 256> views{};
+  for (std::size_t byte = 0; byte < 256; ++byte)
+    views[byte] = std::string_view(texts[byte].bytes.data(), texts[byte].length);
+  return views;
 }
 
-// Views of the texts above, which live as long as the program.
-struct Views {
-  std::array<std::string_view, 256> plain;
-  std::array<std::string_view, 256> unicode;
-};
+constexpr std::array<std::string_view, 256> kPlainViews = viewsOf(kPlainTexts);
+constexpr std::array<std::string_view, 256> kUnicodeViews = viewsOf(kUnicodeTexts);
 
-const Views& views() {
-  static const Views made = [] {
-    Views v;
-    for (unsigned byte = 0; byte < 256; ++byte) {
-      v.plain[byte] = texts().plain[byte];
-      v.unicode[byte] = texts().unicode[byte];
-    }
-    return v;
-  }();
-  return made;
-}
-
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-int hexDigit(char c) {
+constexpr int hexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   c = lowerAscii(c);
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
 }
 
-std::string lowerName(std::string_view name) {
-  std::string lower(name);
-  for (char& c : lower) c = lowerAscii(c);
-  return lower;
+// The names in lower case in an open-addressed hash table, for lookups while
+// reading text: one or two slots are looked at for a name.
+constexpr std::size_t kLongestName = 15;
+struct NameSlot {
+  std::array<char, kLongestName> name{};
+  std::uint8_t length = 0;  // 0: an empty slot
+  unsigned char byte = 0;
+};
+
+constexpr std::size_t kNameSlots = 512;
+
+constexpr std::size_t nameHash(std::string_view lowerName) {
+  std::uint32_t hash = 2166136261u;
+  for (char c : lowerName) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  return hash % kNameSlots;
 }
 
-// The names in lower case, sorted, for lookups while reading text.
-const std::vector<std::pair<std::string, unsigned char>>& sortedNames() {
-  static const auto sorted = [] {
-    std::vector<std::pair<std::string, unsigned char>> names;
-    for (const Name& entry : kNames) names.emplace_back(lowerName(entry.name), entry.byte);
-    std::sort(names.begin(), names.end());
-    return names;
-  }();
-  return sorted;
-}
+constexpr auto kNameTable = [] {
+  std::array<NameSlot, kNameSlots> table{};
+  for (const Name& entry : kNames) {
+    NameSlot slot;
+    for (char c : entry.name) slot.name[slot.length++] = lowerAscii(c);
+    const std::string_view lower(slot.name.data(), slot.length);
+    std::size_t at = nameHash(lower);
+    for (; table[at].length != 0; at = (at + 1) % kNameSlots) {
+      // Two entries of one name would make the lookup depend on their order.
+      if (std::string_view(table[at].name.data(), table[at].length) == lower) throw "a name given twice";
+    }
+    slot.byte = entry.byte;
+    table[at] = slot;
+  }
+  return table;
+}();
 
 }  // namespace
 
-std::string_view plainText(unsigned char byte) { return views().plain[byte]; }
+std::string_view plainText(unsigned char byte) { return kPlainViews[byte]; }
 
-std::string_view unicodeText(unsigned char byte) { return views().unicode[byte]; }
+std::string_view unicodeText(unsigned char byte) { return kUnicodeViews[byte]; }
 
-const std::array<std::string_view, 256>& plainTexts() { return views().plain; }
+const std::array<std::string_view, 256>& plainTexts() { return kPlainViews; }
 
-const std::array<std::string_view, 256>& unicodeTexts() { return views().unicode; }
+const std::array<std::string_view, 256>& unicodeTexts() { return kUnicodeViews; }
 
 int byteForName(std::string_view name) {
   if (name.size() == 3 && name[0] == '$' && hexDigit(name[1]) >= 0 && hexDigit(name[2]) >= 0)
     return hexDigit(name[1]) * 16 + hexDigit(name[2]);
-  const auto& names = sortedNames();
-  char buffer[16];
+  char buffer[kLongestName];
   if (name.size() > sizeof buffer) return -1;  // longer than any name
   for (std::size_t i = 0; i < name.size(); ++i) buffer[i] = lowerAscii(name[i]);
   const std::string_view lower(buffer, name.size());
-  const auto found = std::lower_bound(names.begin(), names.end(), lower,
-                                      [](const auto& entry, std::string_view key) { return entry.first < key; });
-  return found != names.end() && found->first == lower ? found->second : -1;
+  for (std::size_t at = nameHash(lower); kNameTable[at].length != 0; at = (at + 1) % kNameSlots) {
+    const NameSlot& slot = kNameTable[at];
+    if (std::string_view(slot.name.data(), slot.length) == lower) return slot.byte;
+  }
+  return -1;
 }
 
 int byteForCharacter(char32_t character) {

@@ -511,6 +511,50 @@ TEST_F(BasicTextCommand, FaultyProgramGivesItsTextAndReportsOnStandardError) {
       << r.report;
 }
 
+// Every report names its file by the full DOS path, the aliases of long
+// names included, whether the run wrote its output beside the file first or
+// failed before writing anything; the runs follow one another on one drive.
+TEST_F(BasicTextCommand, ReportsNameFilesByTheirFullDosPaths) {
+  Bytes broken = threeLines();
+  broken[2] = 0x01;  // the first link points backwards
+  Bytes tail = threeLines();
+  tail.insert(tail.end(), {'x', 'y', 'z'});
+  put("Long Program Broken.prg", asText(broken));
+  put("Long Program Tail.prg", asText(tail));
+  put("Long Text Errors.bas", "10 print\n5 goto 10\n");
+  put("Long Text Notes.bas", "10 print \"" + std::string(100, 'a') + "\"\n");
+  const struct {
+    std::vector<std::string> words;
+    int status;
+    std::string_view report;
+  } cases[] = {
+      {{"--to-text", "Long Program Broken.prg", "Long Program Broken.txt"},
+       1,
+       "C:\\LONGPR~1.PRG: line 10: its link does not point at the next line\n"},
+      {{"--to-text", "Long Program Tail.prg", "Long Program Tail Text.txt"},
+       0,
+       "C:\\LONGPR~2.PRG: 3 bytes after the end of the program are not part of the text\n"},
+      {{"--to-text", "Some Program.prg", "x.txt"}, 1, "oxconv: File not found: C:\\SOME PROGRAM.PRG\n"},
+      {{"--to-text", "Long Program Tail.prg", "nodir/out.txt"}, 1, "oxconv: Path not found: C:\\NODIR\\OUT.TXT\n"},
+      {{"--to-text", "Long Program Tail.prg", "Long Program Tail.prg"},
+       1,
+       "oxconv: Source and destination are the same file: C:\\LONGPR~2.PRG\n"},
+      {{"--from-text", "Long Text Errors.bas"},
+       1,
+       "C:\\LONGTE~1.BAS:2: line 5: line number not above the line before, 10\nC:\\LONGTE~1.BAS: nothing written\n"},
+      {{"--from-text", "Long Text Notes.bas", "nodir/x.ovx"},
+       1,
+       "C:\\LONGTE~2.BAS:1: line 10: 104 bytes, longer than the C64's editor can enter (kept)\n"
+       "oxconv: Path not found: C:\\NODIR\\X.OVX\n"},
+      {{"--from-text", "Some Text.bas"}, 1, "oxconv: File not found: C:\\SOME TEXT.BAS\n"},
+  };
+  for (const auto& c : cases) {
+    const auto r = run(c.words);
+    EXPECT_EQ(r.status, c.status) << c.words[1];
+    EXPECT_EQ(r.report, c.report) << c.words[1];
+  }
+}
+
 TEST_F(BasicTextCommand, MissingFilesAndBadOptionsAreReported) {
   EXPECT_EQ(run({"--to-text", "NONE.PRG"}).status, 1);
   EXPECT_NE(run({"--to-text", "NONE.PRG"}).report.find("File not found"), std::string::npos);
