@@ -314,6 +314,21 @@ TEST_F(ScratchDrive, ScanTakesAnUnreadableFileForAPcFile) {
   EXPECT_EQ(WEXITSTATUS(status), 3) << "100: listed, 101: program ended, 102: could not drop root";
 }
 
+// A file that opens but cannot be read is not passed off as a PC file: the
+// scan ends with the report naming it. Reading the test's own memory at
+// offset 0 fails with an I/O error.
+TEST_F(ScratchDrive, ScanOfAFileWhoseReadFailsEndsWithTheFailureReport) {
+  writeFile("C64/A.OVX", containerBytes(0x82, 1, "READABLE"));
+  fs::create_symlink("/proc/self/mem", host("C64/MEM.OVX"));
+  try {
+    scan("\\C64");
+    FAIL() << "the scan went on";
+  } catch (const dos::ProgramExit& exit) {
+    EXPECT_EQ(exit.status, 1);
+    EXPECT_EQ(exit.report, std::string(dos::errorText(dos::readFault)) + ": \\C64\\MEM.OVX");
+  }
+}
+
 TEST_F(ScratchDrive, ScanGrowsPastTheStartCapacity) {
   constexpr int kFiles = 1500;
   makeDirectory("BIG");
