@@ -23,13 +23,14 @@ void writeLine(std::string_view line) {
 // The file a conversion writes: a temporary beside the destination that
 // replaces it only on commit. Left uncommitted (a failure report unwinding
 // the conversion), it is removed and the destination stays as it was.
+// Reports name the destination in full DOS form as it was before the
+// conversion; that form is made only for a report.
 struct PendingDestination {
   dos::File file;
-  std::string reportName;  // the destination as the user named it, in full DOS form
-  bool open = false;       // the temporary exists and is ours to remove
+  bool open = false;  // the temporary exists and is ours to remove
 
-  PendingDestination(std::string_view destination, std::string_view source) : reportName(dos::reportPath(destination)) {
-    dos::check(dos::createTemporary(file, destination, source), reportName);
+  PendingDestination(std::string_view destination, std::string_view source) {
+    dos::checkPath(dos::createTemporary(file, destination, source), destination);
     open = true;
   }
   ~PendingDestination() {
@@ -39,23 +40,12 @@ struct PendingDestination {
   PendingDestination& operator=(const PendingDestination&) = delete;
 
   void write(std::int64_t position, const unsigned char* data, std::size_t n) {
-    dos::check(dos::writeAt(file, position, data, n), reportName);
+    dos::checkFile(dos::writeAt(file, position, data, n), file);
   }
   void commit() {
     open = false;  // a failed commit removes the temporary itself
-    dos::check(dos::commitTemporary(file), reportName);
+    dos::checkFile(dos::commitTemporary(file), file);
   }
-};
-
-// The source, opened without ever creating it.
-struct OpenSource {
-  dos::File file;
-  std::string reportName;  // full DOS form, for failure reports
-
-  explicit OpenSource(std::string_view source) : reportName(dos::reportPath(source)) {
-    dos::check(dos::open(file, source, dos::OpenMode::existing), reportName);
-  }
-  void close() { dos::check(dos::close(file), reportName); }
 };
 
 // A PC-DOS or BASIC-start source whose directory size is 2 GiB or more: that
@@ -75,16 +65,13 @@ void copyByRule(dos::File& source, std::int64_t from, dos::File& destination, st
   for (std::int64_t i = 1; i <= count;) {
     const std::int64_t offset = i - 1;
     if (count - i > 255) {
-      if (const int e = dos::readAt(source, from + offset, chunk.data(), chunk.size()))
-        dos::failureReport(e, source.dosPath());
-      if (const int e = dos::writeAt(destination, to + offset, chunk.data(), chunk.size()))
-        dos::failureReport(e, destination.dosPath());
+      dos::checkFile(dos::readAt(source, from + offset, chunk.data(), chunk.size()), source);
+      dos::checkFile(dos::writeAt(destination, to + offset, chunk.data(), chunk.size()), destination);
       i += kCopyChunk;
       if (tally) ++tally->chunks;
     } else {
-      if (const int e = dos::readAt(source, from + offset, &single, 1)) dos::failureReport(e, source.dosPath());
-      if (const int e = dos::writeAt(destination, to + offset, &single, 1))
-        dos::failureReport(e, destination.dosPath());
+      dos::checkFile(dos::readAt(source, from + offset, &single, 1), source);
+      dos::checkFile(dos::writeAt(destination, to + offset, &single, 1), destination);
       i += 1;
       if (tally) ++tally->singleBytes;
     }
@@ -101,20 +88,19 @@ void printHelp() {
   for (std::string_view line : text::kHelpLines) writeLine(line);
 }
 
-void convertToRaw(const ConversionSettings& settings, const SourceAnalysis& analysis) {
+void convertToRaw(const ConversionSettings& settings, const SourceAnalysis& analysis, dos::File& source) {
   writeLine("");
   writeLine(std::string(text::kConvertingPrefix) + settings.sourceName + std::string(text::kToRawSuffix));
   // Counted wide: a header length near 0x7FFFFFFF must not wrap.
   const std::int64_t count = std::int64_t{analysis.dataLength} + 2;
-  OpenSource source(settings.sourceName);
   PendingDestination destination(settings.destinationName, settings.sourceName);
-  copyBytes(source.file, container::kLoadCopyOffset + 1, destination.file, 1, count);
+  copyBytes(source, container::kLoadCopyOffset + 1, destination.file, 1, count);
   destination.commit();
-  source.close();
+  dos::checkFile(dos::close(source), source);
   writeLine(text::kConverted);
 }
 
-void convertToContainer(ConversionSettings& settings, const SourceAnalysis& analysis) {
+void convertToContainer(ConversionSettings& settings, const SourceAnalysis& analysis, dos::File& source) {
   writeLine("");
   writeLine(std::string(text::kConvertingPrefix) + std::string(kindName(analysis.kind)) +
             std::string(text::kToContainerSuffix));
@@ -124,7 +110,6 @@ void convertToContainer(ConversionSettings& settings, const SourceAnalysis& anal
   if (settings.promptForName) settings.extendedName = console::lineInput(text::kPrompt);
   if (settings.extendedName.empty()) settings.extendedName = analysis.defaultName;
 
-  OpenSource source(settings.sourceName);
   PendingDestination destination(settings.destinationName, settings.sourceName);
   const container::Header header =
       container::buildHeader(analysis.loadAddress, analysis.dataLength, settings.extendedName);
@@ -132,20 +117,24 @@ void convertToContainer(ConversionSettings& settings, const SourceAnalysis& anal
   std::array<unsigned char, 2> loadCopy{};
   container::putWord(loadCopy.data(), analysis.loadAddress);
   destination.write(container::kLoadCopyOffset + 1, loadCopy.data(), loadCopy.size());
-  copyBytes(source.file, analysis.dataStart, destination.file, container::kDataOffset + 1, analysis.dataLength);
+  copyBytes(source, analysis.dataStart, destination.file, container::kDataOffset + 1, analysis.dataLength);
   destination.commit();
-  source.close();
+  // Read while the source is still open; shown after the conversion's own lines.
+  const std::string note = disagreementNoteOf(source, settings.sourceName, analysis);
+  dos::checkFile(dos::close(source), source);
   writeLine(text::kConverted);
+  writeNote(note);
 }
 
 void convertSource(ConversionSettings& settings) {
-  const SourceAnalysis analysis = analyseSource(settings.sourceName);
-  if (analysis.kind == kindContainer) {
-    convertToRaw(settings, analysis);
-  } else {
-    convertToContainer(settings, analysis);
-    noteDisagreement(settings.sourceName, analysis);
-  }
+  // One open serves the analysis, the copy and the note.
+  dos::File source;
+  dos::checkPath(dos::open(source, settings.sourceName, dos::OpenMode::existing), settings.sourceName);
+  const SourceAnalysis analysis = analyseSource(source, settings.sourceName);
+  if (analysis.kind == kindContainer)
+    convertToRaw(settings, analysis, source);
+  else
+    convertToContainer(settings, analysis, source);
 }
 
 int runConverter(std::string_view commandTail, ConversionSettings& settings) {

@@ -26,15 +26,17 @@ void copyBytes(dos::File& source, std::int64_t from, dos::File& destination, std
 // Prints the help screen.
 void printHelp();
 
-// Container to raw binary file: the L + 2 bytes from container position 255 on.
-void convertToRaw(const ConversionSettings& settings, const SourceAnalysis& analysis);
+// Container to raw binary file: the L + 2 bytes from container position 255
+// on. `source` is the open source the analysis read; it is closed.
+void convertToRaw(const ConversionSettings& settings, const SourceAnalysis& analysis, dos::File& source);
 
 // Any other source to a container: header, load address copy, L data bytes.
 // Asks for the extended name when the prompt flag is set; settles
-// settings.extendedName to the name written.
-void convertToContainer(ConversionSettings& settings, const SourceAnalysis& analysis);
+// settings.extendedName to the name written. Then writes the disagreement
+// note, if any. `source` is the open source the analysis read; it is closed.
+void convertToContainer(ConversionSettings& settings, const SourceAnalysis& analysis, dos::File& source);
 
-// Analyses the source and converts in the direction its kind decides.
+// Opens and analyses the source and converts in the direction its kind decides.
 void convertSource(ConversionSettings& settings);
 
 // The whole run after the command tail is known: the help screen, or the

@@ -81,14 +81,16 @@ SourceAnalysis analyseWindow(const unsigned char* window, std::int32_t size, std
 }
 
 SourceAnalysis analyseSource(std::string_view sourceName) {
+  dos::File file;
+  dos::checkPath(dos::open(file, sourceName, dos::OpenMode::existing), sourceName);
+  const SourceAnalysis analysis = analyseSource(file, sourceName);
+  dos::checkFile(dos::close(file), file);
+  return analysis;
+}
+
+SourceAnalysis analyseSource(dos::File& source, std::string_view sourceName) {
   std::array<unsigned char, kWindowSize> window{};
-  {
-    const std::string path = dos::reportPath(sourceName);
-    dos::File file;
-    dos::check(dos::open(file, sourceName, dos::OpenMode::existing), path);
-    dos::check(dos::readAt(file, 1, window.data(), window.size()), path);
-    dos::check(dos::close(file), path);
-  }
+  dos::checkFile(dos::readAt(source, 1, window.data(), window.size()), source);
   return analyseWindow(window.data(), sourceFileSize(sourceName), sourceName);
 }
 
@@ -195,20 +197,14 @@ std::string disagreementNote(std::string_view head, std::uint64_t size, std::str
   return note + std::string(text::kNoteAdvice);
 }
 
-void noteDisagreement(std::string_view sourceName, const SourceAnalysis& analysis) {
-  if (analysis.kind == kindContainer) return;
+std::string disagreementNoteOf(dos::File& source, std::string_view sourceName, const SourceAnalysis& analysis) {
+  if (analysis.kind == kindContainer) return {};
   std::string head;
-  std::int64_t size = 0;
-  {
-    dos::File file;
-    if (dos::open(file, sourceName, dos::OpenMode::readOnly) != dos::ok) return;
-    size = file.size();
-    const int e = readNoteHead(file, analysis, head);
-    dos::close(file);
-    if (e != dos::ok) return;
-  }
-  const std::string note =
-      disagreementNote(head, static_cast<std::uint64_t>(size), image::extensionOf(sourceName), analysis);
+  if (readNoteHead(source, analysis, head) != dos::ok) return {};
+  return disagreementNote(head, static_cast<std::uint64_t>(source.size()), image::extensionOf(sourceName), analysis);
+}
+
+void writeNote(const std::string& note) {
   if (note.empty()) return;
   console::flushStandardOutput();
   std::fputs((note + "\n").c_str(), stderr);

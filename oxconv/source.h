@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos.h"
+
 namespace oxconv {
 
 enum SourceKind : int {
@@ -44,6 +46,10 @@ SourceAnalysis analyseWindow(const unsigned char* window, std::int32_t size, std
 // size and analyses it. The same unchanged file always gives the same record.
 SourceAnalysis analyseSource(std::string_view sourceName);
 
+// The same analysis of a source the caller has opened (OpenMode::existing)
+// under `sourceName`; the file stays open.
+SourceAnalysis analyseSource(dos::File& source, std::string_view sourceName);
+
 // The kind name for a kind code: "PC-DOS", "ORVEX", "C64S Tape", else "Unknown".
 std::string_view kindName(int kind);
 
@@ -68,8 +74,12 @@ bool sourceTooLargeForContainer(std::string_view sourceName);
 std::string disagreementNote(std::string_view head, std::uint64_t size, std::string_view extension,
                              const SourceAnalysis& analysis);
 
-// Reads the start of the source and writes its disagreement note, if any, as
-// one line on standard error. Output and status are left as they are.
-void noteDisagreement(std::string_view sourceName, const SourceAnalysis& analysis);
+// The disagreement note of an open source, read from its start; "" when the
+// reading agrees or the start cannot be read.
+std::string disagreementNoteOf(dos::File& source, std::string_view sourceName, const SourceAnalysis& analysis);
+
+// Writes a note of disagreementNoteOf, if any, as one line on standard error
+// after the output so far. Output and status are left as they are.
+void writeNote(const std::string& note);
 
 }  // namespace oxconv

@@ -189,12 +189,24 @@ struct FileBuffer;  // read-ahead and write-behind cache
 struct OpenFile {
   int fd = -1;               // host descriptor, -1 when closed
   bool writable = false;     // opened with write access
-  std::string dosPath;       // full DOS path, for failure reports
+  std::string dosPath;       // DOS path for failure reports, below dosPathStart
   std::string hostPath;      // the host file
   std::string temporaryFor;  // host destination a temporary file replaces on commit
   bool unnamed = false;      // the temporary has no name yet (hostPath empty); else hostPath is its hidden name
   std::int64_t size = 0;     // current length, buffered writes included
   std::unique_ptr<FileBuffer> buffer;
+  // The full DOS path is put together when File::dosPath first asks for it:
+  // the DOS names of `dosPathStart`, a host directory of drive `dosPathDrive`
+  // ("" when dosPath is whole), are looked up only then.
+  std::string dosPathStart;
+  int dosPathDrive = 0;
+  mutable std::string wholeDosPath;  // once asked for
+  // The destination as createTemporary found it, for commitTemporary: whether
+  // it existed, and its permission bits and owner to keep.
+  bool replaces = false;
+  std::uint32_t keptMode = 0;
+  std::uint32_t keptOwner = 0;
+  std::uint32_t keptGroup = 0;
 };
 OpenFile& host(File& file);
 const OpenFile& host(const File& file);
@@ -207,7 +219,7 @@ class File {
   // Current length, buffered writes included.
   std::int64_t size() const { return open_.size; }
   // The full DOS path ("C:\GAMES\X.OVX"), for failure reports.
-  const std::string& dosPath() const { return open_.dosPath; }
+  const std::string& dosPath() const;
 
   File();
   File(File&&) noexcept;

@@ -42,12 +42,14 @@ std::int64_t copyInKernel(int to, std::int64_t toOffset, int from, std::int64_t 
 
 // Stops at the source's end or at the first failure, for the caller to meet.
 std::int64_t copyThroughBuffer(int to, std::int64_t toOffset, int from, std::int64_t fromOffset, std::int64_t n) {
-  const std::unique_ptr<unsigned char[]> buffer = std::make_unique_for_overwrite<unsigned char[]>(kBufferSize);
+  // No larger than the range needs: a small file costs a small buffer.
+  const auto size = static_cast<std::size_t>(std::min(static_cast<std::int64_t>(kBufferSize), n + kPageSize));
+  const std::unique_ptr<unsigned char[]> buffer = std::make_unique_for_overwrite<unsigned char[]>(size);
   std::int64_t copied = 0;
   while (copied < n) {
     // Writes end on page boundaries of the destination, so that every page
     // after the first is written whole.
-    const std::int64_t room = static_cast<std::int64_t>(kBufferSize) - (toOffset + copied) % kPageSize;
+    const std::int64_t room = static_cast<std::int64_t>(size) - (toOffset + copied) % kPageSize;
     const std::size_t want = static_cast<std::size_t>(std::min(n - copied, room));
     const ssize_t got = pread(from, buffer.get(), want, static_cast<off_t>(fromOffset + copied));
     if (got < 0 && errno == EINTR) continue;

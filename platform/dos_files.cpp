@@ -65,6 +65,9 @@ constexpr std::int64_t pageSize = 4096;
 // Write-behind data go out in page-aligned blocks of about 1 MiB: the tail
 // that does not fill a page stays for the next block.
 constexpr std::size_t writeCapacity = (std::size_t{1} << 20) + pageSize;
+// The block starts small and doubles while the writes go on in order, so a
+// small file costs a small buffer.
+constexpr std::size_t writeCapacityFirst = 16 * 1024;
 // Read-ahead starts small, so reading a header costs little, and doubles
 // while the reads go on in order.
 constexpr std::size_t readWindowFirst = 16 * 1024;
@@ -264,15 +267,6 @@ std::string parentOf(const std::string& hostPath) {
   return slash == 0 ? "/" : hostPath.substr(0, slash);
 }
 
-std::string fullPathFor(const detail::Resolved& r) {
-  std::string full = std::string(1, static_cast<char>('A' + r.drive)) + ":\\";
-  for (std::size_t i = 0; i < r.dosNames.size(); ++i) {
-    if (i > 0) full += '\\';
-    full += r.dosNames[i];
-  }
-  return full;
-}
-
 bool lastHasWildcard(std::string_view dosPath) {
   bool wildcard = false;  // in the component so far
   for (std::size_t i = 0; i < dosPath.size() && dosPath[i] != '\0'; ++i) {
@@ -293,6 +287,14 @@ int resolveOneFile(std::string_view dosPath, detail::Resolved& r) {
 bool lookAt(const std::string& hostPath, struct stat& st) {
   st = {};
   return stat(hostPath.c_str(), &st) == 0;
+}
+
+// True when the DOS path names the existing host file `other` describes.
+bool isSameFileAs(std::string_view path, const struct stat& other) {
+  std::string host;
+  struct stat st;
+  if (dosToHostPath(path, host) != ok || !lookAt(host, st)) return false;
+  return st.st_dev == other.st_dev && st.st_ino == other.st_ino;
 }
 
 // Directories, FIFOs and sockets are not opened as files.
@@ -335,7 +337,9 @@ int adoptAs(detail::OpenFile& f, int fd, const struct stat& st, bool writable, c
   }
   f.fd = fd;
   f.writable = writable;
-  f.dosPath = fullPathFor(r);
+  detail::splitDosPath(r, f.dosPathStart, f.dosPath);
+  f.dosPathDrive = r.drive;
+  f.wholeDosPath.clear();
   f.hostPath = hostPath;
   f.size = st.st_size;
   f.buffer = takeBuffer();
@@ -444,6 +448,18 @@ int readSlow(detail::OpenFile& f, std::int64_t offset, unsigned char* data, std:
   return ok;
 }
 
+// More room for the write-behind data, up to the full block, keeping what they hold.
+void growWrite(FileBuffer& b, std::size_t needed) {
+  if (b.writeCapacity >= needed || b.writeCapacity >= writeCapacity) return;
+  std::size_t capacity = b.writeCapacity * 2;
+  while (capacity < needed && capacity < writeCapacity) capacity *= 2;
+  capacity = std::min(capacity, writeCapacity);
+  auto data = std::make_unique_for_overwrite<unsigned char[]>(capacity);
+  std::memcpy(data.get(), b.writeData.get(), b.writeLength);
+  b.writeData = std::move(data);
+  b.writeCapacity = capacity;
+}
+
 int writeSlow(detail::OpenFile& f, std::int64_t offset, const unsigned char* data, std::size_t n) {
   FileBuffer& b = *f.buffer;
   if (overlaps(b.readStart, b.readLength, offset, n)) dropReadView(b);
@@ -456,17 +472,21 @@ int writeSlow(detail::OpenFile& f, std::int64_t offset, const unsigned char* dat
     return ok;
   }
   if (b.writeData == nullptr) {
-    b.writeData = std::make_unique_for_overwrite<unsigned char[]>(writeCapacity);
-    b.writeCapacity = writeCapacity;
+    b.writeData = std::make_unique_for_overwrite<unsigned char[]>(writeCapacityFirst);
+    b.writeCapacity = writeCapacityFirst;
   }
   if (b.writeLength != 0) {
     const bool inOrder = offset >= b.writeStart && offset <= b.writeStart + static_cast<std::int64_t>(b.writeLength);
-    if (inOrder)
+    if (inOrder && !fitsWrite(b, offset, n)) growWrite(b, static_cast<std::size_t>(end - b.writeStart));
+    if (inOrder && !fitsWrite(b, offset, n))
       if (const int e = flushWrite(b, true); e != ok) return e;
     if (!fitsWrite(b, offset, n))
       if (const int e = flushWrite(b, false); e != ok) return e;
   }
-  if (b.writeLength == 0) b.writeStart = offset;
+  if (b.writeLength == 0) {
+    b.writeStart = offset;
+    growWrite(b, n);
+  }
   std::memcpy(b.writeData.get() + (offset - b.writeStart), data, n);
   b.writeLength = std::max(b.writeLength, static_cast<std::size_t>(end - b.writeStart));
   f.size = std::max(f.size, end);
@@ -492,6 +512,13 @@ File& File::operator=(File&& other) noexcept {
     other.open_.temporaryFor.clear();
   }
   return *this;
+}
+
+const std::string& File::dosPath() const {
+  if (open_.dosPathStart.empty()) return open_.dosPath;
+  if (open_.wholeDosPath.empty())
+    open_.wholeDosPath = detail::joinDosPath(open_.dosPathDrive, open_.dosPathStart, open_.dosPath);
+  return open_.wholeDosPath;
 }
 
 detail::OpenFile& detail::host(File& file) { return file.open_; }
@@ -538,17 +565,21 @@ int openResolved(detail::OpenFile& file, std::string_view path, OpenMode mode, d
     }
     return adoptAs(file, fd, st, false, r, r.hostPath);
   }
-  struct stat st;
-  const bool present = lookAt(r.hostPath, st);
+  // So is an existing file the directory lists as regular, for any access:
+  // whether it is read-only as DOS sees it shows on the descriptor, and such
+  // a file opened for writing (root may) is opened again for reading only.
+  const bool lookFirst = !(mode == OpenMode::existing && r.type == DT_REG && !onlyListed);
+  struct stat st {};
+  const bool present = !lookFirst || lookAt(r.hostPath, st);
   if (!present && (mode != OpenMode::binaryAccess || onlyListed))
     return errno == ENOENT ? fileNotFound : detail::errorFromErrno(errno);
-  if (present && cannotBeOpened(st)) return accessDenied;
+  if (lookFirst && present && cannotBeOpened(st)) return accessDenied;
   if (onlyListed && !isListed(r, st)) return fileNotFound;
 
   int fd = -1;
   bool writable = false;
   const int create = mode == OpenMode::binaryAccess && !onlyListed ? O_CREAT : 0;
-  if (mode == OpenMode::readOnly || (present && isDosReadOnly(st))) {
+  if (mode == OpenMode::readOnly || (lookFirst && present && isDosReadOnly(st))) {
     fd = ::open(r.hostPath.c_str(), O_RDONLY | common);
   } else {
     fd = ::open(r.hostPath.c_str(), O_RDWR | common | create, 0666);
@@ -567,6 +598,13 @@ int openResolved(detail::OpenFile& file, std::string_view path, OpenMode mode, d
   if (!present) detail::noteCreated(parentOf(r.hostPath), r.components.back(), DT_REG);
   struct stat opened;
   if (const int e = lookAtOpened(fd, opened); e != ok) return e;
+  if (!lookFirst && writable && isDosReadOnly(opened)) {
+    ::close(fd);
+    fd = ::open(r.hostPath.c_str(), O_RDONLY | common);
+    writable = false;
+    if (fd < 0) return detail::errorFromErrno(errno);
+    if (const int e = lookAtOpened(fd, opened); e != ok) return e;
+  }
   // The name may have been pointed at another file between the look and the open.
   if (onlyListed && !isListed(r, opened)) {
     ::close(fd);
@@ -668,7 +706,7 @@ int createTemporary(File& handle, std::string_view destination, std::string_view
   struct stat st;
   const bool present = lookAt(r.hostPath, st);
   if (present && S_ISDIR(st.st_mode)) return accessDenied;
-  if (!source.empty() && present && isSameFile(source, destination)) return sameFile;
+  if (!source.empty() && present && isSameFileAs(source, st)) return sameFile;
   if (present && (isDosReadOnly(st) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) return accessDenied;
   if (present && !S_ISREG(st.st_mode)) {
     // A device cannot be replaced: it is written in place.
@@ -694,6 +732,10 @@ int createTemporary(File& handle, std::string_view destination, std::string_view
   }
   file.temporaryFor = target;
   file.unnamed = unnamed;
+  file.replaces = present;
+  file.keptMode = present ? st.st_mode & 07777 : 0;
+  file.keptOwner = present ? st.st_uid : 0;
+  file.keptGroup = present ? st.st_gid : 0;
   return ok;
 }
 
@@ -705,14 +747,14 @@ int commitTemporary(File& handle) {
     e = flushWrite(*file.buffer, false);
     if (e == ok) e = file.buffer->error;
   }
-  struct stat old;
-  const bool present = lookAt(file.temporaryFor, old);
-  if (e == ok && present && S_ISDIR(old.st_mode)) e = accessDenied;
+  // The destination as createTemporary found it: a directory put in its place
+  // since is refused by the naming itself (EISDIR: accessDenied).
+  const bool present = file.replaces;
   if (e == ok) {
-    const mode_t mode = present ? (old.st_mode & 07777) : (0666 & ~currentUmask());
+    const mode_t mode = present ? static_cast<mode_t>(file.keptMode) : (0666 & ~currentUmask());
     if (fchmod(file.fd, mode) != 0) e = detail::errorFromErrno(errno, true);
     // Root keeps the owner of a file it replaces; others cannot and need not.
-    if (e == ok && present && geteuid() == 0 && fchown(file.fd, old.st_uid, old.st_gid) != 0) {
+    if (e == ok && present && geteuid() == 0 && fchown(file.fd, file.keptOwner, file.keptGroup) != 0) {
     }
   }
   // An unnamed file is named while still open; a hidden one once closed.
@@ -780,11 +822,10 @@ void detail::noteCopiedUpTo(OpenFile& destination, std::int64_t end) {
 void discardTemporary(File& file) { closeQuietly(detail::host(file)); }
 
 bool isSameFile(std::string_view pathA, std::string_view pathB) {
-  std::string a, b;
-  if (dosToHostPath(pathA, a) != ok || dosToHostPath(pathB, b) != ok) return false;
-  struct stat sa, sb;
-  if (!lookAt(a, sa) || !lookAt(b, sb)) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  std::string b;
+  struct stat sb;
+  if (dosToHostPath(pathB, b) != ok || !lookAt(b, sb)) return false;
+  return isSameFileAs(pathA, sb);
 }
 
 int deleteFile(std::string_view path, Listed listed) {

@@ -61,7 +61,8 @@ std::string joinHost(const std::string& root, const std::vector<std::string>& co
 struct Resolved {
   int drive = 0;                                 // 0 = A
   std::vector<std::string> components;           // host names below the drive root
-  std::vector<std::string> dosNames;             // DOS name of each component (as asked when it does not exist)
+  std::vector<std::string> dosNames;             // DOS name of each component (as asked when it does not exist);
+                                                 // "" for those of the current directory, looked up when shown
   bool exists = false;                           // the last component exists (always true for a root)
   unsigned char type = 0;                        // its type as the directory listed it (DT_...), 0 when unknown
   std::shared_ptr<const DirectoryNames> parent;  // the names the last component was found in, if it was
@@ -72,6 +73,14 @@ struct Resolved {
 // Resolves a DOS path. With `lenient`, missing directories are carried on
 // lexically (for fullDosPath); otherwise they give pathNotFound.
 int resolve(std::string_view dosPath, Resolved& out, bool lenient = false);
+
+// The DOS form of a resolution in two parts, for a lookup when it is shown:
+// `start` the host directory whose DOS names are still to be looked up ("",
+// when none are), `rest` the DOS names below it (the whole form when start is "").
+void splitDosPath(const Resolved& r, std::string& start, std::string& rest);
+
+// The whole DOS form from the parts of splitDosPath.
+std::string joinDosPath(int drive, const std::string& start, const std::string& rest);
 
 // Splits a DOS path into its directory part (with drive and final separator) and its last component.
 void splitLast(std::string_view dosPath, std::string& directory, std::string& last);

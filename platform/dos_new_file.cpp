@@ -88,9 +88,6 @@ int linkDescriptor(int fd, const std::string& path) {
   return linkat(AT_FDCWD, descriptorPath(fd).c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
 }
 
-// The unnamed file can be named later only through /proc.
-bool descriptorReachable(int fd) { return access(descriptorPath(fd).c_str(), F_OK) == 0; }
-
 int openHiddenFile(const std::string& target, int& fd, std::string& hiddenPath) {
   std::string pattern = hiddenPrefix(target) + "XXXXXX";
   // The file and the handler's note to remove it come into being together.
@@ -156,14 +153,15 @@ bool linkUnsupported(int error) {
 int openNewFile(const std::string& target, int& fd, bool& unnamed, std::string& hiddenPath) {
   readHook();
   if (!hook().noTmpfile) {
+    // Named later through /proc; where that is missing, the naming finds out
+    // and copies the bytes to a hidden temporary instead.
     const int opened = ::open(parentOf(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (opened >= 0 && descriptorReachable(opened)) {
+    if (opened >= 0) {
       fd = opened;
       unnamed = true;
       hiddenPath.clear();
       return ok;
     }
-    if (opened >= 0) ::close(opened);
   }
   unnamed = false;
   return openHiddenFile(target, fd, hiddenPath);

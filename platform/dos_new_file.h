@@ -6,9 +6,11 @@
 // given its name only once complete: linked straight to the destination when
 // there is none, otherwise linked to a hidden name and renamed over it, with
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT held off between the two. An unnamed
-// file goes with the process, whatever ends it. Where the file system or the
-// missing /proc refuse this, the file is a hidden temporary beside the
-// destination (".NAME.XXXXXX") that the platform's signal handler removes.
+// file goes with the process, whatever ends it. Where the file system refuses
+// this, the file is a hidden temporary beside the destination
+// (".NAME.XXXXXX") that the platform's signal handler removes; where it makes
+// unnamed files that cannot be linked (no /proc, no link), the complete bytes
+// are copied to such a temporary when the file is named.
 //
 // Test hook: ORVEX_TEST_WRITER, read when a new file is made, holds
 // comma-separated words: "stop-at-write=K" stops the process (SIGSTOP) just

@@ -33,6 +33,14 @@ std::string dosNameOrSpelling(const std::string& hostDir, const std::string& hos
   return name.empty() ? upperDos(hostNameToCp437(hostName)) : name;
 }
 
+// Appends the DOS names of host components below a drive root, each after a backslash.
+void appendDosNames(std::string& path, const std::string& root, const std::vector<std::string>& parts) {
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0 || path.back() != '\\') path += '\\';
+    path += dosNameOrSpelling(joinHost(root, parts, i), parts[i]);
+  }
+}
+
 bool lexicallyInside(const std::string& path, const std::string& root) {
   if (root == "/") return !path.empty() && path[0] == '/';
   return path == root ||
@@ -150,9 +158,10 @@ int resolve(std::string_view dosPath, Resolved& out, bool lenient) {
   out.index = 0;
   out.parent.reset();
   if (dosPath.empty() || !isSeparator(dosPath[0])) {
+    // The current directory's DOS names are looked up only when a DOS form
+    // is shown (splitDosPath, joinDosPath): a relative path needs none of them.
     out.components = d.current;
-    for (std::size_t i = 0; i < d.current.size(); ++i)
-      out.dosNames.push_back(dosNameOrSpelling(joinHost(d.root, d.current, i), d.current[i]));
+    out.dosNames.assign(d.current.size(), std::string());
   }
 
   // The host directory the next component is looked up in; the host path in the end.
@@ -192,12 +201,14 @@ int resolve(std::string_view dosPath, Resolved& out, bool lenient) {
       enter(newHostName(part), upperDos(part));
       continue;
     }
+    const std::uint64_t readsBefore = directoryReads();
     auto names = directoryNames(dir);
     std::size_t found = none;
     if (names != nullptr) {
       found = lookup(*names, part);
-      if (found == none) {
-        // A name made by someone else since the names were confirmed, or within their timestamp tick.
+      // A name made by someone else since the names were confirmed, or within
+      // their timestamp tick; names read just now are as new as a read again.
+      if (found == none && directoryReads() == readsBefore) {
         names = directoryNames(dir, NameCheck::completeAgain);
         if (names != nullptr) found = lookup(*names, part);
       }
@@ -231,6 +242,33 @@ int resolve(std::string_view dosPath, Resolved& out, bool lenient) {
   return ok;
 }
 
+void splitDosPath(const Resolved& r, std::string& start, std::string& rest) {
+  std::size_t open = 0;
+  while (open < r.dosNames.size() && r.dosNames[open].empty()) ++open;
+  start =
+      open == 0 ? std::string() : joinHost(state().drives[static_cast<std::size_t>(r.drive)].root, r.components, open);
+  rest = open == 0 ? std::string(1, static_cast<char>('A' + r.drive)) + ":\\" : std::string();
+  for (std::size_t i = open; i < r.dosNames.size(); ++i) {
+    if (i > open) rest += '\\';
+    rest += r.dosNames[i];
+  }
+}
+
+std::string joinDosPath(int drive, const std::string& start, const std::string& rest) {
+  if (start.empty()) return rest;
+  const Drive& d = state().drives[static_cast<std::size_t>(drive)];
+  std::string path = std::string(1, static_cast<char>('A' + drive)) + ":\\";
+  // From the drive's root, as the start was made; after a remount that moved
+  // the root, the start is the drive's root.
+  if (lexicallyInside(start, d.root))
+    appendDosNames(path, d.root, splitHostComponents(d.root == "/" ? start : start.substr(d.root.size())));
+  if (!rest.empty()) {
+    if (path.size() > 3) path += '\\';
+    path += rest;
+  }
+  return path;
+}
+
 }  // namespace detail
 
 int dosToHostPath(std::string_view dosPath, std::string& hostPath) {
@@ -243,11 +281,9 @@ int dosToHostPath(std::string_view dosPath, std::string& hostPath) {
 int fullDosPath(std::string_view dosPath, std::string& full) {
   detail::Resolved r;
   if (const int e = detail::resolve(dosPath, r, true); e != ok) return e;
-  full = std::string(1, static_cast<char>('A' + r.drive)) + ":\\";
-  for (std::size_t i = 0; i < r.dosNames.size(); ++i) {
-    if (i > 0) full += '\\';
-    full += r.dosNames[i];
-  }
+  std::string start, rest;
+  detail::splitDosPath(r, start, rest);
+  full = detail::joinDosPath(r.drive, start, rest);
   return ok;
 }
 
@@ -276,10 +312,7 @@ bool hostToDosPath(std::string_view hostPath, std::string& dosPath) {
   const std::vector<std::string> parts = splitHostComponents(bestRoot == "/" ? abs : abs.substr(bestRoot.size()));
   const Drive& d = s.drives[static_cast<std::size_t>(best)];
   dosPath = std::string(1, static_cast<char>('A' + best)) + ":\\";
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) dosPath += '\\';
-    dosPath += dosNameOrSpelling(joinHost(d.root, parts, i), parts[i]);
-  }
+  appendDosNames(dosPath, d.root, parts);
   return true;
 }
 

@@ -32,6 +32,10 @@ void checkPath(int error, std::string_view path) {
   if (error != ok) failureReport(error, reportPath(path));
 }
 
+void checkFile(int error, const File& file) {
+  if (error != ok) failureReport(error, file.dosPath());
+}
+
 int runProgram(std::string_view programName, int (*body)(int argc, char** argv), int argc, char** argv,
                void (*finish)()) {
   int status = 0;

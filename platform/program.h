@@ -32,6 +32,11 @@ std::string reportPath(std::string_view path);
 // check, naming the file by reportPath.
 void checkPath(int error, std::string_view path);
 
+class File;
+
+// check, naming an open file by its DOS path, which is looked up only for the report.
+void checkFile(int error, const File& file);
+
 // Runs a program's body: catches ProgramExit, runs `finish` (the console's
 // flush of standard output, whose failure is reported like any other),
 // prints "<program>: <report>" on stderr when there is a report, and returns

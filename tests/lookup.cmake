@@ -1,0 +1,1 @@
+orvex_test(lookup_tests orvex_oxconv orvex_scratch_drive)
