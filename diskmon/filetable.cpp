@@ -41,33 +41,51 @@ struct Candidate {
   std::int16_t flags = 0;
 };
 
-// A file that can be opened at all is read for its header; one that vanished
-// since the search is left out (false); one that cannot be opened is taken as
-// an ordinary PC file.
-bool readFileCandidate(const std::string& directory, const std::string& dosName, const dos::TransferArea& area,
-                       Candidate& candidate) {
-  candidate.name = dosName;
-  candidate.flags = kPcFileFlags;
-  candidate.blocks = container::blockCount(static_cast<std::int32_t>(area.size()));
+using Header = std::array<unsigned char, kHeaderBytesRead>;
 
+// How reading a found file's header came out.
+enum class HeaderRead { read, vanished, unopenable };
+
+// The header read by the file's name: a file that vanished since the search
+// and one that cannot be opened are told apart; any other failure ends the
+// program with a report naming the file.
+HeaderRead readHeaderByName(const std::string& directory, const std::string& dosName, Header& header) {
   dos::File file;
   const int opened = dos::open(file, dosName, dos::OpenMode::readOnly);
-  if (opened == dos::fileNotFound) return false;
-  if (opened == dos::accessDenied) return true;
+  if (opened == dos::fileNotFound) return HeaderRead::vanished;
+  if (opened == dos::accessDenied) return HeaderRead::unopenable;
   // The path for a failure report is made only when one is due.
   const auto check = [&](int error) {
     if (error != dos::ok) dos::failureReport(error, joinPath(directory, dosName));
   };
   check(opened);
-
-  std::array<unsigned char, kHeaderBytesRead> header{};
+  header.fill(0);
   check(dos::readAt(file, 1, header.data(), header.size()));
   check(dos::close(file));
+  return HeaderRead::read;
+}
 
-  if (container::hasMagic(header.data())) {
+// A file that can be opened at all is read for its header; one that vanished
+// since the search is left out (false); one that cannot be opened is taken as
+// an ordinary PC file. The header is read through the search itself, which
+// spares resolving the name again; should that fail, the read by name tells
+// the cause apart.
+bool readFileCandidate(const std::string& directory, const std::string& dosName, const dos::TransferArea& area,
+                       Candidate& candidate) {
+  Header header{};
+  const HeaderRead read = dos::readFound(area, header.data(), header.size()) == dos::ok
+                              ? HeaderRead::read
+                              : readHeaderByName(directory, dosName, header);
+  if (read == HeaderRead::vanished) return false;
+
+  if (read == HeaderRead::read && container::hasMagic(header.data())) {
     candidate.name = container::readName(&header[container::kNameOffset]);
     candidate.flags = header[container::kTypeOffset];
     candidate.blocks = container::blockCount(container::readLong(&header[container::kLengthOffset]));
+  } else {
+    candidate.name = dosName;
+    candidate.flags = kPcFileFlags;
+    candidate.blocks = container::blockCount(static_cast<std::int32_t>(area.size()));
   }
   return true;
 }

@@ -1,10 +1,12 @@
 // The disk monitor driven headless: the scan, the list view, the main screen
 // and the command loop, each on a scratch drive C:.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -312,6 +314,26 @@ TEST_F(ScratchDrive, ScanTakesAnUnreadableFileForAPcFile) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 3) << "100: listed, 101: program ended, 102: could not drop root";
+}
+
+// A file that opens but cannot be read is not passed off as a PC file: the
+// scan ends with the report naming it. Reading the test's own memory at
+// offset 0 fails with an I/O error.
+TEST_F(ScratchDrive, ScanOfAFileWhoseReadFailsEndsWithTheFailureReport) {
+  const int memory = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+  unsigned char byte = 0;
+  const bool failsAsExpected = memory >= 0 && ::pread(memory, &byte, 1, 0) < 0 && errno == EIO;
+  if (memory >= 0) ::close(memory);
+  if (!failsAsExpected) GTEST_SKIP() << "this kernel reads /proc/self/mem differently";
+  writeFile("C64/A.OVX", containerBytes(0x82, 1, "READABLE"));
+  fs::create_symlink("/proc/self/mem", host("C64/MEM.OVX"));
+  try {
+    scan("\\C64");
+    FAIL() << "the scan went on";
+  } catch (const dos::ProgramExit& exit) {
+    EXPECT_EQ(exit.status, 1);
+    EXPECT_EQ(exit.report, std::string(dos::errorText(dos::readFault)) + ": \\C64\\MEM.OVX");
+  }
 }
 
 TEST_F(ScratchDrive, ScanGrowsPastTheStartCapacity) {
