@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/require.h"
 #include "oxconv/convert.h"
 #include "oxconv/source.h"
 #include "platform/console_testing.h"
@@ -22,10 +23,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-void require(bool condition) {
-  if (!condition) __builtin_trap();
-}
 
 // The scratch drive C:, a directory beside the corpus, mounted once per
 // fuzzing process. libFuzzer ends without running exit handlers, so each run

@@ -9,15 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/require.h"
 #include "oxconv/command.h"
 #include "oxlist/options.h"
 #include "platform/dos.h"
 
 namespace {
-
-void require(bool condition) {
-  if (!condition) __builtin_trap();
-}
 
 // The arguments: the input cut at 0x00 bytes.
 std::vector<std::string> argumentsOf(std::string_view input) {

@@ -5,13 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/require.h"
 #include "oxconv/command.h"
 
 namespace {
-
-void require(bool condition) {
-  if (!condition) __builtin_trap();
-}
 
 std::string joined(const oxconv::WordList& list) {
   std::string text;

@@ -6,15 +6,8 @@
 #include <vector>
 
 #include "common/container.h"
+#include "fuzz/require.h"
 #include "oxlist/listing.h"
-
-namespace {
-
-void require(bool condition) {
-  if (!condition) __builtin_trap();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // Bytes past the end of a short file read as 0x00.

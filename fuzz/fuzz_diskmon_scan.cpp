@@ -16,16 +16,13 @@
 #include "diskmon/listview.h"
 #include "diskmon/monitor.h"
 #include "diskmon/state.h"
+#include "fuzz/require.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-void require(bool condition) {
-  if (!condition) __builtin_trap();
-}
 
 char scratchPath[4096];  // plain bytes: still there when the exit handler removes the drive
 
