@@ -147,11 +147,10 @@ std::vector<FileBuffer*>& openBuffers() {
 int readError(int e) { return e == EBADF ? accessDenied : detail::errorFromErrno(e, false); }
 int writeError(int e) { return e == EBADF ? accessDenied : detail::errorFromErrno(e, true); }
 
-// Reads n bytes, fewer at the end of the file. A short read that reaches
-// `knownEnd` (the size the file was last seen with) is taken as the end
-// without asking again.
-int readFully(int fd, unsigned char* data, std::size_t n, std::int64_t offset, std::size_t& got,
-              std::int64_t knownEnd = INT64_MAX) {
+}  // namespace
+
+int detail::readFully(int fd, unsigned char* data, std::size_t n, std::int64_t offset, std::size_t& got,
+                      std::int64_t knownEnd) {
   got = 0;
   while (got < n) {
     const ssize_t r = pread(fd, data + got, n - got, static_cast<off_t>(offset + static_cast<std::int64_t>(got)));
@@ -165,6 +164,8 @@ int readFully(int fd, unsigned char* data, std::size_t n, std::int64_t offset, s
   }
   return ok;
 }
+
+namespace {
 
 // The end a regular file was last seen with, for reads that stop there; none for other files.
 std::int64_t knownEndOf(const FileBuffer& b) { return b.regular ? b.diskSize : INT64_MAX; }
@@ -406,7 +407,7 @@ int readWindow(FileBuffer& b, std::int64_t start, std::size_t length) {
     b.readCapacity = capacity;
   }
   std::size_t got = 0;
-  if (const int e = readFully(b.fd, b.readData.get(), length, start, got, knownEndOf(b)); e != ok) return e;
+  if (const int e = detail::readFully(b.fd, b.readData.get(), length, start, got, knownEndOf(b)); e != ok) return e;
   if (b.regular) b.diskSize = std::max(b.diskSize, start + static_cast<std::int64_t>(got));
   b.readView = b.readData.get();
   b.readStart = start;
@@ -420,7 +421,7 @@ int readSlow(detail::OpenFile& f, std::int64_t offset, unsigned char* data, std:
     if (overlaps(b.writeStart, b.writeLength, offset, n))
       if (const int e = flushWrite(b, false); e != ok) return e;
     std::size_t got = 0;
-    if (const int e = readFully(f.fd, data, n, offset, got, knownEndOf(b)); e != ok) return e;
+    if (const int e = detail::readFully(f.fd, data, n, offset, got, knownEndOf(b)); e != ok) return e;
     if (b.regular) b.diskSize = std::max(b.diskSize, offset + static_cast<std::int64_t>(got));
     std::memset(data + got, 0, n - got);
     return ok;

@@ -124,6 +124,14 @@ bool flushPending(OpenFile& destination);
 // The kernel wrote the destination up to `end` (0-based, exclusive).
 void noteCopiedUpTo(OpenFile& destination, std::int64_t end);
 
+// ------------------------------------------------------- host files ---
+
+// Reads n bytes at `offset` (0-based) into `data`, `got` of them; fewer at
+// the end of the file. A short read that reaches `knownEnd` (the size the
+// file was last seen with) is taken as the end without asking again.
+int readFully(int fd, unsigned char* data, std::size_t n, std::int64_t offset, std::size_t& got,
+              std::int64_t knownEnd = INT64_MAX);
+
 // ------------------------------------------------------- host paths ---
 
 // The non-empty components of a host path ("/a//b/" gives a, b).

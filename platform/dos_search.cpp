@@ -263,21 +263,10 @@ int readFound(const TransferArea& handle, unsigned char* data, std::size_t n) {
   if (fd < 0) return detail::errorFromErrno(errno);
   // The read stops at the size the search saw, as a read of an opened file does.
   const std::uint32_t seenSize = handle.size();
-  const bool sizeKnown = seenSize != 0xFFFFFFFFu;
   std::size_t got = 0;
-  while (got < n) {
-    const ssize_t r = pread(fd, data + got, n - got, static_cast<off_t>(got));
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) {
-      const int e = detail::errorFromErrno(errno);
-      ::close(fd);
-      return e;
-    }
-    if (r == 0) break;
-    got += static_cast<std::size_t>(r);
-    if (sizeKnown && got >= seenSize) break;
-  }
+  const int e = detail::readFully(fd, data, n, 0, got, seenSize != 0xFFFFFFFFu ? seenSize : INT64_MAX);
   ::close(fd);
+  if (e != ok) return e;
   std::memset(data + got, 0, n - got);
   return ok;
 }
