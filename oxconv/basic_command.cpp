@@ -149,13 +149,11 @@ void writeWholeFile(std::string_view path, std::string_view source, std::span<co
 // report is made, as a run without reports does not need it.
 struct ReportName {
   std::string_view path;
-  std::string name;
-  bool made = false;
+  std::string name;  // "" until the first report
 };
 
 const std::string& reportNameOf(ReportName& report) {
-  if (!report.made) report.name = dos::reportPath(report.path);
-  report.made = true;
+  if (report.name.empty()) report.name = dos::reportPath(report.path);
   return report.name;
 }
 
@@ -194,7 +192,7 @@ int toText(const BasicTextRequest& request) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(result.text.data());
     writeWholeFile(dosArgument(request.names[1]), programPath, std::span(bytes, result.text.size()));
   }
-  ReportName reportName{programPath, {}, false};
+  ReportName reportName{programPath, {}};
   for (const basic::WalkReport& report : result.reports)
     reportLine(reportNameOf(reportName) + ": " + walkReportText(report));
   if (result.bytesAfterEnd != 0)
@@ -234,7 +232,7 @@ int fromText(const BasicTextRequest& request) {
   if (fromInput && request.names.size() < 2) usageError(say::kNeedsProgramName);
   const std::string textPath = fromInput ? std::string() : dosArgument(request.names[0]);
   ReportName reportName =
-      fromInput ? ReportName{textPath, std::string(say::kStandardStream), true} : ReportName{textPath, {}, false};
+      fromInput ? ReportName{textPath, std::string(say::kStandardStream)} : ReportName{textPath, {}};
   std::string text;
   bool cut = false;
   if (fromInput) {
