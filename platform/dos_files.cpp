@@ -371,6 +371,14 @@ int adopt(detail::OpenFile& f, int fd, bool writable, const detail::Resolved& r,
 
 bool isDosReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 
+// Whether the user may write the existing file at a host path (links
+// followed), by its permission bits and ACLs; root may write any (what DOS
+// calls read-only is tested apart).
+bool mayWrite(const std::string& hostPath) {
+  if (faccessat(AT_FDCWD, hostPath.c_str(), W_OK, AT_EACCESS) == 0) return true;
+  return errno != EACCES && errno != EPERM;
+}
+
 mode_t currentUmask() {
   const mode_t mask = umask(0);
   umask(mask);
@@ -709,6 +717,9 @@ int createTemporary(File& handle, std::string_view destination, std::string_view
   if (present && S_ISDIR(st.st_mode)) return accessDenied;
   if (!source.empty() && present && isSameFileAs(source, st)) return sameFile;
   if (present && (isDosReadOnly(st) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) return accessDenied;
+  // Replacing takes the right to write the file, as cp asks for it, not
+  // only the directory's right to rename over it.
+  if (present && !mayWrite(r.hostPath)) return accessDenied;
   if (present && !S_ISREG(st.st_mode)) {
     // A device cannot be replaced: it is written in place.
     const int fd = ::open(r.hostPath.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
