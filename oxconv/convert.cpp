@@ -1,5 +1,6 @@
 #include "oxconv/convert.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -58,19 +59,36 @@ bool tooLargeForContainer(const SourceAnalysis& analysis) {
 
 }  // namespace
 
+namespace {
+
+// Reads n bytes at `position` of the source, which is known to have held
+// `held` bytes: the bytes below that must come from the file, only those
+// past it read as 0x00. A file shortened meanwhile by another program ends
+// the program with "Read fault" instead of passing the 0x00 bytes off as data.
+void readHeld(dos::File& source, std::int64_t held, std::int64_t position, unsigned char* data, std::size_t n) {
+  std::size_t fromFile = 0;
+  dos::checkFile(dos::readAt(source, position, data, n, fromFile), source);
+  const std::int64_t expected = std::clamp<std::int64_t>(held - (position - 1), 0, static_cast<std::int64_t>(n));
+  if (static_cast<std::int64_t>(fromFile) < expected) dos::checkFile(dos::readFault, source);
+}
+
+}  // namespace
+
 void copyByRule(dos::File& source, std::int64_t from, dos::File& destination, std::int64_t to, std::int64_t count,
                 CopyTally* tally) {
   std::array<unsigned char, kCopyChunk> chunk{};
   unsigned char single = 0;
+  // The size the source was opened with: only the program's own writes move it.
+  const std::int64_t held = source.size();
   for (std::int64_t i = 1; i <= count;) {
     const std::int64_t offset = i - 1;
     if (count - i > 255) {
-      dos::checkFile(dos::readAt(source, from + offset, chunk.data(), chunk.size()), source);
+      readHeld(source, held, from + offset, chunk.data(), chunk.size());
       dos::checkFile(dos::writeAt(destination, to + offset, chunk.data(), chunk.size()), destination);
       i += kCopyChunk;
       if (tally) ++tally->chunks;
     } else {
-      dos::checkFile(dos::readAt(source, from + offset, &single, 1), source);
+      readHeld(source, held, from + offset, &single, 1);
       dos::checkFile(dos::writeAt(destination, to + offset, &single, 1), destination);
       i += 1;
       if (tally) ++tally->singleBytes;
@@ -96,8 +114,10 @@ void convertToRaw(const ConversionSettings& settings, const SourceAnalysis& anal
   PendingDestination destination(settings.destinationName, settings.sourceName);
   copyBytes(source, container::kLoadCopyOffset + 1, destination.file, 1, count);
   destination.commit();
+  const std::string note = dataLengthNote(source.size(), analysis);
   dos::checkFile(dos::close(source), source);
   writeLine(text::kConverted);
+  writeNote(note);
 }
 
 void convertToContainer(ConversionSettings& settings, const SourceAnalysis& analysis, dos::File& source) {

@@ -20,8 +20,10 @@ struct CopyTally {
 // Copies `count` bytes from source position `from` to destination position
 // `to` (positions 1-based): chunks of 254 bytes while more than 256 bytes
 // remain, the rest byte by byte, each chunk read and then written. Nothing is
-// copied for a count of 0 or less. Bytes past the source's end read as 0x00.
-// A failed read or write ends the program with its failure report.
+// copied for a count of 0 or less. Bytes past the end the source had when it
+// was opened read as 0x00; a source that turns out shorter than that (another
+// program shortened it meanwhile) ends the program with "Read fault", and so
+// does any other failed read; a failed write with its failure report.
 void copyByRule(dos::File& source, std::int64_t from, dos::File& destination, std::int64_t to, std::int64_t count,
                 CopyTally* tally = nullptr);
 

@@ -204,6 +204,14 @@ std::string disagreementNoteOf(dos::File& source, std::string_view sourceName, c
   return disagreementNote(head, static_cast<std::uint64_t>(source.size()), image::extensionOf(sourceName), analysis);
 }
 
+std::string dataLengthNote(std::int64_t size, const SourceAnalysis& analysis) {
+  if (analysis.kind != kindContainer || analysis.dataLength < 0) return {};
+  const std::int64_t held = std::max<std::int64_t>(size - container::kDataOffset, 0);
+  if (analysis.dataLength <= held) return {};
+  return std::string(text::kNotePrefix) + std::string(text::kNoteLengthPrefix) + std::to_string(analysis.dataLength) +
+         std::string(text::kNoteLengthMiddle) + std::to_string(held) + std::string(text::kNoteLengthSuffix);
+}
+
 void writeNote(const std::string& note) {
   if (note.empty()) return;
   console::flushStandardOutput();

@@ -78,6 +78,11 @@ std::string disagreementNote(std::string_view head, std::uint64_t size, std::str
 // reading agrees or the start cannot be read.
 std::string disagreementNoteOf(dos::File& source, std::string_view sourceName, const SourceAnalysis& analysis);
 
+// The note for a container whose stated data length runs past the end of its
+// `size` bytes, naming both lengths: the missing bytes are written as 0x00.
+// "" when the data lie within the file.
+std::string dataLengthNote(std::int64_t size, const SourceAnalysis& analysis);
+
 // Writes a note of disagreementNoteOf, if any, as one line on standard error
 // after the output so far. Output and status are left as they are.
 void writeNote(const std::string& note);

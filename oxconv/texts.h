@@ -192,6 +192,10 @@ constexpr std::string_view kNoteIsDisk = "the file is a disk image, converted as
 constexpr std::string_view kNoteIsPc64 = "the file is a PC64 file, converted whole with its header";
 constexpr std::string_view kNoteSeparator = "; ";
 constexpr std::string_view kNoteAdvice = " (oxconv --all-entries extracts every file as it is)";
+// A container whose header states more data than the file holds.
+constexpr std::string_view kNoteLengthPrefix = "the container's header states ";
+constexpr std::string_view kNoteLengthMiddle = " data bytes, the file holds ";
+constexpr std::string_view kNoteLengthSuffix = "; the missing bytes are written as $00";
 
 // --help: the "/?" screen, these lines, the Linux notes, then the manual page.
 constexpr std::array<std::string_view, 6> kLongOptionLines = {

@@ -247,6 +247,11 @@ int open(File& file, std::string_view path, OpenMode mode, Listed listed = Liste
 // n bytes at a 1-based position; bytes past the end read as 0x00.
 int readAt(File& file, std::int64_t position, unsigned char* data, std::size_t n);
 
+// As readAt, and tells how many of the n bytes came from the file: fewer
+// than n when the read met the file's end (the rest read as 0x00), so that a
+// copy can tell a file that shrank since it was looked at from one that ends.
+int readAt(File& file, std::int64_t position, unsigned char* data, std::size_t n, std::size_t& fromFile);
+
 // n bytes at a 1-based position; the file grows as needed (a gap reads 0x00).
 int writeAt(File& file, std::int64_t position, const unsigned char* data, std::size_t n);
 

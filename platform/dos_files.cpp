@@ -423,7 +423,9 @@ int readWindow(FileBuffer& b, std::int64_t start, std::size_t length) {
   return ok;
 }
 
-int readSlow(detail::OpenFile& f, std::int64_t offset, unsigned char* data, std::size_t n) {
+// `fromFile`: how many of the n bytes the file held; the rest are 0x00.
+int readSlow(detail::OpenFile& f, std::int64_t offset, unsigned char* data, std::size_t n, std::size_t& fromFile) {
+  fromFile = 0;
   FileBuffer& b = *f.buffer;
   if (b.direct || n >= readWindowLast / 2) {
     if (overlaps(b.writeStart, b.writeLength, offset, n))
@@ -432,6 +434,7 @@ int readSlow(detail::OpenFile& f, std::int64_t offset, unsigned char* data, std:
     if (const int e = detail::readFully(f.fd, data, n, offset, got, knownEndOf(b)); e != ok) return e;
     if (b.regular) b.diskSize = std::max(b.diskSize, offset + static_cast<std::int64_t>(got));
     std::memset(data + got, 0, n - got);
+    fromFile = got;
     return ok;
   }
   const bool inOrder =
@@ -454,6 +457,7 @@ int readSlow(detail::OpenFile& f, std::int64_t offset, unsigned char* data, std:
   const std::size_t available = end > offset ? std::min(n, static_cast<std::size_t>(end - offset)) : 0;
   if (available != 0 && !copyFromView(b, offset, data, available)) return readFault;
   std::memset(data + available, 0, n - available);
+  fromFile = available;
   return ok;
 }
 
@@ -635,6 +639,12 @@ int open(File& handle, std::string_view path, OpenMode mode, Listed listed) {
 }
 
 int readAt(File& handle, std::int64_t position, unsigned char* data, std::size_t n) {
+  std::size_t fromFile = 0;
+  return readAt(handle, position, data, n, fromFile);
+}
+
+int readAt(File& handle, std::int64_t position, unsigned char* data, std::size_t n, std::size_t& fromFile) {
+  fromFile = 0;
   detail::OpenFile& file = detail::host(handle);
   if (file.fd < 0 || file.buffer == nullptr) return invalidHandle;
   if (position < 1 || n > static_cast<std::size_t>(INT64_MAX - position)) return readFault;
@@ -642,9 +652,12 @@ int readAt(File& handle, std::int64_t position, unsigned char* data, std::size_t
   const std::int64_t offset = position - 1;
   FileBuffer& b = *file.buffer;
   if (offset >= b.readStart &&
-      offset + static_cast<std::int64_t>(n) <= b.readStart + static_cast<std::int64_t>(b.readLength))
-    return copyFromView(b, offset, data, n) ? ok : readFault;
-  return readSlow(file, offset, data, n);
+      offset + static_cast<std::int64_t>(n) <= b.readStart + static_cast<std::int64_t>(b.readLength)) {
+    if (!copyFromView(b, offset, data, n)) return readFault;
+    fromFile = n;
+    return ok;
+  }
+  return readSlow(file, offset, data, n, fromFile);
 }
 
 int writeAt(File& handle, std::int64_t position, const unsigned char* data, std::size_t n) {
