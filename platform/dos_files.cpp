@@ -782,6 +782,7 @@ int commitTemporary(File& handle) {
     if (e == ok && present && geteuid() == 0 && fchown(file.fd, file.keptOwner, file.keptGroup) != 0) {
     }
   }
+  if (e == ok && present) detail::startWriteback(file.fd);
   // An unnamed file is named while still open; a hidden one once closed.
   if (e == ok && file.unnamed) e = detail::nameUnnamedFile(file.fd, file.temporaryFor, present);
   if (file.fd >= 0) {

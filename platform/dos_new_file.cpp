@@ -8,7 +8,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <random>
 #include <string_view>
 
@@ -23,7 +27,9 @@ struct WriterHook {
   bool stopAtName = false;
   bool noTmpfile = false;
   bool noLink = false;
-  long writes = 0;  // writes to the file made last
+  bool noWriteback = false;  // as before the writeback was started ahead of the naming
+  bool timeName = false;     // reports the span from the hidden link to the end of the rename
+  long writes = 0;           // writes to the file made last
 };
 
 WriterHook& hook() {
@@ -45,6 +51,8 @@ void readHook() {
     if (word == "stop-at-name") fresh.stopAtName = true;
     if (word == "no-tmpfile") fresh.noTmpfile = true;
     if (word == "no-link") fresh.noLink = true;
+    if (word == "no-writeback") fresh.noWriteback = true;
+    if (word == "time-name") fresh.timeName = true;
   }
   hook() = fresh;
 }
@@ -59,12 +67,57 @@ std::string parentOf(const std::string& hostPath) {
   return slash == 0 ? "/" : hostPath.substr(0, slash);
 }
 
-// "DIR/.NAME." for a hidden name beside `target`, the name cut so that a
-// suffix still fits a name of 255 bytes.
+std::string baseOf(const std::string& hostPath) { return hostPath.substr(hostPath.find_last_of('/') + 1); }
+
+// ".NAME." for a hidden name beside `target`, the name cut so that a suffix
+// still fits a name of 255 bytes.
+std::string hiddenNamePrefix(const std::string& target) { return "." + baseOf(target).substr(0, 200) + "."; }
+
+// "DIR/.NAME." as a whole path, for the hidden temporary of file systems
+// without unnamed files: the name cut further where the path would not fit
+// PATH_MAX with its suffix.
 std::string hiddenPrefix(const std::string& target) {
   const std::string directory = parentOf(target);
-  const std::string base = target.substr(target.find_last_of('/') + 1);
-  return (directory == "/" ? "" : directory) + "/." + base.substr(0, 200) + ".";
+  const std::string start = (directory == "/" ? "" : directory) + "/.";
+  std::string base = baseOf(target).substr(0, 200);
+  constexpr std::size_t room = PATH_MAX - 1 - 7;  // the suffix: "." and six characters
+  if (start.size() + base.size() > room) base.resize(room > start.size() ? room - start.size() : 0);
+  return start + base + ".";
+}
+
+// The directory of a file to be named, held open, so that the names given
+// in it are short whatever the length of its path.
+struct DirectoryHandle {
+  int fd = -1;
+  explicit DirectoryHandle(const std::string& target)
+      : fd(::open(parentOf(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+  ~DirectoryHandle() {
+    if (fd >= 0) ::close(fd);
+  }
+  DirectoryHandle(const DirectoryHandle&) = delete;
+  DirectoryHandle& operator=(const DirectoryHandle&) = delete;
+};
+
+// A handle on a file (O_PATH: nothing is read), which keeps its inode alive.
+struct PathHandle {
+  int fd = -1;
+  PathHandle(int directory, const std::string& name) : fd(::openat(directory, name.c_str(), O_PATH | O_CLOEXEC)) {}
+  ~PathHandle() {
+    if (fd >= 0) ::close(fd);
+  }
+  PathHandle(const PathHandle&) = delete;
+  PathHandle& operator=(const PathHandle&) = delete;
+};
+
+std::int64_t nowNanoseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
+}
+
+void reportNamingSpan(std::int64_t start) {
+  if (!hook().timeName) return;
+  dprintf(STDERR_FILENO, "orvex-writer: link to renamed %lld ns\n", static_cast<long long>(nowNanoseconds() - start));
 }
 
 std::string randomSuffix() {
@@ -77,15 +130,15 @@ std::string randomSuffix() {
 
 std::string descriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
-// Links an open unnamed file to `path`; -1 and errno as linkat gives them.
-// Through /proc with AT_SYMLINK_FOLLOW, which needs no capability
-// (AT_EMPTY_PATH would).
-int linkDescriptor(int fd, const std::string& path) {
+// Links an open unnamed file to `name` in `directory`; -1 and errno as
+// linkat gives them. Through /proc with AT_SYMLINK_FOLLOW, which needs no
+// capability (AT_EMPTY_PATH would).
+int linkDescriptor(int fd, int directory, const std::string& name) {
   if (hook().noLink) {
     errno = EOPNOTSUPP;
     return -1;
   }
-  return linkat(AT_FDCWD, descriptorPath(fd).c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
+  return linkat(AT_FDCWD, descriptorPath(fd).c_str(), directory, name.c_str(), AT_SYMLINK_FOLLOW);
 }
 
 int openHiddenFile(const std::string& target, int& fd, std::string& hiddenPath) {
@@ -168,32 +221,50 @@ int openNewFile(const std::string& target, int& fd, bool& unnamed, std::string& 
 }
 
 int nameUnnamedFile(int fd, const std::string& target, bool replacing) {
+  // Names are given relative to the directory: a destination whose path
+  // just fits PATH_MAX can be replaced as well as created.
+  const DirectoryHandle directory(target);
+  if (directory.fd < 0) return errorFromErrno(errno, true);
+  const std::string name = baseOf(target);
   if (!replacing) {
     stopBeforeNaming();
-    if (linkDescriptor(fd, target) == 0) return ok;
+    if (linkDescriptor(fd, directory.fd, name) == 0) return ok;
     if (errno != EEXIST) return linkUnsupported(errno) ? copyToHiddenFile(fd, target) : errorFromErrno(errno, true);
   }
   int linkError = 0;
   {
+    // The old file, held open until the rename is done: its blocks are then
+    // freed at the close, outside the span in which the hidden name exists.
+    const PathHandle oldFile(directory.fd, name);
     // Between the link and the rename the hidden name would stay behind:
     // the orderly signals wait until both are done.
     const signals::OrderlyBlock block;
-    const std::string prefix = hiddenPrefix(target);
+    const std::string prefix = hiddenNamePrefix(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
       const std::string hidden = prefix + randomSuffix();
-      if (linkDescriptor(fd, hidden) != 0) {
+      const std::int64_t start = nowNanoseconds();
+      if (linkDescriptor(fd, directory.fd, hidden) != 0) {
         linkError = errno;
         if (linkError == EEXIST) continue;
         break;
       }
       stopBeforeNaming();
-      if (rename(hidden.c_str(), target.c_str()) == 0) return ok;
+      if (renameat(directory.fd, hidden.c_str(), directory.fd, name.c_str()) == 0) {
+        reportNamingSpan(start);
+        return ok;
+      }
       const int e = errorFromErrno(errno, true);
-      unlink(hidden.c_str());
+      unlinkat(directory.fd, hidden.c_str(), 0);
       return e;
     }
   }
   return linkUnsupported(linkError) ? copyToHiddenFile(fd, target) : errorFromErrno(linkError, true);
+}
+
+void startWriteback(int fd) {
+  if (hook().noWriteback) return;
+  // Failure only means the rename starts the writeback itself, as it did.
+  sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 int nameHiddenFile(const std::string& hiddenPath, const std::string& target) {
