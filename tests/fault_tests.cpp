@@ -23,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -129,6 +130,7 @@ struct ConverterRun {
   std::optional<rlim_t> fileSizeLimit = {};  // RLIMIT_FSIZE in bytes
   int signal = 0;                            // sent once the writer has stopped itself
   bool hangupIgnored = false;                // started as nohup starts a program
+  std::function<void()> whileStopped = {};   // done once the writer has stopped itself, before SIGCONT
 };
 
 std::string exitText(int status) {
@@ -176,11 +178,12 @@ Outcome runConverter(const ConverterRun& run, const fs::path& io) {
   Outcome outcome;
   if (child < 0) return outcome;
   int status = 0;
-  if (run.signal != 0) {
+  if (run.signal != 0 || run.whileStopped) {
     waitpid(child, &status, WUNTRACED);
     EXPECT_TRUE(WIFSTOPPED(status)) << "the writer did not reach its stop: " << exitText(status);
     if (WIFSTOPPED(status)) {
-      kill(child, run.signal);
+      if (run.whileStopped) run.whileStopped();
+      if (run.signal != 0) kill(child, run.signal);
       kill(child, SIGCONT);
     }
   }
@@ -488,7 +491,131 @@ TEST_P(ConversionFaults, ReadOnlyDestinationIsKept) {
   expectRefused(home_ / "keep", "KEEP", "Access denied", {});
 }
 
+TEST_P(ConversionFaults, FileTheUserMayNotWriteIsAccessDenied) {
+  if (geteuid() != 0) GTEST_SKIP() << "switching to the unprivileged user (setpriv) needs root";
+  openToNobody();
+  // A directory everyone may write, without the sticky bit: the directory
+  // alone would allow the rename over root's file.
+  fs::create_directories(home_ / "shared");
+  fs::permissions(home_ / "shared", fs::perms::all, fs::perm_options::replace);
+  writeHostFile(home_ / "shared" / "out.ovx", "root's file");
+  fs::permissions(home_ / "shared" / "out.ovx",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
+                  fs::perm_options::replace);
+  expectRefused(home_ / "shared", "SHARED", "Access denied", {.prefix = kNobody});
+  EXPECT_EQ(fs::status(home_ / "shared" / "out.ovx").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+}
+
 INSTANTIATE_TEST_SUITE_P(Faults, ConversionFaults, kFaultCases, kFaultName);
+
+TEST_F(Conversion, FileTheUserMayWriteIsReplacedInASharedDirectory) {
+  if (geteuid() != 0) GTEST_SKIP() << "switching to the unprivileged user (setpriv) needs root";
+  openToNobody();
+  fs::create_directories(home_ / "shared");
+  fs::permissions(home_ / "shared", fs::perms::all, fs::perm_options::replace);
+  writeHostFile(home_ / "shared" / "out.ovx", "anyone's file");
+  fs::permissions(home_ / "shared" / "out.ovx",
+                  fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec),
+                  fs::perm_options::replace);
+  const Outcome o = convert({.arguments = {"big.prg", "shared\\out.ovx"}, .prefix = kNobody});
+  ASSERT_EQ(o.status, 0) << o.report;
+  EXPECT_EQ(o.report, "");
+  EXPECT_TRUE(readHostFile(home_ / "shared" / "out.ovx") == finished());
+}
+
+// ---------------------------------------------------------- long paths ---
+
+// A directory below `base` whose path is `length` bytes long, made of
+// components of up to 200 bytes.
+fs::path directoryOfLength(const fs::path& base, std::size_t length) {
+  std::string path = base.string();
+  while (path.size() + 1 < length) path += "/" + std::string(std::min<std::size_t>(200, length - path.size() - 1), 'D');
+  fs::create_directories(path);
+  return path;
+}
+
+// The whole path of the destination is 4,089 bytes: the names the writer
+// gives on the way must fit as well as the destination's own.
+TEST_F(Conversion, DestinationAtTheLengthLimitIsCreatedAndReplaced) {
+  const fs::path directory = directoryOfLength(home_, 4089 - std::string("/x.ovx").size());
+  const fs::path destination = directory / "x.ovx";
+  ASSERT_EQ(destination.string().size(), 4089u);
+  const Bytes expected = finished();
+  for (const Path path : {Path::usual, Path::hidden, Path::noLink}) {
+    SCOPED_TRACE(static_cast<int>(path));
+    fs::remove(destination);
+    for (const char* step : {"create", "replace"}) {
+      SCOPED_TRACE(step);
+      const Outcome o =
+          convert({.arguments = {"big.prg", destination.string()}, .hook = writerHook(path, Point::none, 0, 0)});
+      ASSERT_EQ(o.status, 0) << o.report;
+      EXPECT_TRUE(readHostFile(destination) == expected);
+      EXPECT_EQ(treeSnapshot(directory).size(), 1u);
+    }
+  }
+}
+
+// ------------------------------------------ a source shortened meanwhile ---
+
+struct ShrinkCase {
+  const char* name;
+  bool fromContainer;  // the source is a container, converted to a raw file
+  std::size_t cutTo;   // the source's length once shortened
+  Path path;
+  bool existing;
+};
+
+void PrintTo(const ShrinkCase& c, std::ostream* out) { *out << c.name; }
+
+class ShrinkingSource : public Conversion, public ::testing::WithParamInterface<ShrinkCase> {};
+
+// The writer stops in the middle of the copy, another program shortens the
+// source, the writer goes on: what is left of the source is not the data.
+TEST_P(ShrinkingSource, IsAReadFaultAndNothingIsWritten) {
+  const ShrinkCase& c = GetParam();
+  if (c.path != Path::hidden && !unnamedFilesWork(home_))
+    GTEST_SKIP() << "the file system of " << home_ << " makes no unnamed files (O_TMPFILE)";
+  const std::string source = c.fromContainer ? "big.ovx" : "big.prg";
+  const std::string destination = c.fromContainer ? "out.prg" : "out.ovx";
+  if (c.fromContainer) writeHostFile(home_ / source, finished());
+  if (c.existing) writeHostFile(home_ / destination, "the old destination");
+  Snapshot before = treeSnapshot(home_);
+  const fs::path sourcePath = home_ / source;
+  const Outcome o = convert({.arguments = {source, destination},
+                             .hook = writerHook(c.path, Point::middleWrite, kMiddleWrite, kLateWrite),
+                             .whileStopped = [&] { fs::resize_file(sourcePath, c.cutTo); }});
+  EXPECT_EQ(o.status, 1) << o.output;
+  const std::string dosSource = c.fromContainer ? "BIG.OVX" : "BIG.PRG";
+  EXPECT_EQ(o.report, "oxconv: Read fault: C:\\" + dosSource + "\n");
+  EXPECT_EQ(o.output.find("File converted."), std::string::npos) << o.output;
+  before[source].resize(c.cutTo);
+  expectLeft(treeSnapshot(home_), before, destination, "", Left::before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, ShrinkingSource,
+    ::testing::Values(ShrinkCase{"raw_cut_in_half_new", false, kSourceSize / 2, Path::usual, false},
+                      ShrinkCase{"raw_cut_to_nothing_replacing", false, 0, Path::usual, true},
+                      ShrinkCase{"raw_cut_near_the_end_replacing", false, kSourceSize - 100, Path::usual, true},
+                      ShrinkCase{"hidden_raw_cut_in_half_replacing", false, kSourceSize / 2, Path::hidden, true},
+                      ShrinkCase{"container_cut_in_half_new", true, kSourceSize / 2, Path::usual, false},
+                      ShrinkCase{"container_cut_to_its_header_replacing", true, 256, Path::usual, true},
+                      ShrinkCase{"container_cut_near_the_end_new", true, kSourceSize - 100, Path::usual, false},
+                      ShrinkCase{"hidden_raw_cut_near_the_end_new", false, kSourceSize - 100, Path::hidden, false}),
+    [](const ::testing::TestParamInfo<ShrinkCase>& info) { return std::string(info.param.name); });
+
+// A source that grows meanwhile is converted as it was looked at.
+TEST_F(Conversion, SourceGrownMeanwhileGivesTheFileAsItWas) {
+  const fs::path sourcePath = home_ / "big.prg";
+  const Outcome o =
+      convert({.hook = writerHook(Path::usual, Point::middleWrite, kMiddleWrite, kLateWrite), .whileStopped = [&] {
+                 std::ofstream more(sourcePath, std::ios::binary | std::ios::app);
+                 more << Bytes(5000, 'g');
+               }});
+  ASSERT_EQ(o.status, 0) << o.report;
+  EXPECT_TRUE(readHostFile(home_ / "out.ovx") == finished());
+}
 
 // ---------------------------------------------------- the export, in diskmon ---
 

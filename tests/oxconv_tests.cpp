@@ -559,6 +559,46 @@ TEST_F(ScratchDrive, ContainerShorterThanItsLengthGivesZeros) {
   EXPECT_EQ(get("CUT.PRG"), "\x00\x10"s + "abc" + std::string(597, '\0'));
 }
 
+// The built program: a stated length past the container's end still gives
+// the 0x00 bytes, with one note naming both lengths on standard error.
+struct LengthNoteCase {
+  const char* name;
+  std::uint32_t stated;
+  std::size_t held;  // data bytes after the header
+  bool note;
+};
+
+void PrintTo(const LengthNoteCase& c, std::ostream* out) { *out << c.name; }
+
+class ContainerLengthNote : public ScratchDrive, public ::testing::WithParamInterface<LengthNoteCase> {};
+
+TEST_P(ContainerLengthNote, NamesBothLengthsWhenTheDataRunPastTheEnd) {
+  const LengthNoteCase& c = GetParam();
+  const std::string data = patternBytes(c.held);
+  put("CUT.OVX", container(0x1000, c.stated, "CUT", data));
+  const Outcome o = runProgram({"cut.ovx", "cut.prg"});
+  ASSERT_EQ(o.status, 0) << o.report;
+  EXPECT_EQ(o.output, toRawMessages("CUT.OVX"));
+  const std::string note = std::string(oxconv::text::kNotePrefix) + std::string(oxconv::text::kNoteLengthPrefix) +
+                           std::to_string(c.stated) + std::string(oxconv::text::kNoteLengthMiddle) +
+                           std::to_string(c.held) + std::string(oxconv::text::kNoteLengthSuffix) + "\n";
+  EXPECT_EQ(o.report, c.note ? note : "");
+  if (static_cast<std::int32_t>(c.stated) >= 0) {
+    std::string expected = "\x00\x10"s + data.substr(0, std::min<std::size_t>(c.stated, c.held));
+    expected.resize(2 + c.stated, '\0');
+    EXPECT_EQ(get("cut.prg"), expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, ContainerLengthNote,
+                         ::testing::Values(LengthNoteCase{"past_the_end", 600, 3, true},
+                                           LengthNoteCase{"no_data_at_all", 40, 0, true},
+                                           LengthNoteCase{"one_byte_short", 700, 699, true},
+                                           LengthNoteCase{"exact", 700, 700, false},
+                                           LengthNoteCase{"bytes_beyond_the_length", 700, 725, false},
+                                           LengthNoteCase{"negative", 0xFFFFFFF0, 3, false}),
+                         [](const ::testing::TestParamInfo<LengthNoteCase>& info) { return info.param.name; });
+
 TEST_F(ScratchDrive, ContainerWithNegativeLengthGivesAnEmptyFile) {
   put("NEG.OVX", container(0x1000, 0xFFFFFFF0, "NEG", "abc"));
   const Outcome o = convert("NEG.OVX NEG.PRG");
