@@ -273,7 +273,10 @@ int writeText(File& file, std::string_view text, bool lineEnd);
 // one that the platform's signal handler removes on SIGINT, SIGTERM, SIGHUP
 // and SIGQUIT. Fails with sameFile when `destination` is the same host file
 // as `source` (any spelling, alias or link); pass an empty source to skip
-// that test. A device is written in place instead.
+// that test. An existing destination that the user may not write (or, for
+// root, one without the owner's write permission), a directory, a fifo or a
+// socket gives accessDenied before anything is made. A device is written in
+// place instead.
 int createTemporary(File& file, std::string_view destination, std::string_view source);
 
 // Flushes, closes and puts the temporary file in place of its destination,
