@@ -127,7 +127,7 @@ report_failed_phase() {
 # every failing test with its output, and the summary
 # ("100% tests passed, 0 tests failed out of N", the failed and skipped lists).
 ctest_summary() {  # log
-  grep -Ev '^Test project |^ +Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* (Passed|\*\*\*Skipped) +[0-9.]+ sec$|^$' "$1" ||
+  grep -Ev '^Test project |^Internal ctest changing into directory: |^ +Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*( Passed|\*\*\*Skipped) +[0-9.]+ sec$|^$' "$1" ||
     true
 }
 
