@@ -59,7 +59,7 @@ source_date_epoch() {
   elif git -C "$ROOT" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
     git -C "$ROOT" log -1 --format=%ct
   else
-    date -d "$(sed -n 's/^ -- .*>  //p' "$ROOT/packaging/changelog.Debian.in")" +%s
+    date -d "$(sed -n 's/^ -- .*  //p' "$ROOT/packaging/changelog.Debian.in")" +%s
   fi
 }
 
