@@ -50,8 +50,9 @@ constexpr std::array<std::string_view, 9> kHelp = {
 };
 
 // --help: after the help screen, what a Linux shell changes.
-constexpr std::array<std::string_view, 8> kLinuxHelp = {
+constexpr std::array<std::string_view, 9> kLinuxHelp = {
     "On Linux:",
+    "  /P: \"Pause every 25 lines\" is a page of 24 listed lines and the prompt.",
     "  Quote a DOS pattern (oxlist '*.OVX'): the shell would turn it into file",
     "  names, and the words after the first are ignored.",
     "  Drives: C: is $HOME, Z: is /; ORVEX_DRIVES=D=/media/usb adds more.",

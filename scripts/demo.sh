@@ -5,16 +5,17 @@
 #   3. converts every container in C64 back into a raw file in C64/raw,
 #      and checks that the programs came back byte for byte.
 # Drive C: is the samples directory (ORVEX_DRIVES), so $HOME is never touched.
-# Usage: scripts/demo.sh BUILDDIR
+# Usage: scripts/demo.sh BUILDDIR [SAMPLESDIR]   (SAMPLESDIR: instead of BUILDDIR/samples,
+#                                                  as scripts/screenshot.sh uses it)
 set -euo pipefail
 
-if [ $# -ne 1 ]; then
-  echo "usage: $0 BUILDDIR" >&2
+if [ $# -lt 1 ] || [ $# -gt 2 ]; then
+  echo "usage: $0 BUILDDIR [SAMPLESDIR]" >&2
   exit 2
 fi
 BUILD=$(cd "$1" && pwd)
 SCRIPTS=$(cd "$(dirname "$0")" && pwd)
-SAMPLES=$BUILD/samples
+SAMPLES=${2:-$BUILD/samples}
 OXCONV=$BUILD/oxconv/oxconv
 
 [ -x "$OXCONV" ] || { echo "no $OXCONV: build first" >&2; exit 1; }

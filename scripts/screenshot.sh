@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The picture of the disk monitor in the README, made from the real program:
-# the sample collection (make-samples.sh, its raw programs and tapes converted
-# into C64), the monitor run headless on it by tools/screen_grid, and its
-# 80x25 grid rendered by ansilove in the PC's 8x16 font.
+# the sample collection as ./build.sh samples leaves it (scripts/demo.sh), the
+# monitor run headless on it by tools/screen_grid with the keys in KEYS
+# pressed, and its 80x25 grid rendered by ansilove in the PC's 8x16 font.
 #   scripts/screenshot.sh BUILDDIR           writes docs/diskmon.png and docs/diskmon.grid.txt
 #   scripts/screenshot.sh --check BUILDDIR   fails when the monitor no longer draws
 #                                            what docs/diskmon.grid.txt (and the picture) shows
@@ -27,20 +27,16 @@ for tool in "$GRID_TOOL" "$OXCONV"; do
   [ -x "$tool" ] || { echo "no $tool: build first" >&2; exit 1; }
 done
 
+# Down three times to COLOURS.PRG, T tags it and moves the cursor on to DEMO
+# (the README names these keys).
+KEYS=(DOWN DOWN DOWN T)
+
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 SAMPLES=$WORK/samples
-bash "$ROOT/scripts/make-samples.sh" "$SAMPLES" >/dev/null
-(
-  cd "$SAMPLES"
-  export ORVEX_DRIVES="C=$SAMPLES"
-  for source in hello.prg colours.prg games.t64 demo.t64; do
-    "$OXCONV" "$source" "C64/${source%.*}.ovx" >/dev/null
-  done
-)
-
-# Entry 2 tagged, the cursor on entry 3.
-"$GRID_TOOL" "$SAMPLES" "$WORK/diskmon.bin" "$WORK/diskmon.grid.txt" DOWN T
+bash "$ROOT/scripts/demo.sh" "$BUILD" "$SAMPLES" >"$WORK/demo.log" 2>&1 ||
+  { cat "$WORK/demo.log" >&2; exit 1; }
+"$GRID_TOOL" "$SAMPLES" "$WORK/diskmon.bin" "$WORK/diskmon.grid.txt" "${KEYS[@]}"
 
 if $check; then
   if ! diff -u "$GOLDEN" "$WORK/diskmon.grid.txt"; then
