@@ -149,6 +149,23 @@ constexpr std::string_view kResultGap = "  ";
 constexpr std::string_view kUnchanged = " unchanged";
 constexpr std::string_view kNotWritten = "not written: ";
 constexpr std::string_view kExistsAndDiffers = " exists and differs (--force replaces it)";
+// What else may stand at a made-up name: "not written: SMALL.OVX exists as small.ovx and differs ...".
+constexpr std::string_view kTwinPrefix = " exists as ";
+constexpr std::string_view kTwinSuffix = " and differs (--force replaces it)";
+// "... exists in 2 spellings that differ in case (--force replaces SMALL.OVX)".
+constexpr std::string_view kSpellingsPrefix = " exists in ";
+constexpr std::string_view kSpellingsMiddle = " spellings that differ in case (--force replaces ";
+constexpr std::string_view kSpellingsSuffix = ")";
+constexpr std::string_view kIsSymlink = " is a symbolic link (--force replaces the link, not what it points to)";
+constexpr std::string_view kIsDirectory = " is a directory (kept, also with --force)";
+constexpr std::string_view kIsFifo = " is a fifo (kept, also with --force)";
+constexpr std::string_view kIsSocket = " is a socket (kept, also with --force)";
+constexpr std::string_view kIsDevice = " is a device (kept, also with --force)";
+// On standard error: "oxconv: Not written: C:\OUT\SMALL.OVX exists and differs ...".
+constexpr std::string_view kNotWrittenReport = "Not written: ";
+// On standard error after the lines, for entries the image itself keeps from being written.
+constexpr std::string_view kDamagedEntrySuffix = " damaged entry not written";
+constexpr std::string_view kDamagedEntriesSuffix = " damaged entries not written";
 constexpr std::string_view kScratched = "scratched, skipped";
 constexpr std::string_view kPartition = "a partition, not a file, skipped";
 constexpr std::string_view kNotAFilePrefix = "tape entry type ";
