@@ -101,34 +101,6 @@ void reportLine(std::string_view line) {
   console::writeStandardError(std::string(text::kProgramName) + ": " + std::string(line));
 }
 
-// What keeps a made-up name from being written, in words after the name.
-std::string obstacleText(const dos::MadeUpResult& r, std::string_view name) {
-  switch (r.existing) {
-    case dos::MadeUpKind::directory: return std::string(text::kIsDirectory);
-    case dos::MadeUpKind::fifo: return std::string(text::kIsFifo);
-    case dos::MadeUpKind::socket: return std::string(text::kIsSocket);
-    case dos::MadeUpKind::device: return std::string(text::kIsDevice);
-    case dos::MadeUpKind::symlink:
-      if (r.matches == 1 && r.existingName == name) return std::string(text::kIsSymlink);
-      break;
-    default: break;
-  }
-  if (r.matches > 1)
-    return std::string(text::kSpellingsPrefix) + std::to_string(r.matches) + std::string(text::kSpellingsMiddle) +
-           r.existingName + std::string(text::kSpellingsSuffix);
-  if (r.existingName != name) return std::string(text::kTwinPrefix) + r.existingName + std::string(text::kTwinSuffix);
-  return std::string(text::kExistsAndDiffers);
-}
-
-// A made-up name in its directory for a report: the directory's full DOS
-// path and the name as it is written (a lookup of the whole would give the
-// alias of a case twin).
-std::string reportIn(std::string_view directory, std::string_view name) {
-  std::string path = dos::reportPath(directory.empty() ? std::string_view(".") : directory);
-  if (path.empty() || path.back() != '\\') path += '\\';
-  return path + std::string(name);
-}
-
 // What became of one entry's container: the text for its line, whether it
 // counts as done, and for one not written the report for standard error.
 struct Settled {
@@ -149,15 +121,15 @@ Settled settleEntry(const ExtractRequest& request, const image::Entry& entry, st
     case dos::MadeUpOutcome::unchanged: return {name + std::string(text::kUnchanged) + notes(entry), true, {}, 0};
     case dos::MadeUpOutcome::differs:
     case dos::MadeUpOutcome::inTheWay: {
-      const std::string why = obstacleText(r, name);
+      const std::string why = madeUpObstacle(r, name);
       return {std::string(text::kNotWritten) + name + why, false,
-              std::string(text::kNotWrittenReport) + reportIn(request.directory, name) + why, 0};
+              std::string(text::kNotWrittenReport) + madeUpReportPath(request.directory, name) + why, 0};
     }
     case dos::MadeUpOutcome::failed: break;
   }
   const std::string words(dos::errorText(r.error));
-  return {std::string(text::kNotWritten) + name + ": " + words, false, words + ": " + reportIn(request.directory, name),
-          r.endsEveryWrite ? r.error : 0};
+  return {std::string(text::kNotWritten) + name + ": " + words, false,
+          words + ": " + madeUpReportPath(request.directory, name), r.endsEveryWrite ? r.error : 0};
 }
 
 // The directory to write into: an existing one, or one made now (one level).
@@ -170,6 +142,34 @@ void settleDirectory(const std::string& directory) {
 }
 
 }  // namespace
+
+// What keeps a made-up name from being written, in words after the name.
+std::string madeUpObstacle(const dos::MadeUpResult& r, std::string_view name) {
+  switch (r.existing) {
+    case dos::MadeUpKind::directory: return std::string(text::kIsDirectory);
+    case dos::MadeUpKind::fifo: return std::string(text::kIsFifo);
+    case dos::MadeUpKind::socket: return std::string(text::kIsSocket);
+    case dos::MadeUpKind::device: return std::string(text::kIsDevice);
+    case dos::MadeUpKind::symlink:
+      if (r.matches == 1 && r.existingName == name) return std::string(text::kIsSymlink);
+      break;
+    default: break;
+  }
+  if (r.matches > 1)
+    return std::string(text::kSpellingsPrefix) + std::to_string(r.matches) + std::string(text::kSpellingsMiddle) +
+           r.existingName + std::string(text::kSpellingsSuffix);
+  if (r.existingName != name) return std::string(text::kTwinPrefix) + r.existingName + std::string(text::kTwinSuffix);
+  return std::string(text::kExistsAndDiffers);
+}
+
+// A made-up name in its directory for a report: the directory's full DOS
+// path and the name as it is written (a lookup of the whole would give the
+// alias of a case twin).
+std::string madeUpReportPath(std::string_view directory, std::string_view name) {
+  std::string path = dos::reportPath(directory.empty() ? std::string_view(".") : directory);
+  if (path.empty() || path.back() != '\\') path += '\\';
+  return path + std::string(name);
+}
 
 bool wantsAllEntries(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)

@@ -85,11 +85,14 @@ constexpr std::string_view kOptions =
     "            writes the graphics as Unicode (Symbols for Legacy Computing).\n"
     "            A link that does not point at the next line, or a program that\n"
     "            ends too early, is reported on standard error with exit status 1.\n"
-    "   --from-text TEXT [PROGRAM] [--load ADDRESS] [--raw]\n"
+    "   --from-text TEXT [PROGRAM] [--load ADDRESS] [--raw] [--force]\n"
     "            TEXT (- for standard input) tokenised as the C64's editor does\n"
     "            (either case; ? for print; abbreviations such as p{SHIFT-O}), as\n"
     "            an OVX file named after TEXT with .OVX, or PROGRAM (- for\n"
-    "            standard output); --raw writes a raw program file (.PRG). --load\n"
+    "            standard output); --raw writes a raw program file (.PRG). The\n"
+    "            name made from TEXT never replaces a file already there (one\n"
+    "            whose name differs only in case, a link) unless --force; a\n"
+    "            PROGRAM named is replaced. --load\n"
     "            sets the address the links start from (0x0801, $0801 or 2049;\n"
     "            default 0x0801). Line numbers 0 to 63999, ascending. A line that\n"
     "            cannot be stored is reported with its number and nothing is\n"
@@ -108,7 +111,8 @@ constexpr std::string_view kOptions =
     "\n";
 
 constexpr std::string_view kUsage =
-    "Usage: oxconv --to-text PROGRAM [TEXT] [--unicode] | --from-text TEXT [PROGRAM] [--load ADDRESS] [--raw]";
+    "Usage: oxconv --to-text PROGRAM [TEXT] [--unicode] | --from-text TEXT [PROGRAM] [--load ADDRESS] [--raw] "
+    "[--force]";
 constexpr std::string_view kBadAddress = "Load address must be 0 to 65535 (0x0801, $0801 or 2049)";
 constexpr std::string_view kNeedsProgramName = "A program name is needed when the text comes from standard input";
 constexpr std::string_view kTextTooLarge = "Text too large for a C64 BASIC program";
