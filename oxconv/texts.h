@@ -215,12 +215,15 @@ constexpr std::string_view kNoteSeparator = "; ";
 constexpr std::string_view kNoteAdvice = " (oxconv --all-entries extracts every file as it is)";
 
 // --help: the "/?" screen, these lines, the Linux notes, then the manual page.
-constexpr std::array<std::string_view, 6> kLongOptionLines = {
+constexpr std::array<std::string_view, 9> kLongOptionLines = {
     "Long options:",
     "   --all-entries IMAGE [DIRECTORY] [--force]",
     "            every file of a T64, D64, D71, D81 or PC64 image (P00, S00, U00,",
-    "            R00) into its own container in DIRECTORY; an existing different",
-    "            file is kept unless --force is given.",
+    "            R00) into its own container in DIRECTORY (made when missing);",
+    "            whatever else is at a container's name, in any case (a different",
+    "            file, a link, a directory, a fifo), is kept and reported, and the",
+    "            other files are still written. --force replaces a different file",
+    "            or the link itself, never what it points to.",
     "",
 };
 constexpr std::string_view kManualPage = "See the manual page oxconv(1) for more.";

@@ -32,12 +32,12 @@ enum class MadeUpOutcome {
 
 struct MadeUpResult {
   MadeUpOutcome outcome = MadeUpOutcome::failed;
-  int error = 0;                       // the DOS error of a failure
-  bool endsEveryWrite = false;         // a failure every further write would meet too (disk full,
-                                       // a read-only file system, an I/O error, a directory not writable)
+  int error = 0;                           // the DOS error of a failure
+  bool endsEveryWrite = false;             // a failure every further write would meet too (disk full,
+                                           // a read-only file system, an I/O error, a directory not writable)
   MadeUpKind existing = MadeUpKind::none;  // what was at the name (the one replaced or kept)
-  std::string existingName;            // its host name as the directory spells it (CP437), "" for none
-  int matches = 0;                     // how many host names of the directory matched
+  std::string existingName;                // its host name as the directory spells it (CP437), "" for none
+  int matches = 0;                         // how many host names of the directory matched
 };
 
 // Writes `bytes` as a whole file under the made-up name at the end of

@@ -23,13 +23,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+using dos::MadeUpKind;
+using dos::MadeUpOutcome;
 using orvex::test::readHostFile;
 using orvex::test::shell;
 using orvex::test::shellQuoted;
 using orvex::test::treeSnapshot;
 using orvex::test::writeHostFile;
-using dos::MadeUpKind;
-using dos::MadeUpOutcome;
 
 constexpr std::string_view kNew = "new bytes of the container";
 
@@ -37,10 +37,10 @@ constexpr std::string_view kNew = "new bytes of the container";
 struct Obstacle {
   std::string what;
   std::function<void(const fs::path& root)> lay;
-  MadeUpOutcome plain;        // without force
-  MadeUpOutcome forced;       // with force
-  MadeUpKind kind;            // what the result says stood there
-  std::string writtenAs;      // the host name that holds the bytes after a forced write ("" when none)
+  MadeUpOutcome plain;    // without force
+  MadeUpOutcome forced;   // with force
+  MadeUpKind kind;        // what the result says stood there
+  std::string writtenAs;  // the host name that holds the bytes after a forced write ("" when none)
 };
 
 void link(const fs::path& target, const fs::path& at) { fs::create_symlink(target, at); }
@@ -62,30 +62,28 @@ std::vector<Obstacle> obstacles() {
          writeHostFile(r / "out/small.ovx", "twin");
        },
        O::differs, O::written, K::regular, "SMALL.OVX"},
-      {"a link to a file outside",
-       [](const fs::path& r) { link("../victim/keep.txt", r / "out/SMALL.OVX"); }, O::differs, O::written,
-       K::symlink, "SMALL.OVX"},
+      {"a link to a file outside", [](const fs::path& r) { link("../victim/keep.txt", r / "out/SMALL.OVX"); },
+       O::differs, O::written, K::symlink, "SMALL.OVX"},
       {"a link to the same bytes outside",
        [](const fs::path& r) {
          writeHostFile(r / "victim/same.ovx", kNew);
          link("../victim/same.ovx", r / "out/SMALL.OVX");
        },
        O::differs, O::written, K::symlink, "SMALL.OVX"},
-      {"a twin link to a file outside",
-       [](const fs::path& r) { link("../victim/keep.txt", r / "out/small.ovx"); }, O::differs, O::written,
-       K::symlink, "small.ovx"},
+      {"a twin link to a file outside", [](const fs::path& r) { link("../victim/keep.txt", r / "out/small.ovx"); },
+       O::differs, O::written, K::symlink, "small.ovx"},
       {"a dangling link", [](const fs::path& r) { link("../victim/gone.ovx", r / "out/SMALL.OVX"); }, O::differs,
        O::written, K::symlink, "SMALL.OVX"},
       {"a link to a directory", [](const fs::path& r) { link("../victim", r / "out/SMALL.OVX"); }, O::differs,
        O::written, K::symlink, "SMALL.OVX"},
-      {"a link to itself", [](const fs::path& r) { link("SMALL.OVX", r / "out/SMALL.OVX"); }, O::differs,
-       O::written, K::symlink, "SMALL.OVX"},
-      {"a directory", [](const fs::path& r) { fs::create_directory(r / "out/SMALL.OVX"); }, O::inTheWay,
-       O::inTheWay, K::directory, ""},
+      {"a link to itself", [](const fs::path& r) { link("SMALL.OVX", r / "out/SMALL.OVX"); }, O::differs, O::written,
+       K::symlink, "SMALL.OVX"},
+      {"a directory", [](const fs::path& r) { fs::create_directory(r / "out/SMALL.OVX"); }, O::inTheWay, O::inTheWay,
+       K::directory, ""},
       {"a twin directory", [](const fs::path& r) { fs::create_directory(r / "out/small.ovx"); }, O::inTheWay,
        O::inTheWay, K::directory, ""},
-      {"a fifo", [](const fs::path& r) { ASSERT_EQ(mkfifo((r / "out/SMALL.OVX").c_str(), 0644), 0); },
-       O::inTheWay, O::inTheWay, K::fifo, ""},
+      {"a fifo", [](const fs::path& r) { ASSERT_EQ(mkfifo((r / "out/SMALL.OVX").c_str(), 0644), 0); }, O::inTheWay,
+       O::inTheWay, K::fifo, ""},
   };
 }
 
@@ -234,8 +232,8 @@ TEST_F(MadeUpCommands, AnEntryBlockedInTheMiddleStopsOnlyItself) {
     EXPECT_EQ(readHostFile(root_ / "out/THIRD.OVX").substr(254), programs[2]);
     EXPECT_NE(r.output.find(std::string(oxconv::text::kNotWritten) + "SECOND.OVX" + b.words), std::string::npos)
         << r.output;
-    EXPECT_EQ(r.report, "oxconv: " + std::string(oxconv::text::kNotWrittenReport) + "C:\\OUT\\SECOND.OVX" + b.words +
-                            "\n");
+    EXPECT_EQ(r.report,
+              "oxconv: " + std::string(oxconv::text::kNotWrittenReport) + "C:\\OUT\\SECOND.OVX" + b.words + "\n");
     EXPECT_EQ(readHostFile(root_ / "victim/keep.txt"), "kept outside");
 
     const auto forced = oxconv({"--all-entries", "disk.d64", "out", "--force"});
@@ -296,14 +294,13 @@ TEST_F(MadeUpCommands, TheDefaultNameOfFromTextKeepsWhatIsThere) {
     std::string what;
     std::function<void(const fs::path&)> lay;
     int plainStatus;
-    std::string words;     // in the report ("" for none)
+    std::string words;  // in the report ("" for none)
     bool forceWrites;
     std::string spelling;  // of the file holding the program after a forced run
   };
   const std::vector<Case> cases = {
       {"nothing there", [](const fs::path&) {}, 0, "", true, "hello.ovx"},
-      {"the same program", [&](const fs::path& r) { writeHostFile(r / "hello.ovx", made); }, 0, "", true,
-       "hello.ovx"},
+      {"the same program", [&](const fs::path& r) { writeHostFile(r / "hello.ovx", made); }, 0, "", true, "hello.ovx"},
       {"the program in upper case, with its machine code",
        [&](const fs::path& r) { writeHostFile(r / "HELLO.OVX", withCode); }, 1,
        std::string(oxconv::text::kTwinPrefix) + "HELLO.OVX" + std::string(oxconv::text::kTwinSuffix), true,
