@@ -279,6 +279,7 @@ TEST_P(DamagedDisks, ReportTheDamageAndWriteOnlyWholeFiles) {
   writeHostFile(at("d.d64"), bytes);
   const Outcome o = extract("d.d64");
   EXPECT_EQ(o.status, c.status) << o.output << o.report;
+  EXPECT_TRUE(o.status != 1 || !o.report.empty()) << "exit status 1 without a report\n" << o.output;
   EXPECT_NE(o.output.find(c.lineText), std::string::npos) << o.output;
   std::vector<std::string> expected;
   for (const std::string& name : c.written) expected.push_back(name + ".OVX");
@@ -468,6 +469,7 @@ TEST_P(DamagedTapes, MendOrReport) {
   writeHostFile(at("t.t64"), makeTape(c.layout, c.files));
   const Outcome o = extract("t.t64");
   EXPECT_EQ(o.status, c.status) << o.output;
+  EXPECT_TRUE(o.status != 1 || !o.report.empty()) << "exit status 1 without a report\n" << o.output;
   EXPECT_NE(o.output.find(c.lineText), std::string::npos) << o.output;
   std::vector<std::string> expected;
   for (const std::string& name : c.written) expected.push_back(name + ".OVX");

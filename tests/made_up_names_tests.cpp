@@ -265,6 +265,46 @@ TEST_F(MadeUpCommands, AFailureEveryWriteWouldMeetEndsTheRun) {
   EXPECT_EQ(files, 1u);
 }
 
+TEST_F(MadeUpCommands, FilesTheUserMayNotTouchStopTheirEntryADirectoryNotWritableTheRun) {
+  const auto& programs = orvex::test::c64Programs();
+  const fs::path drive = root_ / "drive";
+  fs::create_directories(drive / "out");
+  makeDisk({programs[0], programs[1], programs[2]});
+  fs::rename(root_ / "disk.d64", drive / "disk.d64");
+  // Another user's files in a directory everyone may write (not sticky):
+  // FIRST unreadable (of the container's length: only its bytes could tell),
+  // SECOND readable but not writable.
+  fs::permissions(drive / "out", fs::perms::all);
+  const std::string theirs(254 + programs[0].size(), 'x');
+  writeHostFile(drive / "out/FIRST.OVX", theirs);
+  fs::permissions(drive / "out/FIRST.OVX", fs::perms::owner_read | fs::perms::owner_write);
+  writeHostFile(drive / "out/SECOND.OVX", "theirs too");
+  fs::permissions(drive / "out/SECOND.OVX", fs::perms(0644));
+  const fs::path binary = fs::path(ORVEX_BINARY_DIR) / "oxconv" / "oxconv";
+  for (const bool force : {false, true}) {
+    SCOPED_TRACE(force ? "with --force" : "without --force");
+    std::vector<std::string> arguments = {"--all-entries", "disk.d64", "out"};
+    if (force) arguments.emplace_back("--force");
+    const auto r = runBuiltProgramUnprivileged(binary, arguments, drive, root_ / "io");
+    EXPECT_EQ(r.status, 1);
+    const std::string secondWords = force ? ": Access denied" : std::string(oxconv::text::kExistsAndDiffers);
+    EXPECT_NE(r.output.find("not written: FIRST.OVX: Access denied"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("not written: SECOND.OVX" + secondWords), std::string::npos) << r.output;
+    EXPECT_NE(r.report.find("oxconv: Access denied: C:\\OUT\\FIRST.OVX\n"), std::string::npos) << r.report;
+    EXPECT_EQ(readHostFile(drive / "out/THIRD.OVX").substr(254), programs[2]);
+    EXPECT_EQ(readHostFile(drive / "out/FIRST.OVX"), theirs);
+    EXPECT_EQ(readHostFile(drive / "out/SECOND.OVX"), "theirs too");
+  }
+  // A directory the user may not write: the first write says so and ends the run.
+  fs::create_directories(drive / "closed");
+  fs::permissions(drive / "closed", fs::perms(0755));
+  const auto closed = runBuiltProgramUnprivileged(binary, {"--all-entries", "disk.d64", "closed"}, drive, root_ / "io");
+  EXPECT_EQ(closed.status, 1);
+  EXPECT_EQ(closed.report, "oxconv: Access denied: C:\\CLOSED\\FIRST.OVX\n");
+  EXPECT_EQ(closed.output.find("SECOND"), std::string::npos) << closed.output;
+  EXPECT_TRUE(fs::is_empty(drive / "closed"));
+}
+
 TEST_F(MadeUpCommands, TheOutputDirectoryIsMadeWhenItsParentExists) {
   makeDisk({orvex::test::c64Programs()[0]});
   const auto made = oxconv({"--all-entries", "disk.d64", "fresh"});
