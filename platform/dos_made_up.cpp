@@ -17,6 +17,7 @@
 #include "platform/dir_cache.h"
 #include "platform/dos_internal.h"
 #include "platform/dos_new_file.h"
+#include "platform/signals.h"
 
 namespace dos {
 namespace {
@@ -120,9 +121,26 @@ int writeAll(int fd, std::string_view bytes) {
   return ok;
 }
 
+// Gives a complete new file the free name `target`, failing with fileExists
+// when something took the name meanwhile (never replacing it); -1 where the
+// host cannot do it this way, for the new-file layer's own naming.
+int nameWithoutReplacing(int fd, bool unnamed, const std::string& hiddenPath, const std::string& target) {
+  if (unnamed) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return ok;
+  } else {
+    if (renameat2(AT_FDCWD, hiddenPath.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+      signals::dropRemoval(hiddenPath);
+      return ok;
+    }
+  }
+  return errno == EEXIST ? fileExists : -1;
+}
+
 // Writes the new file and gives it the name `target` (a host path whose last
 // component is never followed: the link and the rename act on the name).
-// `replaced` is what is there now, if anything.
+// `replaced` is what is there now, if anything; when nothing is, a file that
+// takes the name meanwhile is not replaced either (fileExists).
 int writeNewFile(const std::string& target, std::string_view bytes, const Match* replaced) {
   int fd = -1;
   bool unnamed = false;
@@ -140,12 +158,17 @@ int writeNewFile(const std::string& target, std::string_view bytes, const Match*
     if (e == ok && keepsMode && geteuid() == 0 && fchown(fd, replaced->st.st_uid, replaced->st.st_gid) != 0) {
     }
   }
-  if (e == ok && unnamed) e = detail::nameUnnamedFile(fd, target, replaced != nullptr);
+  int named = -1;  // not yet
+  if (e == ok && unnamed && replaced == nullptr) named = nameWithoutReplacing(fd, true, hiddenPath, target);
+  if (e == ok && unnamed && named < 0) e = detail::nameUnnamedFile(fd, target, replaced != nullptr);
+  if (named > 0) e = named;
   if (::close(fd) != 0 && e == ok && errno != EINTR) e = detail::errorFromErrno(errno, true);
   if (!unnamed) {
-    if (e == ok)
+    if (e == ok && replaced == nullptr) named = nameWithoutReplacing(-1, false, hiddenPath, target);
+    if (named > 0) e = named;
+    if (e == ok && named < 0)
       e = detail::nameHiddenFile(hiddenPath, target);
-    else
+    else if (e != ok)
       detail::removeHiddenFile(hiddenPath);
   }
   return e;
@@ -222,6 +245,16 @@ MadeUpResult settle(int directory, const std::string& hostDir, const std::string
   const std::string path = (hostDir == "/" ? std::string() : hostDir) + "/" + spelling;
   const int e = writeNewFile(path, bytes, target);
   detail::forgetDirectory(hostDir);
+  if (e == fileExists) {
+    // Another program took the name while the file was written: it is kept.
+    struct stat st {};
+    result.existing =
+        fstatat(directory, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? kindOf(st) : MadeUpKind::regular;
+    result.existingName = detail::hostNameToCp437(name);
+    result.matches = 1;
+    result.outcome = isReplaceable(result.existing) ? MadeUpOutcome::differs : MadeUpOutcome::inTheWay;
+    return result;
+  }
   if (e != ok) {
     result.outcome = MadeUpOutcome::failed;
     result.error = e;

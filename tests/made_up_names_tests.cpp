@@ -305,6 +305,32 @@ TEST_F(MadeUpCommands, FilesTheUserMayNotTouchStopTheirEntryADirectoryNotWritabl
   EXPECT_TRUE(fs::is_empty(drive / "closed"));
 }
 
+TEST_F(MadeUpCommands, AFileThatTakesTheNameWhileTheContainerIsWrittenIsKept) {
+  makeDisk({orvex::test::c64Programs()[0]});
+  const fs::path binary = fs::path(ORVEX_BINARY_DIR) / "oxconv" / "oxconv";
+  // The writer stops itself before its first write; another program then
+  // puts its own file under the name, and the writer goes on.
+  for (const std::string hook : {"stop-at-write=1", "no-tmpfile,stop-at-write=1"}) {
+    SCOPED_TRACE(hook);
+    fs::remove_all(root_ / "out");
+    fs::create_directory(root_ / "out");
+    const std::string script =
+        "cd " + shellQuoted(root_) + " && { HOME=" + shellQuoted(root_) + " ORVEX_DRIVES=C=" + shellQuoted(root_) +
+        " ORVEX_TEST_WRITER=" + hook + " " + shellQuoted(binary) +
+        " --all-entries disk.d64 out >io/stdout 2>io/stderr & pid=$!; n=0;"
+        " until grep -q ') T ' /proc/$pid/stat 2>/dev/null || [ $n -ge 1000 ]; do sleep 0.01; n=$((n+1)); done;"
+        " printf mine >out/FIRST.OVX; kill -CONT $pid; wait $pid; }";
+    EXPECT_EQ(shell(script), 1);
+    EXPECT_EQ(readHostFile(root_ / "out/FIRST.OVX"), "mine");
+    EXPECT_NE(readHostFile(root_ / "io/stdout").find("not written: FIRST.OVX"), std::string::npos);
+    EXPECT_NE(readHostFile(root_ / "io/stderr").find("oxconv: Not written: C:\\OUT\\FIRST.OVX"), std::string::npos)
+        << readHostFile(root_ / "io/stderr");
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(root_ / "out")) ++files;
+    EXPECT_EQ(files, 1u);
+  }
+}
+
 TEST_F(MadeUpCommands, TheOutputDirectoryIsMadeWhenItsParentExists) {
   makeDisk({orvex::test::c64Programs()[0]});
   const auto made = oxconv({"--all-entries", "disk.d64", "fresh"});
