@@ -235,9 +235,10 @@ std::vector<unsigned char> containerOf(const std::vector<unsigned char>& program
 // The program under the name made up from the text's name: never in the
 // place of another file there (a case twin, a link, the program the text was
 // made from) unless `force`. Returns 0, or 1 after a report on standard error.
-int writeMadeUpProgram(const std::string& path, const std::vector<unsigned char>& bytes, bool force) {
-  const dos::MadeUpResult r =
-      dos::writeMadeUpFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), force);
+int writeMadeUpProgram(const std::string& path, const std::string& textPath, const std::vector<unsigned char>& bytes,
+                       bool force) {
+  const dos::MadeUpResult r = dos::writeMadeUpFile(
+      path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), force, textPath);
   const std::size_t cut = path.find_last_of("\\/:") + 1;  // npos + 1 == 0
   const std::string_view directory = std::string_view(path).substr(0, cut);
   const std::string_view name = std::string_view(path).substr(cut);
@@ -294,7 +295,7 @@ int fromText(const BasicTextRequest& request) {
     const std::string path = dosArgument(programName);
     // A text named like its program (hello.ovx) is never replaced by it.
     if (dos::isSameFile(path, textPath)) dos::failureReport(dos::sameFile, dos::reportPath(path));
-    return writeMadeUpProgram(path, bytes, request.force);
+    return writeMadeUpProgram(path, textPath, bytes, request.force);
   }
   return 0;
 }

@@ -115,7 +115,8 @@ struct Settled {
 Settled settleEntry(const ExtractRequest& request, const image::Entry& entry, std::string_view file,
                     const std::string& name) {
   const std::string destination = inDirectory(request.directory, name);
-  const dos::MadeUpResult r = dos::writeMadeUpFile(destination, containerFor(entry, file), request.force);
+  const dos::MadeUpResult r =
+      dos::writeMadeUpFile(destination, containerFor(entry, file), request.force, request.imageName);
   switch (r.outcome) {
     case dos::MadeUpOutcome::written: return {name + notes(entry), true, {}, 0};
     case dos::MadeUpOutcome::unchanged: return {name + std::string(text::kUnchanged) + notes(entry), true, {}, 0};

@@ -200,7 +200,7 @@ MadeUpResult failure(int error, bool endsAll) {
 
 // The whole decision and write within the opened directory.
 MadeUpResult settle(int directory, const std::string& hostDir, const std::string& name, std::string_view bytes,
-                    bool force) {
+                    bool force, const detail::FileId& source) {
   std::vector<Match> matches;
   if (const int e = matchesIn(directory, name, matches); e != ok) return failure(e, true);
   MadeUpResult result;
@@ -234,6 +234,12 @@ MadeUpResult settle(int directory, const std::string& hostDir, const std::string
   }
   if (target != nullptr && !force) {
     result.outcome = MadeUpOutcome::differs;
+    return result;
+  }
+  if (target != nullptr && result.existing == MadeUpKind::regular &&
+      detail::FileId{target->st.st_dev, target->st.st_ino} == source) {
+    result.outcome = MadeUpOutcome::failed;
+    result.error = sameFile;
     return result;
   }
   if (target != nullptr && result.existing == MadeUpKind::regular && !mayWrite(directory, *target)) {
@@ -278,7 +284,7 @@ int hostDirectoryOf(const std::string& dosDirectory, std::string& hostDir) {
 
 }  // namespace
 
-MadeUpResult writeMadeUpFile(std::string_view dosPath, std::string_view bytes, bool force) {
+MadeUpResult writeMadeUpFile(std::string_view dosPath, std::string_view bytes, bool force, std::string_view source) {
   std::string dosDirectory, last;
   detail::splitLast(dosPath, dosDirectory, last);
   if (last.empty() || last == "." || last == "..") return failure(fileNotFound, false);
@@ -288,7 +294,12 @@ MadeUpResult writeMadeUpFile(std::string_view dosPath, std::string_view bytes, b
   if (name.find('/') != std::string::npos) return failure(fileNotFound, false);
   const int directory = ::open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (directory < 0) return failure(detail::errorFromErrno(errno), true);
-  MadeUpResult result = settle(directory, hostDir, name, bytes, force);
+  detail::FileId sourceId;
+  std::string sourceHost;
+  struct stat st {};
+  if (!source.empty() && dosToHostPath(source, sourceHost) == ok && stat(sourceHost.c_str(), &st) == 0)
+    sourceId = {st.st_dev, st.st_ino};
+  MadeUpResult result = settle(directory, hostDir, name, bytes, force, sourceId);
   ::close(directory);
   return result;
 }

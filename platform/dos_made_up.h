@@ -44,8 +44,11 @@ struct MadeUpResult {
 // `dosPath` (its directory part a DOS path, "" for the current directory; the
 // last component is created in the spelling given, or as the user typed it on
 // the command line). Whole or not at all: the file appears complete or not at
-// all, and a replaced one keeps its permission bits. Never ends the program.
-MadeUpResult writeMadeUpFile(std::string_view dosPath, std::string_view bytes, bool force);
+// all, and a replaced one keeps its permission bits. `source` (a DOS path, or
+// "") is the file the bytes come from: it is never replaced, also with force
+// (failed, sameFile). Never ends the program.
+MadeUpResult writeMadeUpFile(std::string_view dosPath, std::string_view bytes, bool force,
+                             std::string_view source = {});
 
 // DOS 39h: makes the directory `dosPath` names, one level: its parent must
 // exist (else pathNotFound). An existing name gives accessDenied.

@@ -331,6 +331,18 @@ TEST_F(MadeUpCommands, AFileThatTakesTheNameWhileTheContainerIsWrittenIsKept) {
   }
 }
 
+TEST_F(MadeUpCommands, TheImageItselfAtAMadeUpNameIsNeverReplaced) {
+  const auto& programs = orvex::test::c64Programs();
+  makeDisk({programs[0], programs[1]});
+  fs::rename(root_ / "disk.d64", root_ / "FIRST.OVX");
+  const std::string image = readHostFile(root_ / "FIRST.OVX");
+  const auto r = oxconv({"--all-entries", "FIRST.OVX", "--force"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.report, "oxconv: Source and destination are the same file: C:\\FIRST.OVX\n");
+  EXPECT_EQ(readHostFile(root_ / "FIRST.OVX"), image);
+  EXPECT_EQ(readHostFile(root_ / "SECOND.OVX").substr(254), programs[1]);
+}
+
 TEST_F(MadeUpCommands, TheOutputDirectoryIsMadeWhenItsParentExists) {
   makeDisk({orvex::test::c64Programs()[0]});
   const auto made = oxconv({"--all-entries", "disk.d64", "fresh"});
