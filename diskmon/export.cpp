@@ -39,6 +39,21 @@ void openContainer(dos::File& container, std::string_view containerPath) {
     throw dos::ProgramExit{1, std::string(text::kNotAContainer) + ": " + dos::reportPath(containerPath)};
 }
 
+// Ends the export when `listingPath` holds a container (a header starting
+// with "C64", as the scan takes it, links followed: the file that would be
+// replaced): a listing never takes a container's place.
+void refuseContainer(std::string_view listingPath) {
+  dos::File existing;
+  if (dos::open(existing, listingPath, dos::OpenMode::readOnly) != dos::ok) return;
+  std::array<unsigned char, container::kMarkerOffset> magic{};
+  const bool read = dos::readAt(existing, 1, magic.data(), magic.size()) == dos::ok;
+  const bool isContainer =
+      read && existing.size() >= static_cast<std::int64_t>(magic.size()) && container::hasMagic(magic.data());
+  dos::close(existing);
+  if (isContainer)
+    throw dos::ProgramExit{1, std::string(text::kListingOverContainer) + ": " + dos::reportPath(listingPath)};
+}
+
 }  // namespace
 
 void writeListingFile(const ListingTables& tables, std::string_view containerPath, std::string_view listingPath,
@@ -50,6 +65,7 @@ void writeListingFile(const ListingTables& tables, std::string_view containerPat
   // when complete: a failure or a signal on the way leaves the old listing
   // (or none) behind. A listing that is the container itself is refused,
   // since it would replace what is being read.
+  refuseContainer(listingPath);
   dos::File listing;
   dos::checkPath(dos::createTemporary(listing, listingPath, containerPath), listingPath);
   ListingOutput output;
@@ -60,6 +76,14 @@ void writeListingFile(const ListingTables& tables, std::string_view containerPat
     output.showLineNumber = [progress](std::uint16_t lineNumber) { showProgress(*progress, lineNumber); };
   exportContainerFile(tables, container, output);
   dos::checkPath(dos::close(container), containerPath);
+  // Once more right before the listing takes the name: a container may have
+  // been put there while the listing was written.
+  try {
+    refuseContainer(listingPath);
+  } catch (const dos::ProgramExit&) {
+    dos::discardTemporary(listing);
+    throw;
+  }
   dos::checkPath(dos::commitTemporary(listing), listingPath);
 }
 

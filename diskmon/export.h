@@ -21,7 +21,9 @@ void exportListing(Monitor& monitor);
 // given. A missing container is "File not found" and creates nothing; so is,
 // with `container` Listed::same, one whose name no longer leads to the file
 // the scan listed. A listing path that is the container itself is refused
-// before anything is opened for writing. An existing listing is replaced only
+// before anything is opened for writing, and so is one that leads to a
+// container (checked again right before the listing takes the name): a
+// listing never replaces a container. An existing listing is replaced only
 // by a complete new one: after a failure (or a signal) it is as it was, and
 // nothing else is left beside it. Failures end the program with the failure
 // report.

@@ -56,6 +56,8 @@ constexpr std::string_view kExportOption = "--export";
 constexpr std::string_view kListingExtension = ".BAS";
 constexpr std::string_view kStandardOutputName = "-";
 constexpr std::string_view kNotAContainer = "Not an OVX container";
+// The export never writes a listing in the place of a container.
+constexpr std::string_view kListingOverContainer = "A container is not replaced by a listing";
 constexpr std::string_view kExportUsage = "Usage: diskmon --export CONTAINER [LISTING]";
 
 // --version: the title, then the suite and its version number.

@@ -8,9 +8,11 @@
 
 #include "common/container.h"
 #include "oxconv/basic_text.h"
+#include "oxconv/extract.h"
 #include "oxconv/texts.h"
 #include "platform/console_line.h"
 #include "platform/dos.h"
+#include "platform/dos_made_up.h"
 #include "platform/program.h"
 
 namespace oxconv {
@@ -28,6 +30,7 @@ struct BasicTextRequest {
   bool unicode = false;
   bool raw = false;
   bool loadGiven = false;
+  bool force = false;  // the made-up output name replaces another file there
   std::uint16_t loadAddress = basic::kBasicStart;
   std::vector<std::string> names;  // as typed
 };
@@ -69,6 +72,8 @@ BasicTextRequest readRequest(int argc, char** argv) {
       request.unicode = true;
     } else if (word == say::kRaw) {
       request.raw = true;
+    } else if (word == text::kForceOption) {
+      request.force = true;
     } else if (word == say::kLoad || word.starts_with(std::string(say::kLoad) + "=")) {
       if (word == say::kLoad && ++i == argc) usageError(say::kUsage);
       request.loadAddress =
@@ -80,7 +85,7 @@ BasicTextRequest readRequest(int argc, char** argv) {
       request.names.emplace_back(word);
     }
   }
-  const bool fromTextOnly = request.raw || request.loadGiven;
+  const bool fromTextOnly = request.raw || request.loadGiven || request.force;
   if (modes != 1 || request.names.empty() || request.names.size() > 2 || (request.toText && fromTextOnly) ||
       (!request.toText && request.unicode))
     usageError(say::kUsage);
@@ -227,6 +232,29 @@ std::vector<unsigned char> containerOf(const std::vector<unsigned char>& program
   return bytes;
 }
 
+// The program under the name made up from the text's name: never in the
+// place of another file there (a case twin, a link, the program the text was
+// made from) unless `force`. Returns 0, or 1 after a report on standard error.
+int writeMadeUpProgram(const std::string& path, const std::string& textPath, const std::vector<unsigned char>& bytes,
+                       bool force) {
+  const dos::MadeUpResult r = dos::writeMadeUpFile(
+      path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), force, textPath);
+  const std::size_t cut = path.find_last_of("\\/:") + 1;  // npos + 1 == 0
+  const std::string_view directory = std::string_view(path).substr(0, cut);
+  const std::string_view name = std::string_view(path).substr(cut);
+  switch (r.outcome) {
+    case dos::MadeUpOutcome::written:
+    case dos::MadeUpOutcome::unchanged: return 0;
+    case dos::MadeUpOutcome::differs:
+    case dos::MadeUpOutcome::inTheWay:
+      reportLine(std::string(text::kProgramName) + ": " + std::string(text::kNotWrittenReport) +
+                 madeUpReportPath(directory, name) + madeUpObstacle(r, name));
+      return 1;
+    case dos::MadeUpOutcome::failed: break;
+  }
+  dos::failureReport(r.error, madeUpReportPath(directory, name));
+}
+
 int fromText(const BasicTextRequest& request) {
   const bool fromInput = request.names[0] == say::kStandardStream;
   if (fromInput && request.names.size() < 2) usageError(say::kNeedsProgramName);
@@ -261,8 +289,13 @@ int fromText(const BasicTextRequest& request) {
   if (programName == say::kStandardStream) {
     console::writeStandardOutput(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     console::flushStandardOutput();
-  } else {
+  } else if (request.names.size() == 2) {
     writeWholeFile(dosArgument(programName), textPath, bytes);
+  } else {
+    const std::string path = dosArgument(programName);
+    // A text named like its program (hello.ovx) is never replaced by it.
+    if (dos::isSameFile(path, textPath)) dos::failureReport(dos::sameFile, dos::reportPath(path));
+    return writeMadeUpProgram(path, textPath, bytes, request.force);
   }
   return 0;
 }

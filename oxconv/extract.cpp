@@ -10,6 +10,7 @@
 #include "platform/console_line.h"
 #include "platform/dirtest.h"
 #include "platform/dos.h"
+#include "platform/dos_made_up.h"
 #include "platform/program.h"
 
 namespace oxconv {
@@ -20,48 +21,6 @@ std::string hex(unsigned value, int digits) {
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "%0*X", digits, value);
   return buffer;
-}
-
-// Ends the program with the failure report for `name`, unless error is 0.
-// The full path is made only for a report: each making is a directory lookup.
-void checkFile(int error, std::string_view name) {
-  if (error != dos::ok) dos::failureReport(error, dos::reportPath(name));
-}
-
-std::string readExisting(std::string_view name) {
-  dos::File file;
-  checkFile(dos::open(file, name, dos::OpenMode::readOnly), name);
-  std::string bytes(static_cast<std::size_t>(std::max<std::int64_t>(file.size(), 0)), '\0');
-  if (!bytes.empty())
-    checkFile(dos::readAt(file, 1, reinterpret_cast<unsigned char*>(bytes.data()), bytes.size()), name);
-  checkFile(dos::close(file), name);
-  return bytes;
-}
-
-// Whole or not at all: a temporary beside the destination, renamed over it.
-// `source` is the image when the destination exists (it might be the image
-// itself), else "" (a new name cannot be).
-void writeWhole(std::string_view name, std::string_view bytes, std::string_view source) {
-  dos::File file;
-  checkFile(dos::createTemporary(file, name, source), name);
-  if (const int e = dos::writeAt(file, 1, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size())) {
-    dos::discardTemporary(file);
-    checkFile(e, name);
-  }
-  checkFile(dos::commitTemporary(file), name);
-}
-
-// The DOS names in the directory, from one search: which containers exist already.
-std::set<std::string> namesIn(std::string_view directory) {
-  std::set<std::string> names;
-  std::string pattern(directory);
-  if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/' && pattern.back() != ':') pattern += '\\';
-  pattern += "*.*";
-  constexpr int kAnyFile = dos::attrReadOnly | dos::attrHidden | dos::attrSystem | dos::attrDirectory;
-  dos::TransferArea area;
-  for (int e = dos::findFirst(area, pattern, kAnyFile); e == dos::ok; e = dos::findNext(area))
-    names.insert(area.name());
-  return names;
 }
 
 std::string baseName(std::string_view c64Name) {
@@ -137,21 +96,81 @@ std::string inDirectory(std::string_view directory, std::string_view name) {
   return path + std::string(name);
 }
 
-// Writes one entry's container unless an identical one is there or a
-// different one is to be kept; the result text and whether it counts as done.
-std::pair<std::string, bool> settleEntry(const ExtractRequest& request, const image::Entry& entry,
-                                         std::string_view file, const std::string& name, bool exists) {
+void reportLine(std::string_view line) {
+  console::flushStandardOutput();
+  console::writeStandardError(std::string(text::kProgramName) + ": " + std::string(line));
+}
+
+// What became of one entry's container: the text for its line, whether it
+// counts as done, and for one not written the report for standard error.
+struct Settled {
+  std::string result;
+  bool done = false;
+  std::string report;   // "" when written or unchanged
+  int endingError = 0;  // a failure every further write would meet: ends the run
+};
+
+// Writes one entry's container unless an identical one is there or another
+// file is to be kept. An obstacle at the name stops this entry only.
+Settled settleEntry(const ExtractRequest& request, const image::Entry& entry, std::string_view file,
+                    const std::string& name) {
   const std::string destination = inDirectory(request.directory, name);
-  const std::string bytes = containerFor(entry, file);
-  if (exists) {
-    if (readExisting(destination) == bytes) return {name + std::string(text::kUnchanged) + notes(entry), true};
-    if (!request.force) return {std::string(text::kNotWritten) + name + std::string(text::kExistsAndDiffers), false};
+  const dos::MadeUpResult r =
+      dos::writeMadeUpFile(destination, containerFor(entry, file), request.force, request.imageName);
+  switch (r.outcome) {
+    case dos::MadeUpOutcome::written: return {name + notes(entry), true, {}, 0};
+    case dos::MadeUpOutcome::unchanged: return {name + std::string(text::kUnchanged) + notes(entry), true, {}, 0};
+    case dos::MadeUpOutcome::differs:
+    case dos::MadeUpOutcome::inTheWay: {
+      const std::string why = madeUpObstacle(r, name);
+      return {std::string(text::kNotWritten) + name + why, false,
+              std::string(text::kNotWrittenReport) + madeUpReportPath(request.directory, name) + why, 0};
+    }
+    case dos::MadeUpOutcome::failed: break;
   }
-  writeWhole(destination, bytes, exists ? std::string_view(request.imageName) : std::string_view());
-  return {name + notes(entry), true};
+  const std::string words(dos::errorText(r.error));
+  return {std::string(text::kNotWritten) + name + ": " + words, false,
+          words + ": " + madeUpReportPath(request.directory, name), r.endsEveryWrite ? r.error : 0};
+}
+
+// The directory to write into: an existing one, or one made now (one level).
+void settleDirectory(const std::string& directory) {
+  if (directory.empty() || dos::isDirectoryPath(directory)) return;
+  const int e = dos::makeDirectory(directory);
+  if (e == dos::accessDenied && !dos::isDirectoryPath(directory))
+    dos::failureReport(dos::pathNotFound, dos::reportPath(directory));
+  if (e != dos::ok) dos::failureReport(e, dos::reportPath(directory));
 }
 
 }  // namespace
+
+// What keeps a made-up name from being written, in words after the name.
+std::string madeUpObstacle(const dos::MadeUpResult& r, std::string_view name) {
+  switch (r.existing) {
+    case dos::MadeUpKind::directory: return std::string(text::kIsDirectory);
+    case dos::MadeUpKind::fifo: return std::string(text::kIsFifo);
+    case dos::MadeUpKind::socket: return std::string(text::kIsSocket);
+    case dos::MadeUpKind::device: return std::string(text::kIsDevice);
+    case dos::MadeUpKind::symlink:
+      if (r.matches == 1 && r.existingName == name) return std::string(text::kIsSymlink);
+      break;
+    default: break;
+  }
+  if (r.matches > 1)
+    return std::string(text::kSpellingsPrefix) + std::to_string(r.matches) + std::string(text::kSpellingsMiddle) +
+           r.existingName + std::string(text::kSpellingsSuffix);
+  if (r.existingName != name) return std::string(text::kTwinPrefix) + r.existingName + std::string(text::kTwinSuffix);
+  return std::string(text::kExistsAndDiffers);
+}
+
+// A made-up name in its directory for a report: the directory's full DOS
+// path and the name as it is written (a lookup of the whole would give the
+// alias of a case twin).
+std::string madeUpReportPath(std::string_view directory, std::string_view name) {
+  std::string path = dos::reportPath(directory.empty() ? std::string_view(".") : directory);
+  if (path.empty() || path.back() != '\\') path += '\\';
+  return path + std::string(name);
+}
 
 bool wantsAllEntries(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
@@ -220,25 +239,29 @@ int extractAllEntries(const ExtractRequest& request) {
   const image::Listing listing = image::readImage(bytes, image::extensionOf(request.imageName));
   if (listing.kind == image::Kind::none)
     throw dos::ProgramExit{1, std::string(text::kNotAnImage) + ": " + dos::reportPath(request.imageName)};
-  if (!request.directory.empty()) {
-    if (!dos::isDirectoryPath(request.directory))
-      dos::failureReport(dos::pathNotFound, dos::reportPath(request.directory));
-  }
+  settleDirectory(request.directory);
   const std::vector<std::string> names = containerNames(listing.entries);
-  const std::set<std::string> existing = namesIn(request.directory);
   bool allDone = true;
+  int damaged = 0;
   for (std::size_t i = 0; i < listing.entries.size(); ++i) {
     const image::Entry& entry = listing.entries[i];
     if (!entry.isFile()) {
       printLine(entryLine(entry, problemText(entry)));
-      if (!entry.isSkipped()) allDone = false;
+      if (!entry.isSkipped()) {
+        allDone = false;
+        ++damaged;
+      }
       continue;
     }
     // One file's bytes at a time: entries may share their data many times over.
-    const auto [result, done] =
-        settleEntry(request, entry, image::fileBytes(bytes, listing, entry), names[i], existing.count(names[i]) != 0);
-    printLine(entryLine(entry, result));
-    allDone = allDone && done;
+    const Settled settled = settleEntry(request, entry, image::fileBytes(bytes, listing, entry), names[i]);
+    printLine(entryLine(entry, settled.result));
+    if (settled.endingError != 0) {
+      console::flushStandardOutput();
+      throw dos::ProgramExit{1, settled.report};
+    }
+    if (!settled.report.empty()) reportLine(settled.report);
+    allDone = allDone && settled.done;
   }
   if (listing.freeSlots > 0)
     printLine(std::to_string(listing.freeSlots) +
@@ -247,6 +270,12 @@ int extractAllEntries(const ExtractRequest& request) {
     printLine(directoryProblemText(listing));
     allDone = false;
   }
+  // Exit status 1 always comes with a report on standard error.
+  if (damaged > 0)
+    reportLine(dos::reportPath(request.imageName) + ": " + std::to_string(damaged) +
+               std::string(damaged == 1 ? text::kDamagedEntrySuffix : text::kDamagedEntriesSuffix));
+  if (listing.directoryProblem != image::DirectoryProblem::none)
+    reportLine(dos::reportPath(request.imageName) + ": " + directoryProblemText(listing));
   return allDone ? 0 : 1;
 }
 

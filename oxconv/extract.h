@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/image.h"
+#include "platform/dos_made_up.h"
 
 namespace oxconv {
 
@@ -36,6 +37,14 @@ std::string containerFor(const image::Entry& entry, std::string_view file);
 // The line printed for an entry once its fate is known ("" result for a
 // file written; see texts.h).
 std::string entryLine(const image::Entry& entry, std::string_view result);
+
+// Why a made-up name was not written, in words after the name (" exists and
+// differs (--force replaces it)", " is a directory (kept, also with --force)").
+std::string madeUpObstacle(const dos::MadeUpResult& result, std::string_view name);
+
+// A made-up name in its directory (a DOS path, "" for the current one) for a
+// report: the directory's full DOS path and the name as it is written.
+std::string madeUpReportPath(std::string_view directory, std::string_view name);
 
 // Runs the extraction; prints one line per entry; returns 0 only when every
 // file was written or found unchanged, else 1.

@@ -85,11 +85,14 @@ constexpr std::string_view kOptions =
     "            writes the graphics as Unicode (Symbols for Legacy Computing).\n"
     "            A link that does not point at the next line, or a program that\n"
     "            ends too early, is reported on standard error with exit status 1.\n"
-    "   --from-text TEXT [PROGRAM] [--load ADDRESS] [--raw]\n"
+    "   --from-text TEXT [PROGRAM] [--load ADDRESS] [--raw] [--force]\n"
     "            TEXT (- for standard input) tokenised as the C64's editor does\n"
     "            (either case; ? for print; abbreviations such as p{SHIFT-O}), as\n"
     "            an OVX file named after TEXT with .OVX, or PROGRAM (- for\n"
-    "            standard output); --raw writes a raw program file (.PRG). --load\n"
+    "            standard output); --raw writes a raw program file (.PRG). The\n"
+    "            name made from TEXT never replaces a file already there (one\n"
+    "            whose name differs only in case, a link) unless --force; a\n"
+    "            PROGRAM named is replaced. --load\n"
     "            sets the address the links start from (0x0801, $0801 or 2049;\n"
     "            default 0x0801). Line numbers 0 to 63999, ascending. A line that\n"
     "            cannot be stored is reported with its number and nothing is\n"
@@ -108,7 +111,8 @@ constexpr std::string_view kOptions =
     "\n";
 
 constexpr std::string_view kUsage =
-    "Usage: oxconv --to-text PROGRAM [TEXT] [--unicode] | --from-text TEXT [PROGRAM] [--load ADDRESS] [--raw]";
+    "Usage: oxconv --to-text PROGRAM [TEXT] [--unicode] | --from-text TEXT [PROGRAM] [--load ADDRESS] [--raw] "
+    "[--force]";
 constexpr std::string_view kBadAddress = "Load address must be 0 to 65535 (0x0801, $0801 or 2049)";
 constexpr std::string_view kNeedsProgramName = "A program name is needed when the text comes from standard input";
 constexpr std::string_view kTextTooLarge = "Text too large for a C64 BASIC program";
@@ -149,6 +153,23 @@ constexpr std::string_view kResultGap = "  ";
 constexpr std::string_view kUnchanged = " unchanged";
 constexpr std::string_view kNotWritten = "not written: ";
 constexpr std::string_view kExistsAndDiffers = " exists and differs (--force replaces it)";
+// What else may stand at a made-up name: "not written: SMALL.OVX exists as small.ovx and differs ...".
+constexpr std::string_view kTwinPrefix = " exists as ";
+constexpr std::string_view kTwinSuffix = " and differs (--force replaces it)";
+// "... exists in 2 spellings that differ in case (--force replaces SMALL.OVX)".
+constexpr std::string_view kSpellingsPrefix = " exists in ";
+constexpr std::string_view kSpellingsMiddle = " spellings that differ in case (--force replaces ";
+constexpr std::string_view kSpellingsSuffix = ")";
+constexpr std::string_view kIsSymlink = " is a symbolic link (--force replaces the link, not what it points to)";
+constexpr std::string_view kIsDirectory = " is a directory (kept, also with --force)";
+constexpr std::string_view kIsFifo = " is a fifo (kept, also with --force)";
+constexpr std::string_view kIsSocket = " is a socket (kept, also with --force)";
+constexpr std::string_view kIsDevice = " is a device (kept, also with --force)";
+// On standard error: "oxconv: Not written: C:\OUT\SMALL.OVX exists and differs ...".
+constexpr std::string_view kNotWrittenReport = "Not written: ";
+// On standard error after the lines, for entries the image itself keeps from being written.
+constexpr std::string_view kDamagedEntrySuffix = " damaged entry not written";
+constexpr std::string_view kDamagedEntriesSuffix = " damaged entries not written";
 constexpr std::string_view kScratched = "scratched, skipped";
 constexpr std::string_view kPartition = "a partition, not a file, skipped";
 constexpr std::string_view kNotAFilePrefix = "tape entry type ";
@@ -198,12 +219,15 @@ constexpr std::string_view kNoteLengthMiddle = " data bytes, the file holds ";
 constexpr std::string_view kNoteLengthSuffix = "; the missing bytes are written as $00";
 
 // --help: the "/?" screen, these lines, the Linux notes, then the manual page.
-constexpr std::array<std::string_view, 6> kLongOptionLines = {
+constexpr std::array<std::string_view, 9> kLongOptionLines = {
     "Long options:",
     "   --all-entries IMAGE [DIRECTORY] [--force]",
     "            every file of a T64, D64, D71, D81 or PC64 image (P00, S00, U00,",
-    "            R00) into its own container in DIRECTORY; an existing different",
-    "            file is kept unless --force is given.",
+    "            R00) into its own container in DIRECTORY (made when missing);",
+    "            whatever else is at a container's name, in any case (a different",
+    "            file, a link, a directory, a fifo), is kept and reported, and the",
+    "            other files are still written. --force replaces a different file",
+    "            or the link itself, never what it points to.",
     "",
 };
 constexpr std::string_view kManualPage = "See the manual page oxconv(1) for more.";

@@ -3,6 +3,7 @@
 // headless), its failure reports, its names and its whole-or-nothing file.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -157,6 +158,34 @@ TEST_F(ExportCommand, FailuresAreReportedAsTheExportCommandReportsThem) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.report, "diskmon: File not found: C:\\C64\\NONE.OVX\n");
   EXPECT_EQ(orvex::test::treeSnapshot(root_), before);
+}
+
+TEST_F(ExportCommand, NeverReplacesAContainerOnEitherRoad) {
+  writeHostFile(c64() / "GAME.OVX", samples()[0].bytes);
+  writeHostFile(c64() / "KEYS.OVX", samples()[1].bytes);
+  writeHostFile(c64() / "OLDKIND.OVX", "C64\x02" + std::string(300, '\0'));  // listed as a container all the same
+  fs::create_symlink("KEYS.OVX", c64() / "LINK.LST");
+  for (std::string_view name : {"KEYS.OVX", "keys.ovx", "OLDKIND.OVX", "LINK.LST"}) {
+    SCOPED_TRACE(name);
+    const auto before = orvex::test::treeSnapshot(root_);
+    const auto dialog = exportWithTheDialog(name);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->status, 1);
+    std::string upper(name);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(dialog->report, std::string(diskmon::text::kListingOverContainer) + ": C:\\C64\\" + upper);
+    EXPECT_EQ(orvex::test::treeSnapshot(root_), before);
+    const auto line = run({"--export", "C64/GAME.OVX", "C64/" + std::string(name)});
+    EXPECT_EQ(line.status, 1);
+    EXPECT_EQ(line.report, "diskmon: " + dialog->report + "\n");
+    EXPECT_EQ(orvex::test::treeSnapshot(root_), before);
+  }
+  // Any other file is replaced, as before.
+  writeHostFile(c64() / "NOTES.TXT", "C6 is no container");
+  EXPECT_EQ(run({"--export", "C64/GAME.OVX", "C64/NOTES.TXT"}).status, 0);
+  const std::string listing = readHostFile(c64() / "NOTES.TXT");
+  EXPECT_NE(listing, "C6 is no container");
+  EXPECT_NE(listing.find("\r\n"), std::string::npos);
 }
 
 TEST_F(ExportCommand, RefusesWhatIsNoContainerAndBadCommandLines) {

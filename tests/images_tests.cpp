@@ -279,6 +279,7 @@ TEST_P(DamagedDisks, ReportTheDamageAndWriteOnlyWholeFiles) {
   writeHostFile(at("d.d64"), bytes);
   const Outcome o = extract("d.d64");
   EXPECT_EQ(o.status, c.status) << o.output << o.report;
+  EXPECT_TRUE(o.status != 1 || !o.report.empty()) << "exit status 1 without a report\n" << o.output;
   EXPECT_NE(o.output.find(c.lineText), std::string::npos) << o.output;
   std::vector<std::string> expected;
   for (const std::string& name : c.written) expected.push_back(name + ".OVX");
@@ -468,6 +469,7 @@ TEST_P(DamagedTapes, MendOrReport) {
   writeHostFile(at("t.t64"), makeTape(c.layout, c.files));
   const Outcome o = extract("t.t64");
   EXPECT_EQ(o.status, c.status) << o.output;
+  EXPECT_TRUE(o.status != 1 || !o.report.empty()) << "exit status 1 without a report\n" << o.output;
   EXPECT_NE(o.output.find(c.lineText), std::string::npos) << o.output;
   std::vector<std::string> expected;
   for (const std::string& name : c.written) expected.push_back(name + ".OVX");
@@ -610,6 +612,7 @@ TEST_F(Images, SecondRunChangesNothingAndADifferentFileIsKeptUnlessForced) {
   const Outcome kept = extract("n.d64");
   EXPECT_EQ(kept.status, 1);
   EXPECT_NE(kept.output.find("not written: SUM.OVX exists and differs (--force replaces it)"), std::string::npos);
+  EXPECT_EQ(kept.report, "oxconv: Not written: C:\\OUT\\SUM.OVX exists and differs (--force replaces it)\n");
   EXPECT_EQ(outFile("SUM.OVX"), "mine");
 
   const Outcome forced = extract("n.d64", {"--force"});
@@ -623,9 +626,14 @@ TEST_F(Images, WhatIsNoImageAndAMissingDirectoryAreReported) {
   EXPECT_EQ(o.status, 1);
   EXPECT_NE(o.report.find("Not a tape, disk or PC64 image"), std::string::npos) << o.report;
   cc1541("n.d64", {{"hello.prg", "HELLO", "PRG", c64Programs()[0]}});
-  const Outcome missing = run("oxconv", {"--all-entries", "n.d64", "nowhere"});
+  const Outcome missing = run("oxconv", {"--all-entries", "n.d64", "nowhere/deeper"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.report.find("Path not found"), std::string::npos) << missing.report;
+  EXPECT_FALSE(fs::exists(at("nowhere")));
+  // One missing level is made.
+  const Outcome made = run("oxconv", {"--all-entries", "n.d64", "nowhere"});
+  EXPECT_EQ(made.status, 0) << made.report;
+  EXPECT_EQ(c64FileOf(readHostFile(at("nowhere/HELLO.OVX"))), c64Programs()[0]);
   // Into the current directory by default.
   const Outcome here = run("oxconv", {"--all-entries", "n.d64"});
   EXPECT_EQ(here.status, 0);

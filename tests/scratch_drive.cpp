@@ -154,7 +154,8 @@ ProgramRun runBuiltProgram(const fs::path& binary, const std::vector<std::string
 std::map<std::string, std::string> treeSnapshot(const fs::path& root) {
   std::map<std::string, std::string> files;
   for (const auto& item : fs::recursive_directory_iterator(root)) {
-    const std::string name = fs::relative(item.path(), root).string();
+    // Lexically: a symbolic link is named where it is, not where it points.
+    const std::string name = item.path().lexically_relative(root).string();
     if (item.is_symlink())
       files[name] = "-> " + fs::read_symlink(item.path()).string();
     else if (item.is_regular_file())
