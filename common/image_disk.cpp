@@ -169,7 +169,7 @@ void readChain(const Disk& disk, Entry& entry, int track, int sector, std::strin
         nextTrack == 0 ? s.substr(2, nextSector >= 2 ? static_cast<std::size_t>(nextSector) - 1 : 0) : s.substr(2);
     entry.size += data.size();
     if (file) file->append(data);
-    if (ranges && !data.empty()) ranges->push_back({sectorIndex(disk, track, sector) * kSectorSize + 2, data.size()});
+    if (ranges) ranges->push_back({sectorIndex(disk, track, sector) * kSectorSize + 2, data.size()});
     if (nextTrack == 0) return;
     track = nextTrack;
     sector = nextSector;

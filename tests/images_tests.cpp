@@ -4,8 +4,11 @@
 // `oxconv --all-entries`, listed by `oxlist --inside`, and damaged images
 // reported without a crash, a hang or a file written as if whole.
 #include <gtest/gtest.h>
+#include <locale.h>
 
 #include <algorithm>
+#include <clocale>
+#include <cwchar>
 #include <functional>
 #include <map>
 #include <string>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "common/image.h"
+#include "common/petscii_display.h"
 #include "oxconv/extract.h"
 #include "tests/images_tools.h"
 #include "tests/scratch_drive.h"
@@ -1007,5 +1011,70 @@ INSTANTIATE_TEST_SUITE_P(
                   [] { return "C64File\0GAME\0\0\0\0\0\0\0\0\0\0\0\0\0\0\x01\x08xy"s; }, "oxconv",
                   "GAME.OVX, the extension letter X gives no file type: PRG\n"}),
     [](const auto& info) { return info.param.label; });
+
+// ------------------------------------------------ C64 names on screen ---
+
+// The code point of a glyph that is one UTF-8 character.
+char32_t onlyCodePoint(std::string_view utf8) {
+  std::mbstate_t state{};
+  wchar_t c = 0;
+  const std::size_t n = std::mbrtowc(&c, utf8.data(), utf8.size(), &state);
+  return n == utf8.size() ? static_cast<char32_t>(c) : 0;
+}
+
+TEST(PetsciiDisplay, EveryByteIsOneCellAndNeverAControl) {
+  const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+  ASSERT_NE(utf8, locale_t{});
+  const locale_t before = uselocale(utf8);
+  for (int byte = 0; byte < 256; ++byte) {
+    SCOPED_TRACE(byte);
+    for (const std::string_view glyph : {petscii::screenGlyph(static_cast<unsigned char>(byte)),
+                                         petscii::olderBlockGlyph(static_cast<unsigned char>(byte))}) {
+      const char32_t c = onlyCodePoint(glyph);
+      ASSERT_NE(c, 0u) << glyph;
+      EXPECT_EQ(wcwidth(static_cast<wchar_t>(c)), 1) << glyph;
+    }
+    const char32_t older = onlyCodePoint(petscii::olderBlockGlyph(static_cast<unsigned char>(byte)));
+    EXPECT_FALSE(older >= 0x1FB00 && older <= 0x1FBFF) << "the older look-alike is from the Legacy Computing block";
+  }
+  uselocale(before);
+  freelocale(utf8);
+}
+
+TEST(PetsciiDisplay, AsTheC64sPowerOnSetShowsThem) {
+  struct Case {
+    unsigned char byte;
+    std::string glyph;
+    unsigned char cp437;
+  };
+  const std::vector<Case> cases = {
+      {0x41, "A", 0x41}, {0x5A, "Z", 0x5A}, {0x40, "@", 0x40},          {0x5C, "£", 0x9C}, {0x5E, "↑", 0x18},
+      {0x5F, "←", 0x1B}, {0xC1, "♠", 0x06}, {0xD3, "♥", 0x03},          {0xD8, "♣", 0x05}, {0xDA, "♦", 0x04},
+      {0xDE, "π", 0xE3}, {0xFF, "π", 0xE3}, {0x61, "♠", 0x06},          {0xA0, " ", 0x20}, {0xE0, " ", 0x20},
+      {0xB0, "┌", 0xDA}, {0xDD, "│", 0xB3}, {0xD4, "\U0001FB70", 0xB3}, {0x0D, "♪", 0x0D}, {0x09, "○", 0x09},
+      {0x93, "ô", 0x93}, {0x00, " ", 0x00}, {0xA6, "▒", 0xB1},          {0xBF, "▚", 0xB1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.byte));
+    EXPECT_EQ(petscii::screenGlyph(c.byte), c.glyph);
+    EXPECT_EQ(petscii::nearestCp437(c.byte), c.cp437);
+  }
+  EXPECT_EQ(petscii::olderBlockGlyph(0xD4), "▏");
+  EXPECT_EQ(petscii::screenText("AB\rX"), "AB♪X");
+}
+
+// To a file or a pipe the names are the image's bytes.
+TEST_F(Images, C64NamesThroughAPipeAreTheirBytes) {
+  writeHostFile(at("tools/p.prg"), "\x01\x08xyz");
+  ASSERT_EQ(shell("cd " + shellQuoted(at("tools")) + " && cc1541 -q -n 'TEST disk' -f 'ab#0dspoof' -w p.prg " +
+                  shellQuoted(at("c.d64")) + " >/dev/null 2>&1"),
+            0);
+  const Outcome listed = run("oxlist", {"--inside", "c.d64"});
+  EXPECT_EQ(listed.status, 0);
+  EXPECT_EQ(listed.output,
+            "0 \"\xD4\xC5\xD3\xD4 DISK       \" 00 2A\n\r1    \"AB\rSPOOF\"         PRG\n\r663 BLOCKS FREE.\n\r");
+  const Outcome o = extract("c.d64");
+  EXPECT_EQ(o.output, "1    \"AB\rSPOOF\"         PRG  AB_SPOOF.OVX\n");
+}
 
 }  // namespace
