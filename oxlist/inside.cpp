@@ -87,8 +87,13 @@ std::string directoryDamage(const image::Listing& listing) {
       return std::string(text::kDirectoryMissing) + where + std::string(text::kDirectoryStopped);
     case image::DirectoryProblem::none: break;
   }
-  for (const image::Entry& entry : listing.entries)
+  for (const image::Entry& entry : listing.entries) {
     if (entry.problem == image::Problem::headerMissing) return std::string(text::kHeaderCut);
+    // A file whose sectors the truncated image lacks: listed, but the image is not whole.
+    if (entry.problem == image::Problem::sectorMissing)
+      return std::string(text::kChainMissing) + std::to_string(entry.problemTrack) + std::string(text::kSectorWord) +
+             std::to_string(entry.problemSector);
+  }
   return {};
 }
 

@@ -93,6 +93,7 @@ constexpr std::string_view kDirectoryMissing = "the image ends before directory 
 constexpr std::string_view kDirectoryStopped = "; files listed after it are not reached";
 constexpr std::string_view kSectorWord = " sector ";
 constexpr std::string_view kHeaderCut = "the PC64 header is cut short";
+constexpr std::string_view kChainMissing = "the image ends before track ";
 // A tape header that claims more slots than lie before the first file's
 // data, said after the title: "  (the header claims N directory slots, room
 // for M before the data)".

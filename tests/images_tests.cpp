@@ -298,7 +298,9 @@ TEST_P(DamagedDisks, ReportTheDamageAndWriteOnlyWholeFiles) {
   const Outcome listed = run("oxlist", {"--inside", "d.d64"});
   EXPECT_EQ(listed.status, c.insideStatus) << listed.output << listed.report;
   if (c.insideStatus == 1) {
-    EXPECT_TRUE(listed.report.starts_with("oxlist: " + c.lineText)) << listed.report;
+    std::string words = c.lineText;
+    if (words.starts_with("not written: ")) words.erase(0, 13);
+    EXPECT_TRUE(listed.report.starts_with("oxlist: " + words)) << listed.report;
     EXPECT_EQ(listed.report.find("\n"), listed.report.size() - 1) << listed.report;  // one report line
   } else {
     EXPECT_TRUE(listed.report.empty()) << listed.report;
@@ -389,7 +391,8 @@ INSTANTIATE_TEST_SUITE_P(Damage, DamagedDisks,
                                                       [](std::string& b) { b.resize(d64Offset(19, 0)); },
                                                       1,
                                                       {"A", "B"},
-                                                      "not written: the image ends before track 19 sector"}),
+                                                      "not written: the image ends before track 19 sector",
+                                                      1}),
                          [](const auto& info) { return info.param.label; });
 
 // Every bit pattern of a few directory bytes stays a bounded walk.
