@@ -65,6 +65,26 @@ std::string fileBytes(std::string_view image, const Listing& listing, const Entr
   return {};
 }
 
+std::vector<ByteRange> fileRanges(std::string_view image, const Listing& listing, const Entry& entry) {
+  if (!entry.isFile()) return {};
+  switch (listing.kind) {
+    case Kind::tape:
+      return {{std::min<std::size_t>(entry.dataOffset, image.size()),
+               std::min<std::size_t>(entry.size - 2,
+                                     image.size() - std::min<std::size_t>(entry.dataOffset, image.size()))}};
+    case Kind::disk: return detail::diskFileRanges(image, listing, entry);
+    case Kind::pc64: return {{kPc64HeaderSize, image.size() - std::min(kPc64HeaderSize, image.size())}};
+    case Kind::none: break;
+  }
+  return {};
+}
+
+unsigned char listedType(const Listing& listing, const Entry& entry) {
+  if (listing.kind != Kind::disk || !entry.typeDefaulted) return entry.typeByte;
+  constexpr unsigned char kUnknownCode = 7;
+  return static_cast<unsigned char>((entry.statedType & ~container::kTypeMask) | kUnknownCode);
+}
+
 std::string directoryLine(int blocks, std::string_view name, unsigned char typeByte) {
   std::string line = std::to_string(blocks);
   line.resize(std::max<std::size_t>(line.size() + 1, 5), ' ');

@@ -7,6 +7,7 @@
 //
 // What a parser finds wrong is a fact with numbers (a Problem and the track
 // and sector it concerns); the programs put it into words.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,8 +29,9 @@ enum class Problem {
   linkOutside,    // the sector chain leads past the last track or sector: to track, sector
   sectorMissing,  // the chain leads to a sector the (truncated) image does not hold
   dataPastEnd,    // a tape entry's data start at or past the end of the image
-  tooShort,       // fewer than two bytes: no load address for a container
   headerMissing,  // a PC64 file shorter than its 26-byte header
+  // no container can hold it, skipped
+  tooShort,  // fewer than two bytes (size 0 or 1): no load address
 };
 
 // Directory damage that ends the walk of a disk directory (the entries read
@@ -48,20 +50,23 @@ struct Entry {
   int recordLength = 0;          // REL files: bytes per record, from the directory or PC64 header
   bool typeDefaulted = false;    // the stated type byte was no file type; typeByte is PRG (0x82)
   unsigned char statedType = 0;  // the type byte as the image gives it
+  char typeLetter = 0;           // PC64: the extension's first letter, which gives the type
   // Tape entries.
   int entryType = 0;  // the tape's own entry type (1 = tape file)
   std::uint16_t startAddress = 0;
   std::uint32_t statedEnd = 0;  // end address as stored (exclusive), 0x10000 for a stored 0
   std::uint32_t usedEnd = 0;    // end address after mending
-  bool endMended = false;       // statedEnd was 0xC3C6, past the image or below the start
+  bool endMended = false;       // statedEnd (0xC3C6, past the image or below the start) became usedEnd
   std::uint32_t dataOffset = 0;
+  int overlapsEntry = 0;  // the number (from 1, in entries) of another entry whose data overlap this one's
   // Disk entries: the chain's first sector.
   int firstTrack = 0;
   int firstSector = 0;
 
   bool isFile() const { return problem == Problem::none; }
   bool isSkipped() const {
-    return problem == Problem::scratched || problem == Problem::notAFile || problem == Problem::partition;
+    return problem == Problem::scratched || problem == Problem::notAFile || problem == Problem::partition ||
+           problem == Problem::tooShort;
   }
 };
 
@@ -77,8 +82,9 @@ struct Listing {
   DirectoryProblem directoryProblem = DirectoryProblem::none;
   int directoryTrack = 0;  // where the directory problem happened
   int directorySector = 0;
-  int tapeSlots = 0;  // tape: directory slots read
-  int freeSlots = 0;  // tape: slots with entry type 0, skipped
+  int tapeSlots = 0;         // tape: directory slots read
+  int tapeSlotsClaimed = 0;  // tape: slots the header claims (the larger of reserved and used)
+  int freeSlots = 0;         // tape: slots with entry type 0, skipped
   std::vector<Entry> entries;
 };
 
@@ -101,10 +107,24 @@ Kind identify(std::string_view bytes, std::string_view extension);
 constexpr std::size_t kIdentifyHeadSize = 64;
 Kind identify(std::string_view head, std::uint64_t size, std::string_view extension);
 
-// The tape directory: every slot the tape reserves or uses, each file's data
-// (end address exclusive; an end of 0xC3C6, past the image or below the start
-// mended from the next entry's data offset or the image's end).
+// The tape directory: every slot the tape reserves or uses that lies before
+// the first file's data and within the image (tapeSlots of
+// tapeSlotsClaimed), each file's data (end address exclusive; an end of
+// 0xC3C6, past the image or below the start mended from the next entry's
+// data offset or the image's end), and which entries' data overlap.
 Listing readTape(std::string_view bytes);
+
+// Whether a tape header claims more slots than the directory could hold.
+inline bool slotsCutShort(const Listing& listing) { return listing.tapeSlotsClaimed > listing.tapeSlots; }
+
+// The bytes that writing every file of the listing makes (load addresses
+// included), and the most a run may make for an image of `imageSize` bytes:
+// entries that share data may otherwise ask for far more than the image holds.
+std::uint64_t outputBytes(const Listing& listing);
+constexpr std::uint64_t kLargestBlowUp = 64;
+inline bool asksTooMuch(const Listing& listing, std::size_t imageSize) {
+  return outputBytes(listing) > kLargestBlowUp * std::max<std::uint64_t>(imageSize, 1);
+}
 
 // How many bytes from the tape's start hold the directory that readTape
 // reads (its header and slots), from the 64-byte header; the image may be
@@ -116,7 +136,8 @@ std::size_t tapeDirectorySize(std::string_view header);
 Listing walkDisk(std::string_view bytes, std::string_view extension);
 
 // A PC64 file: its name, and the type that the extension's letter gives
-// (P PRG, S SEQ, U USR, R REL, D DEL; any other gives PRG, typeDefaulted).
+// (P PRG, S SEQ, U USR, R REL, D DEL; any other gives PRG, typeDefaulted,
+// with the letter in typeLetter).
 Listing readPc64(std::string_view bytes, std::string_view extension);
 
 // identify, then the reader for the kind (an empty listing for Kind::none).
@@ -128,6 +149,21 @@ Listing readImage(std::string_view bytes, std::string_view extension);
 // more than its records however many entries share the same data; callers
 // gather one file at a time.
 std::string fileBytes(std::string_view image, const Listing& listing, const Entry& entry);
+
+// Where fileBytes takes a file's bytes after its load address from (for a
+// disk: the load address too, from the first sector): ranges of `image` in
+// the order they are joined. Each range lies inside the image and inside
+// one sector of the entry's own chain after its link (disk) or inside the
+// entry's own data (tape, PC64).
+struct ByteRange {
+  std::size_t offset = 0;
+  std::size_t length = 0;
+};
+std::vector<ByteRange> fileRanges(std::string_view image, const Listing& listing, const Entry& entry);
+
+// The type byte as a drive lists the entry: a disk type code that names no
+// file (5 outside a 1581, 6, 7) as code 7, which lists as "???"; else typeByte.
+unsigned char listedType(const Listing& listing, const Entry& entry);
 
 // A directory line as a C64 lists it: blocks left-aligned in 5, the quoted
 // name padded to 18, then "*" for an unclosed file or a space, the type name

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/image.h"
 
@@ -28,5 +29,6 @@ inline std::string_view withoutPadding(std::string_view name, std::string_view p
 std::string tapeFileBytes(std::string_view bytes, const Entry& entry);
 std::string diskFileBytes(std::string_view bytes, const Listing& listing, const Entry& entry);
 std::string pc64FileBytes(std::string_view bytes);
+std::vector<ByteRange> diskFileRanges(std::string_view bytes, const Listing& listing, const Entry& entry);
 
 }  // namespace image::detail

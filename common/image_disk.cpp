@@ -145,9 +145,10 @@ DirectoryProblem directoryProblemOf(Step step) {
 // A file's data: the chain from its first sector, 254 bytes of each sector,
 // and of the last one (link track 0) the bytes up to the index its second
 // byte gives. Counts the file's size into the entry, and appends its bytes to
-// `file` when one is given (the walk is the same both times, so what is
-// counted is what is gathered).
-void readChain(const Disk& disk, Entry& entry, int track, int sector, std::string* file) {
+// `file` when one is given, and where they lie to `ranges` when given (the
+// walk is the same every time, so what is counted is what is gathered).
+void readChain(const Disk& disk, Entry& entry, int track, int sector, std::string* file,
+               std::vector<ByteRange>* ranges = nullptr) {
   std::vector<bool> visited(disk.sectorCount, false);
   entry.size = 0;
   while (true) {
@@ -158,6 +159,7 @@ void readChain(const Disk& disk, Entry& entry, int track, int sector, std::strin
       entry.problemSector = sector;
       entry.size = 0;
       if (file) file->clear();
+      if (ranges) ranges->clear();
       return;
     }
     const std::string_view s = sectorBytes(disk, track, sector);
@@ -167,6 +169,7 @@ void readChain(const Disk& disk, Entry& entry, int track, int sector, std::strin
         nextTrack == 0 ? s.substr(2, nextSector >= 2 ? static_cast<std::size_t>(nextSector) - 1 : 0) : s.substr(2);
     entry.size += data.size();
     if (file) file->append(data);
+    if (ranges) ranges->push_back({sectorIndex(disk, track, sector) * kSectorSize + 2, data.size()});
     if (nextTrack == 0) return;
     track = nextTrack;
     sector = nextSector;
@@ -192,7 +195,7 @@ void readEntry(const Disk& disk, std::string_view raw, Listing& listing) {
     return;
   }
   constexpr int kPartition = 5;
-  if ((type & container::kTypeMask) == kPartition) {
+  if ((type & container::kTypeMask) == kPartition && disk.geometry.format == "D81") {
     entry.problem = Problem::partition;
     listing.entries.push_back(std::move(entry));
     return;
@@ -256,6 +259,14 @@ int freeBlocks(const Disk& disk) {
 }
 
 }  // namespace
+
+std::vector<ByteRange> detail::diskFileRanges(std::string_view bytes, const Listing& listing, const Entry& entry) {
+  const Disk disk = layDisk(bytes, geometryOf(listing));
+  Entry walked = entry;
+  std::vector<ByteRange> ranges;
+  readChain(disk, walked, entry.firstTrack, entry.firstSector, nullptr, &ranges);
+  return ranges;
+}
 
 std::string detail::diskFileBytes(std::string_view bytes, const Listing& listing, const Entry& entry) {
   const Disk disk = layDisk(bytes, geometryOf(listing));

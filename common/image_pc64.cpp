@@ -38,6 +38,8 @@ Listing readPc64(std::string_view bytes, std::string_view extension) {
   if (entry.typeByte == 0) {
     entry.typeByte = kPrgClosed;
     entry.typeDefaulted = true;
+    entry.typeLetter =
+        extension.empty() ? '\0' : static_cast<char>(std::toupper(static_cast<unsigned char>(extension.front())));
   }
   if ((entry.typeByte & container::kTypeMask) == container::typeRel)
     entry.recordLength = static_cast<int>(detail::byteAt(bytes, 25));

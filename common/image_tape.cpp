@@ -60,11 +60,61 @@ void settleData(const std::vector<Entry>& entries, Entry& entry, std::string_vie
                     entry.dataOffset + length > bytes.size();
   if (entry.endMended) length = std::min<std::uint64_t>(limit - entry.dataOffset, 0x10000u - entry.startAddress);
   entry.usedEnd = static_cast<std::uint32_t>(entry.startAddress + length);
+  // An old tool's end that the data really reach needs no mending.
+  entry.endMended = entry.endMended && entry.usedEnd != entry.statedEnd;
   entry.size = static_cast<std::size_t>(length) + 2;
   entry.blocks = blocksFor(entry.size);
 }
 
+// Notes, for each file, one other file whose data overlap its own: sorted by
+// data offset, each file is compared with the earlier one reaching furthest.
+void noteOverlaps(std::vector<Entry>& entries) {
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (entries[i].isFile() && entries[i].size > 2) order.push_back(i);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return entries[a].dataOffset < entries[b].dataOffset; });
+  std::uint64_t reach = 0;
+  std::size_t reacher = 0;
+  for (const std::size_t i : order) {
+    Entry& entry = entries[i];
+    const std::uint64_t end = std::uint64_t{entry.dataOffset} + (entry.size - 2);
+    if (reach > entry.dataOffset) {
+      entry.overlapsEntry = static_cast<int>(reacher + 1);
+      if (entries[reacher].overlapsEntry == 0) entries[reacher].overlapsEntry = static_cast<int>(i + 1);
+    }
+    if (end > reach) {
+      reach = end;
+      reacher = i;
+    }
+  }
+}
+
+// The slots that make the directory: those the header claims, as far as
+// they lie within the image and before the first data a file entry read so
+// far points to (an offset inside the slots already read points nowhere sane).
+std::vector<Entry> readSlots(std::string_view bytes, std::size_t claimed) {
+  std::vector<Entry> entries;
+  std::uint64_t limit = bytes.size();
+  for (std::size_t i = 0; i < claimed; ++i) {
+    const std::uint64_t slotEnd = kHeaderSize + (i + 1) * kSlotSize;
+    if (slotEnd > limit) break;
+    entries.push_back(readSlot(bytes.substr(kHeaderSize + i * kSlotSize, kSlotSize)));
+    const Entry& entry = entries.back();
+    if (entry.entryType == kTapeFile && entry.dataOffset >= slotEnd)
+      limit = std::min<std::uint64_t>(limit, entry.dataOffset);
+  }
+  return entries;
+}
+
 }  // namespace
+
+std::uint64_t outputBytes(const Listing& listing) {
+  std::uint64_t total = 0;
+  for (const Entry& entry : listing.entries)
+    if (entry.isFile()) total += entry.size;
+  return total;
+}
 
 std::string detail::tapeFileBytes(std::string_view bytes, const Entry& entry) {
   std::string file;
@@ -88,14 +138,10 @@ Listing readTape(std::string_view bytes) {
   listing.format = "T64";
   listing.title = std::string(detail::withoutPadding(bytes.substr(std::min<std::size_t>(40, bytes.size()), 24),
                                                      std::string_view(" \xA0\0", 3)));
-  // No slot is read past the image.
-  const std::size_t fitting = bytes.size() > kHeaderSize ? (bytes.size() - kHeaderSize) / kSlotSize : 0;
-  const std::size_t slots = std::min((tapeDirectorySize(bytes) - kHeaderSize) / kSlotSize, fitting);
-  listing.tapeSlots = static_cast<int>(slots);
-
-  std::vector<Entry> entries;
-  for (std::size_t i = 0; i < slots; ++i)
-    entries.push_back(readSlot(bytes.substr(kHeaderSize + i * kSlotSize, kSlotSize)));
+  const std::size_t claimed = (tapeDirectorySize(bytes) - kHeaderSize) / kSlotSize;
+  std::vector<Entry> entries = readSlots(bytes, claimed);
+  listing.tapeSlots = static_cast<int>(entries.size());
+  listing.tapeSlotsClaimed = static_cast<int>(claimed);
   for (Entry& entry : entries) {
     if (entry.entryType == 0) continue;
     entry.typeByte = entry.statedType;
@@ -109,13 +155,16 @@ Listing readTape(std::string_view bytes) {
       settleData(entries, entry, bytes);
     }
   }
+  std::vector<Entry> used;
   for (Entry& entry : entries) {
     if (entry.entryType == 0) {
       ++listing.freeSlots;
     } else {
-      listing.entries.push_back(std::move(entry));
+      used.push_back(std::move(entry));
     }
   }
+  noteOverlaps(used);
+  listing.entries = std::move(used);
   return listing;
 }
 

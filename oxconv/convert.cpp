@@ -15,11 +15,7 @@ namespace oxconv {
 
 namespace {
 
-void writeLine(std::string_view line) {
-  std::string bytes(line);
-  bytes += '\n';
-  console::writeStandardOutput(bytes);
-}
+void writeLine(std::string_view line) { console::writeLine(line, "\n"); }
 
 // The file a conversion writes: a temporary beside the destination that
 // replaces it only on commit. Left uncommitted (a failure report unwinding

@@ -6,6 +6,7 @@
 
 #include "common/container.h"
 #include "common/image_load.h"
+#include "common/petscii_display.h"
 #include "oxconv/texts.h"
 #include "platform/console_line.h"
 #include "platform/dirtest.h"
@@ -51,7 +52,8 @@ std::string problemText(const image::Entry& entry) {
       return std::string(text::kNotWritten) + std::string(text::kDataPastEndPrefix) + std::to_string(entry.dataOffset) +
              std::string(text::kDataPastEndSuffix);
     case image::Problem::tooShort:
-      return std::string(text::kNotWritten) + std::string(text::kTooShortPrefix) + std::to_string(entry.size) +
+      return std::string(text::kTooShortPrefix) +
+             std::string(entry.size == 0 ? text::kTooShortNothing : text::kTooShortOne) +
              std::string(text::kTooShortSuffix);
     case image::Problem::headerMissing: return std::string(text::kNotWritten) + std::string(text::kHeaderCut);
     case image::Problem::none: break;
@@ -64,11 +66,17 @@ std::string notes(const image::Entry& entry) {
   if (entry.recordLength != 0 || (entry.typeByte & container::kTypeMask) == container::typeRel)
     text += std::string(text::kNoteRecordLength) + std::to_string(entry.recordLength);
   if (!(entry.typeByte & container::kClosedBit)) text += text::kNoteUnclosed;
-  if (entry.typeDefaulted)
+  if (entry.typeDefaulted && entry.typeLetter != 0)
+    text += std::string(text::kNoteLetterPrefix) + entry.typeLetter + std::string(text::kNoteLetterSuffix);
+  else if (entry.typeDefaulted && entry.statedType == 0 && entry.entryType == 0 && entry.firstTrack == 0)
+    text += text::kNoteNoLetter;  // a PC64 file without an extension
+  else if (entry.typeDefaulted)
     text += std::string(text::kNoteTypePrefix) + hex(entry.statedType, 2) + std::string(text::kNoteTypeSuffix);
+  // Addresses as the tape stores them: the top of memory, $10000, as $0000.
   if (entry.endMended)
-    text += std::string(text::kNoteEndPrefix) + hex(entry.statedEnd, 4) + std::string(text::kNoteEndMiddle) +
-            hex(entry.usedEnd, 4);
+    text += std::string(text::kNoteEndPrefix) + hex(entry.statedEnd & 0xFFFF, 4) + std::string(text::kNoteEndMiddle) +
+            hex(entry.usedEnd & 0xFFFF, 4);
+  if (entry.overlapsEntry != 0) text += std::string(text::kNoteOverlapPrefix) + std::to_string(entry.overlapsEntry);
   return text;
 }
 
@@ -88,7 +96,23 @@ std::string directoryProblemText(const image::Listing& listing) {
   return {};
 }
 
-void printLine(std::string_view line) { console::writeStandardOutput(std::string(line) + "\n"); }
+void printLine(std::string_view line) { console::writeLine(line, "\n"); }
+void printLine(const console::ShownText& line) { console::writeLine(line, "\n"); }
+
+// The entry's line with its C64 part shown in the C64's character set on a terminal.
+console::ShownText entryShown(const image::Listing& listing, const image::Entry& entry, std::string_view result) {
+  console::ShownText line;
+  const std::string c64 = image::directoryLine(entry.blocks, entry.name, image::listedType(listing, entry));
+  console::appendShown(line, c64, petscii::screenText(c64));
+  console::appendCp437(line, std::string(text::kResultGap) + std::string(result));
+  return line;
+}
+
+std::string slotsClaimedText(const image::Listing& listing) {
+  return std::string(text::kSlotsClaimedPrefix) + std::to_string(listing.tapeSlotsClaimed) +
+         std::string(text::kSlotsClaimedMiddle) + std::to_string(listing.tapeSlots) +
+         std::string(text::kSlotsClaimedSuffix);
+}
 
 std::string inDirectory(std::string_view directory, std::string_view name) {
   std::string path(directory);
@@ -229,24 +253,24 @@ std::string containerFor(const image::Entry& entry, std::string_view file) {
   return bytes;
 }
 
-std::string entryLine(const image::Entry& entry, std::string_view result) {
-  return image::directoryLine(entry.blocks, entry.name, entry.typeByte) + std::string(text::kResultGap) +
-         std::string(result);
-}
-
 int extractAllEntries(const ExtractRequest& request) {
   const std::string bytes = image::loadImage(request.imageName);
   const image::Listing listing = image::readImage(bytes, image::extensionOf(request.imageName));
   if (listing.kind == image::Kind::none)
     throw dos::ProgramExit{1, std::string(text::kNotAnImage) + ": " + dos::reportPath(request.imageName)};
+  if (listing.kind == image::Kind::tape && image::asksTooMuch(listing, bytes.size()))
+    throw dos::ProgramExit{1, std::string(text::kBlowUpPrefix) + std::to_string(image::outputBytes(listing)) +
+                                  std::string(text::kBlowUpMiddle) + std::to_string(bytes.size()) +
+                                  std::string(text::kBlowUpSuffix) + ": " + dos::reportPath(request.imageName)};
   settleDirectory(request.directory);
+  if (image::slotsCutShort(listing)) printLine(slotsClaimedText(listing));
   const std::vector<std::string> names = containerNames(listing.entries);
   bool allDone = true;
   int damaged = 0;
   for (std::size_t i = 0; i < listing.entries.size(); ++i) {
     const image::Entry& entry = listing.entries[i];
     if (!entry.isFile()) {
-      printLine(entryLine(entry, problemText(entry)));
+      printLine(entryShown(listing, entry, problemText(entry)));
       if (!entry.isSkipped()) {
         allDone = false;
         ++damaged;
@@ -255,7 +279,7 @@ int extractAllEntries(const ExtractRequest& request) {
     }
     // One file's bytes at a time: entries may share their data many times over.
     const Settled settled = settleEntry(request, entry, image::fileBytes(bytes, listing, entry), names[i]);
-    printLine(entryLine(entry, settled.result));
+    printLine(entryShown(listing, entry, settled.result));
     if (settled.endingError != 0) {
       console::flushStandardOutput();
       throw dos::ProgramExit{1, settled.report};

@@ -34,9 +34,6 @@ std::vector<std::string> containerNames(const std::vector<image::Entry>& entries
 // its file's bytes (load address, data; image::fileBytes).
 std::string containerFor(const image::Entry& entry, std::string_view file);
 
-// The line printed for an entry once its fate is known ("" result for a
-// file written; see texts.h).
-std::string entryLine(const image::Entry& entry, std::string_view result);
 
 // Why a made-up name was not written, in words after the name (" exists and
 // differs (--force replaces it)", " is a directory (kept, also with --force)").

@@ -180,8 +180,11 @@ constexpr std::string_view kChainMissing = "the image ends before track ";
 constexpr std::string_view kSectorWord = " sector ";
 constexpr std::string_view kDataPastEndPrefix = "its data offset ";
 constexpr std::string_view kDataPastEndSuffix = " lies past the end of the tape";
+// A file a container cannot hold: "the file holds no bytes" / "1 byte", then the suffix.
 constexpr std::string_view kTooShortPrefix = "the file holds ";
-constexpr std::string_view kTooShortSuffix = " bytes, no load address";
+constexpr std::string_view kTooShortNothing = "no bytes";
+constexpr std::string_view kTooShortOne = "1 byte";
+constexpr std::string_view kTooShortSuffix = ", no load address, skipped";
 constexpr std::string_view kHeaderCut = "the PC64 header is cut short";
 
 constexpr std::string_view kNoteRecordLength = ", record length ";
@@ -190,6 +193,20 @@ constexpr std::string_view kNoteTypePrefix = ", type byte $";
 constexpr std::string_view kNoteTypeSuffix = " is not a file type: PRG";
 constexpr std::string_view kNoteEndPrefix = ", end address $";
 constexpr std::string_view kNoteEndMiddle = " mended to $";
+constexpr std::string_view kNoteLetterPrefix = ", the extension letter ";
+constexpr std::string_view kNoteLetterSuffix = " gives no file type: PRG";
+constexpr std::string_view kNoteNoLetter = ", no extension letter gives the type: PRG";
+constexpr std::string_view kNoteOverlapPrefix = ", its data overlap those of entry ";
+
+// A tape header that claims more slots than lie before the first file's data.
+constexpr std::string_view kSlotsClaimedPrefix = "the header claims ";
+constexpr std::string_view kSlotsClaimedMiddle = " directory slots, room for ";
+constexpr std::string_view kSlotsClaimedSuffix = " before the data";
+// A tape whose entries share data so often that writing them all would make
+// far more than the image holds.
+constexpr std::string_view kBlowUpPrefix = "the tape's entries ask for ";
+constexpr std::string_view kBlowUpMiddle = " bytes, more than 64 times the image's ";
+constexpr std::string_view kBlowUpSuffix = " bytes; nothing written";
 
 constexpr std::string_view kFreeSlotsSuffix = " free directory slots skipped";
 constexpr std::string_view kFreeSlotSuffix = " free directory slot skipped";

@@ -5,8 +5,10 @@
 #include <string>
 
 #include "common/image_load.h"
+#include "common/petscii_display.h"
 #include "oxlist/texts.h"
 #include "oxlist/writer.h"
+#include "platform/console_line.h"
 #include "platform/dos.h"
 #include "platform/program.h"
 
@@ -14,9 +16,10 @@ namespace oxlist {
 
 namespace {
 
+// Addresses as the tape stores them: the top of memory, $10000, as $0000.
 std::string hex4(unsigned value) {
   char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%04X", value);
+  std::snprintf(buffer, sizeof buffer, "%04X", value & 0xFFFFu);
   return buffer;
 }
 
@@ -27,22 +30,71 @@ std::string shown(std::string text, std::size_t width) {
   return text;
 }
 
+// Bytes as the C64 screen shows them: on a terminal through its character
+// set (the fixed parts of the lines, digits, quotes, upper-case letters,
+// look the same in it).
+void appendC64(console::ShownText& line, std::string_view bytes) {
+  console::appendShown(line, bytes, petscii::screenText(bytes));
+}
+
+console::ShownText c64Line(std::string_view bytes) {
+  console::ShownText line;
+  appendC64(line, bytes);
+  return line;
+}
+
+std::string entryText(const image::Listing& listing, const image::Entry& entry) {
+  return image::directoryLine(entry.blocks, entry.name, image::listedType(listing, entry));
+}
+
 void writeDisk(ListerState& state, const image::Listing& listing) {
-  writeLine(state, std::string(text::kHeaderStart) + shown(listing.title, 16) + std::string(text::kHeaderEnd) +
-                       shown(listing.diskId, 5));
+  writeLine(state, c64Line(std::string(text::kHeaderStart) + shown(listing.title, 16) + std::string(text::kHeaderEnd) +
+                           shown(listing.diskId, 5)));
   for (const image::Entry& entry : listing.entries)
-    if (entry.problem != image::Problem::scratched)
-      writeLine(state, image::directoryLine(entry.blocks, entry.name, entry.typeByte));
+    if (entry.problem != image::Problem::scratched) writeLine(state, c64Line(entryText(listing, entry)));
   writeLine(state, std::to_string(listing.blocksFree) + std::string(text::kBlocksFree));
 }
 
 void writeTape(ListerState& state, const image::Listing& listing) {
-  writeLine(state, std::string(text::kHeaderStart) + shown(listing.title, 24) + std::string(text::kHeaderEnd) +
-                       std::string(text::kTapeFormat));
+  console::ShownText header = c64Line(std::string(text::kHeaderStart) + shown(listing.title, 24) +
+                                      std::string(text::kHeaderEnd) + std::string(text::kTapeFormat));
+  if (image::slotsCutShort(listing))
+    console::appendCp437(header, std::string(text::kSlotsClaimedOpen) + std::string(text::kSlotsClaimedPrefix) +
+                                     std::to_string(listing.tapeSlotsClaimed) + std::string(text::kSlotsClaimedMiddle) +
+                                     std::to_string(listing.tapeSlots) + std::string(text::kSlotsClaimedSuffix) +
+                                     std::string(text::kSlotsClaimedClose));
+  writeLine(state, header);
+  // The end beside the blocks is the one they count: the mended end where the stated one was mended.
   for (const image::Entry& entry : listing.entries)
-    writeLine(state, image::directoryLine(entry.blocks, entry.name, entry.typeByte) + std::string(text::kAddressGap) +
-                         hex4(entry.startAddress) + std::string(text::kAddressDash) + hex4(entry.statedEnd));
-  writeLine(state, std::to_string(listing.freeSlots) + std::string(text::kEntriesFree));
+    writeLine(state,
+              c64Line(entryText(listing, entry) + std::string(text::kAddressGap) + hex4(entry.startAddress) +
+                      std::string(text::kAddressDash) + hex4(entry.endMended ? entry.usedEnd : entry.statedEnd)));
+  writeLine(state, std::to_string(listing.freeSlots) +
+                       std::string(listing.freeSlots == 1 ? text::kEntryFree : text::kEntriesFree));
+}
+
+// The words for the damage that ended the walk of a disk directory, "" for none.
+std::string directoryDamage(const image::Listing& listing) {
+  const std::string where =
+      std::to_string(listing.directoryTrack) + std::string(text::kSectorWord) + std::to_string(listing.directorySector);
+  switch (listing.directoryProblem) {
+    case image::DirectoryProblem::headerMissing: return std::string(text::kDirectoryHeaderMissing);
+    case image::DirectoryProblem::loop:
+      return std::string(text::kDirectoryLoops) + where + std::string(text::kDirectoryStopped);
+    case image::DirectoryProblem::linkOutside:
+      return std::string(text::kDirectoryOutside) + where + std::string(text::kDirectoryStopped);
+    case image::DirectoryProblem::sectorMissing:
+      return std::string(text::kDirectoryMissing) + where + std::string(text::kDirectoryStopped);
+    case image::DirectoryProblem::none: break;
+  }
+  for (const image::Entry& entry : listing.entries) {
+    if (entry.problem == image::Problem::headerMissing) return std::string(text::kHeaderCut);
+    // A file whose sectors the truncated image lacks: listed, but the image is not whole.
+    if (entry.problem == image::Problem::sectorMissing)
+      return std::string(text::kChainMissing) + std::to_string(entry.problemTrack) + std::string(text::kSectorWord) +
+             std::to_string(entry.problemSector);
+  }
+  return {};
 }
 
 }  // namespace
@@ -52,8 +104,7 @@ void writeInsideListing(ListerState& state, const image::Listing& listing) {
     case image::Kind::disk: writeDisk(state, listing); break;
     case image::Kind::tape: writeTape(state, listing); break;
     case image::Kind::pc64:
-      for (const image::Entry& entry : listing.entries)
-        writeLine(state, image::directoryLine(entry.blocks, entry.name, entry.typeByte));
+      for (const image::Entry& entry : listing.entries) writeLine(state, c64Line(entryText(listing, entry)));
       break;
     case image::Kind::none: break;
   }
@@ -64,8 +115,12 @@ void listInside(ListerState& state, std::string_view imageName) {
   const image::Listing listing = image::readImage(bytes, image::extensionOf(imageName));
   if (listing.kind == image::Kind::none)
     throw dos::ProgramExit{1, std::string(text::kNotAnImage) + ": " + dos::reportPath(imageName)};
+  if (listing.directoryProblem == image::DirectoryProblem::headerMissing)
+    throw dos::ProgramExit{1, directoryDamage(listing) + ": " + dos::reportPath(imageName)};
   writeInsideListing(state, listing);
   syncCursor();
+  const std::string damage = directoryDamage(listing);
+  if (!damage.empty()) throw dos::ProgramExit{1, damage + ": " + dos::reportPath(imageName)};
 }
 
 }  // namespace oxlist

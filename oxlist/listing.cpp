@@ -292,8 +292,7 @@ void writeVolumeLine(ListerState& state, char driveLetter, bool hasLabel, std::s
   }
   line += text::kLabelIs;
   line += label;
-  line += text::kLineEnd;
-  writeText(line);
+  writeUncountedLine(line);
 }
 
 std::string totalsLine(std::int64_t entriesFound, std::int64_t bytesTotal, std::int64_t blocksListed) {
@@ -337,7 +336,7 @@ void listDirectory(ListerState& state, std::string& path, const std::string& pat
 
   int result = dos::findFirst(state.transferArea, searchText, attributeMask);
   if (result != dos::ok) {
-    writeLine(state, std::string(text::kNoMatch) + std::string(text::kLineFeed));
+    writeLine(state, text::kNoMatch, std::string(text::kLineFeed) + std::string(text::kLineEnd));
     // Nothing was listed from a directory or drive that does not exist: said so, in words.
     if ((result & 0xFF) != dos::noMoreFiles) dos::failureReport(result, dos::reportPath(searchText));
     return;

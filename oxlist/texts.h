@@ -84,6 +84,25 @@ constexpr std::string_view kHeaderStart = "0 \"";
 constexpr std::string_view kHeaderEnd = "\" ";
 constexpr std::string_view kTapeFormat = "T64";
 constexpr std::string_view kEntriesFree = " ENTRIES FREE.";
+constexpr std::string_view kEntryFree = " ENTRY FREE.";
+// What the listing could not read: the failure report after the lines read,
+// in the words oxconv --all-entries uses for the same damage.
+constexpr std::string_view kDirectoryHeaderMissing = "the image ends before the directory header";
+constexpr std::string_view kDirectoryLoops = "the directory loops back to track ";
+constexpr std::string_view kDirectoryOutside = "the directory leads past the disk, to track ";
+constexpr std::string_view kDirectoryMissing = "the image ends before directory track ";
+constexpr std::string_view kDirectoryStopped = "; files listed after it are not reached";
+constexpr std::string_view kSectorWord = " sector ";
+constexpr std::string_view kHeaderCut = "the PC64 header is cut short";
+constexpr std::string_view kChainMissing = "the image ends before track ";
+// A tape header that claims more slots than lie before the first file's
+// data, said after the title: "  (the header claims N directory slots, room
+// for M before the data)".
+constexpr std::string_view kSlotsClaimedOpen = "  (";
+constexpr std::string_view kSlotsClaimedPrefix = "the header claims ";
+constexpr std::string_view kSlotsClaimedMiddle = " directory slots, room for ";
+constexpr std::string_view kSlotsClaimedSuffix = " before the data";
+constexpr std::string_view kSlotsClaimedClose = ")";
 constexpr std::string_view kAddressGap = "  $";
 constexpr std::string_view kAddressDash = "-$";
 

@@ -23,27 +23,28 @@ void writeText(std::string_view text) {
 
 namespace {
 
-// One write per line: the line and its end never reach the output apart.
-void writeCounted(ListerState& state, std::string_view lineWithEnd) {
-  console::writeStandardOutput(lineWithEnd);
+void countLine(ListerState& state) {
   state.lineCounter = static_cast<std::int16_t>(state.lineCounter + state.pauseFlag);
   if (state.lineCounter == kLinesPerPage) pause(state);
 }
 
 }  // namespace
 
-void writeLine(ListerState& state, std::string_view text) {
-  std::string line;
-  line.reserve(text.size() + text::kLineEnd.size());
-  line.append(text);
-  line.append(text::kLineEnd);
-  writeCounted(state, line);
+void writeLine(ListerState& state, std::string_view text) { writeLine(state, text, text::kLineEnd); }
+
+void writeLine(ListerState& state, std::string_view text, std::string_view lineEnd) {
+  console::writeLine(text, lineEnd);
+  countLine(state);
 }
 
-void writeLineInPlace(ListerState& state, std::string& text) {
-  text.append(text::kLineEnd);
-  writeCounted(state, text);
+void writeLine(ListerState& state, const console::ShownText& text) {
+  console::writeLine(text, text::kLineEnd);
+  countLine(state);
 }
+
+void writeUncountedLine(std::string_view text) { console::writeLine(text, text::kLineEnd); }
+
+void writeLineInPlace(ListerState& state, std::string& text) { writeLine(state, text, text::kLineEnd); }
 
 bool isQuitKey(int key) { return key == kEscape || key == kControlC || key == 'Q' || key == 'q'; }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "oxlist/state.h"
+#include "platform/console_line.h"
 
 namespace oxlist {
 
@@ -12,8 +13,20 @@ namespace oxlist {
 void writeText(std::string_view text);
 
 // Writes the text and the line end (LF CR), then counts the line; the 24th
-// counted line under "/P" pauses.
+// counted line under "/P" pauses. On a terminal every byte of the text shows
+// as its glyph (a name's control bytes never move the cursor); only the line
+// end does.
 void writeLine(ListerState& state, std::string_view text);
+
+// writeLine with a line end of the caller's own (the lister's LF CR after
+// other line ends of its listing).
+void writeLine(ListerState& state, std::string_view text, std::string_view lineEnd);
+
+// writeLine for a line whose names a terminal shows in their own character set.
+void writeLine(ListerState& state, const console::ShownText& text);
+
+// A line that is not counted for the pause (the volume label's).
+void writeUncountedLine(std::string_view text);
 
 // writeLine for a line the caller builds anew: the line end is appended to
 // it in place, saving a copy.

@@ -32,12 +32,6 @@ std::string* gLineSource = nullptr;
 std::string* gPauseSource = nullptr;
 std::string* gErrorSink = nullptr;
 
-// Asked once: every line of a long listing passes through here.
-bool standardOutputIsTerminal() {
-  static const bool terminal = isatty(STDOUT_FILENO) == 1;
-  return terminal;
-}
-
 // Bytes waiting for standard output. Flushed when large, on request, before
 // input is read, and at exit.
 struct OutputBuffer {
@@ -134,7 +128,63 @@ int readPauseKey(int fd) {
   }
 }
 
+void appendGlyphs(std::string& out, std::string_view bytes) {
+  for (const char c : bytes) cp437::appendUtf8(out, cp437::toUnicode(static_cast<unsigned char>(c)));
+}
+
+void appendToOutput(std::string_view bytes) {
+  OutputBuffer& buffer = outputBuffer();
+  buffer.bytes.append(bytes);
+  if (buffer.bytes.size() >= kFlushThreshold) flushStandardOutput();
+}
+
 }  // namespace
+
+// Asked once: every line of a long listing passes through here.
+bool standardOutputIsTerminal() {
+  static const bool terminal = isatty(STDOUT_FILENO) == 1;
+  return terminal;
+}
+
+void writeLine(std::string_view text, std::string_view lineEnd) {
+  if (gOutputSink != nullptr) {
+    gOutputSink->append(text);
+    gOutputSink->append(lineEnd);
+    return;
+  }
+  OutputBuffer& buffer = outputBuffer();
+  if (standardOutputIsTerminal()) {
+    appendGlyphs(buffer.bytes, text);
+  } else {
+    buffer.bytes.append(text);
+  }
+  appendToOutput(lineEnd);
+}
+
+void appendCp437(ShownText& text, std::string_view bytes) {
+  text.bytes.append(bytes);
+  appendGlyphs(text.terminal, bytes);
+}
+
+void appendShown(ShownText& text, std::string_view bytes, std::string_view terminalUtf8) {
+  text.bytes.append(bytes);
+  text.terminal.append(terminalUtf8);
+}
+
+void writeLine(const ShownText& text, std::string_view lineEnd) {
+  if (gOutputSink != nullptr) {
+    gOutputSink->append(text.bytes);
+    gOutputSink->append(lineEnd);
+    return;
+  }
+  outputBuffer().bytes.append(standardOutputIsTerminal() ? text.terminal : text.bytes);
+  appendToOutput(lineEnd);
+}
+
+std::string standardErrorForm(std::string_view line) {
+  static const bool terminal = isatty(STDERR_FILENO) == 1;
+  return cp437::toUtf8For(line, terminal);
+}
 
 void writeStandardOutput(std::string_view bytes) {
   if (gOutputSink != nullptr) {
@@ -165,8 +215,8 @@ void writeStandardError(std::string_view line) {
     gErrorSink->push_back('\n');
     return;
   }
-  // As the failure report: UTF-8, so no byte of a name reaches a terminal as a control sequence.
-  const std::string bytes = cp437::toUtf8(line) + "\n";
+  // As the failure report: no byte of a name reaches a terminal as a control sequence.
+  const std::string bytes = standardErrorForm(line) + "\n";
   [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, bytes.data(), bytes.size());
 }
 

@@ -10,6 +10,34 @@ namespace console {
 // translated to UTF-8 on a terminal (line feed, carriage return and tab keep
 // their meaning; no other byte becomes a control sequence).
 void writeStandardOutput(std::string_view bytes);
+// Whether standard output is a terminal (asked once).
+bool standardOutputIsTerminal();
+
+// Writes one line of the program: on a terminal every byte of `text` as its
+// CP437 glyph (line feed, carriage return and tab too: a byte of a name never
+// moves the cursor), then `lineEnd`, the program's own line end, as it is; to
+// a file or a pipe both unchanged.
+void writeLine(std::string_view text, std::string_view lineEnd);
+
+// Text that a terminal shows in another form than its bytes (C64 names in
+// their own character set): the bytes for a file or a pipe, and the UTF-8
+// for a terminal, which holds no control character.
+struct ShownText {
+  std::string bytes;
+  std::string terminal;
+};
+// Appends CP437 bytes, each shown on a terminal as its glyph.
+void appendCp437(ShownText& text, std::string_view bytes);
+// Appends bytes with the UTF-8 a terminal shows for them.
+void appendShown(ShownText& text, std::string_view bytes, std::string_view terminalUtf8);
+// writeLine for such text: `terminal` on a terminal, `bytes` elsewhere.
+void writeLine(const ShownText& text, std::string_view lineEnd);
+
+// A line for standard error, without its end: on a terminal every byte as
+// its CP437 glyph in UTF-8; to a file or a pipe CP437 as UTF-8, with the
+// control bytes (below 0x20, and 0x7F) as they are.
+std::string standardErrorForm(std::string_view line);
+
 // Writes what is buffered; a failed write ends the program with the failure
 // report "Disk full: standard output" (or "Write fault: ...").
 void flushStandardOutput();

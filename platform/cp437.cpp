@@ -80,6 +80,21 @@ int fromUnicode(char32_t codePoint) {
   return it == table.end() ? -1 : it->second;
 }
 
+std::string toUtf8For(std::string_view bytes, bool terminal) {
+  if (terminal) return toUtf8(bytes);
+  std::string out;
+  out.reserve(bytes.size());
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      out += c;
+    } else {
+      appendUtf8(out, toUnicode(byte));
+    }
+  }
+  return out;
+}
+
 void appendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);

@@ -18,6 +18,10 @@ int fromUnicode(char32_t codePoint);
 // a control character, so it is safe to send to a terminal.
 std::string toUtf8(std::string_view bytes);
 
+// CP437 bytes as UTF-8 for an output stream: to a terminal as toUtf8; to a
+// file or a pipe with the control bytes (below 0x20, and 0x7F) as they are.
+std::string toUtf8For(std::string_view bytes, bool terminal);
+
 // UTF-8 to CP437. Control characters stay as they are; characters without a
 // CP437 form, and bytes that are not valid UTF-8, become `replacement`.
 std::string fromUtf8(std::string_view utf8, char replacement = '_');

@@ -1,6 +1,8 @@
 // Ending a program: the exit helpers and the runner every main goes through.
 #include "platform/program.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -63,9 +65,10 @@ int runProgram(std::string_view programName, int (*body)(int argc, char** argv),
   if (finish != nullptr) run(finish);
   std::fflush(stdout);
   if (!report.empty()) {
-    // Reports carry DOS paths in CP437; the terminal gets them as UTF-8,
-    // which also keeps control bytes from reaching it.
-    const std::string line = std::string(programName) + ": " + cp437::toUtf8(report) + "\n";
+    // Reports carry DOS paths in CP437, given as UTF-8; on a terminal their
+    // control bytes show as glyphs, so only the report's own end moves the cursor.
+    const std::string line =
+        std::string(programName) + ": " + cp437::toUtf8For(report, isatty(STDERR_FILENO) == 1) + "\n";
     std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
   }

@@ -4,8 +4,11 @@
 // `oxconv --all-entries`, listed by `oxlist --inside`, and damaged images
 // reported without a crash, a hang or a file written as if whole.
 #include <gtest/gtest.h>
+#include <locale.h>
 
 #include <algorithm>
+#include <clocale>
+#include <cwchar>
 #include <functional>
 #include <map>
 #include <string>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "common/image.h"
+#include "common/petscii_display.h"
 #include "oxconv/extract.h"
 #include "tests/images_tools.h"
 #include "tests/scratch_drive.h"
@@ -263,6 +267,7 @@ struct DamageCase {
   int status;                                // expected exit status
   std::vector<std::string> written;          // containers expected whole
   std::string lineText;                      // a text the output holds
+  int insideStatus = 0;                      // oxlist --inside: 1 when it reports lineText on standard error
 };
 
 class DamagedDisks : public Images, public ::testing::WithParamInterface<DamageCase> {};
@@ -289,8 +294,20 @@ TEST_P(DamagedDisks, ReportTheDamageAndWriteOnlyWholeFiles) {
       EXPECT_EQ(c64FileOf(outFile(s.c64Name + ".OVX")), s.bytes);
     }
   }
-  // The lister reads the same image without harm.
-  EXPECT_EQ(run("oxlist", {"--inside", "d.d64"}).status, 0);
+  // The lister reads the same image without harm, and says in the same
+  // words what it could not read.
+  const Outcome listed = run("oxlist", {"--inside", "d.d64"});
+  EXPECT_EQ(listed.status, c.insideStatus) << listed.output << listed.report;
+  if (c.insideStatus == 1) {
+    std::string words = c.lineText;
+    if (words.starts_with("not written: ")) words.erase(0, 13);
+    EXPECT_TRUE(listed.report.starts_with("oxlist: " + words)) << listed.report;
+    EXPECT_EQ(listed.report.find("\n"), listed.report.size() - 1) << listed.report;  // one report line
+  } else {
+    EXPECT_TRUE(listed.report.empty()) << listed.report;
+  }
+  // The entries read before the damage are listed all the same.
+  for (const std::string& name : c.written) EXPECT_NE(listed.output.find("\"" + name + "\""), std::string::npos);
 }
 
 // The first data sector of entry i.
@@ -327,24 +344,29 @@ INSTANTIATE_TEST_SUITE_P(Damage, DamagedDisks,
                                                         b[entryOffset(2) + 3] = 0;
                                                         b[entryOffset(2) + 4] = 0;
                                                       },
-                                                      1,
+                                                      0,
                                                       {"A", "B"},
-                                                      "the file holds 0 bytes, no load address"},
+                                                      "the file holds no bytes, no load address, skipped"},
                                            DamageCase{"ScratchedEntry",
                                                       [](std::string& b) { b[entryOffset(1) + 2] = 0; },
                                                       0,
                                                       {"A", "C"},
                                                       "scratched, skipped"},
-                                           DamageCase{"PartitionEntry",
+                                           DamageCase{"TypeCodeFiveOutsideA1581",
                                                       [](std::string& b) { b[entryOffset(1) + 2] = '\x85'; },
                                                       0,
-                                                      {"A", "C"},
-                                                      "a partition, not a file, skipped"},
+                                                      {"A", "B", "C"},
+                                                      "?\?\?  B.OVX, type byte $85 is not a file type: PRG"},
                                            DamageCase{"TypeCodeBeyondRel",
                                                       [](std::string& b) { b[entryOffset(1) + 2] = '\x87'; },
                                                       0,
                                                       {"A", "B", "C"},
-                                                      "type byte $87 is not a file type: PRG"},
+                                                      "?\?\?  B.OVX, type byte $87 is not a file type: PRG"},
+                                           DamageCase{"TypeCodeSix",
+                                                      [](std::string& b) { b[entryOffset(2) + 2] = '\xC6'; },
+                                                      0,
+                                                      {"A", "B", "C"},
+                                                      "?\?\?<  C.OVX, type byte $C6 is not a file type: PRG"},
                                            DamageCase{"DirectoryLoopsOnItself",
                                                       [](std::string& b) {
                                                         b[d64Offset(18, 1)] = 18;
@@ -352,22 +374,26 @@ INSTANTIATE_TEST_SUITE_P(Damage, DamagedDisks,
                                                       },
                                                       1,
                                                       {"A", "B", "C"},
-                                                      "the directory loops back to track 18 sector 1"},
+                                                      "the directory loops back to track 18 sector 1",
+                                                      1},
                                            DamageCase{"DirectoryLinkPastTheDisk",
                                                       [](std::string& b) { b[d64Offset(18, 1)] = 99; },
                                                       1,
                                                       {"A", "B", "C"},
-                                                      "the directory leads past the disk, to track 99"},
+                                                      "the directory leads past the disk, to track 99",
+                                                      1},
                                            DamageCase{"TruncatedBeforeTheDirectory",
                                                       [](std::string& b) { b.resize(d64Offset(17, 0)); },
                                                       1,
                                                       {},
-                                                      "the image ends before the directory header"},
+                                                      "the image ends before the directory header",
+                                                      1},
                                            DamageCase{"TruncatedAfterTheDirectory",
                                                       [](std::string& b) { b.resize(d64Offset(19, 0)); },
                                                       1,
                                                       {"A", "B"},
-                                                      "not written: the image ends before track 19 sector"}),
+                                                      "not written: the image ends before track 19 sector",
+                                                      1}),
                          [](const auto& info) { return info.param.label; });
 
 // Every bit pattern of a few directory bytes stays a bounded walk.
@@ -784,6 +810,282 @@ TEST_F(Images, HelpShowsTheLongOptions) {
   const Outcome list = run("oxlist", {"--help"});
   EXPECT_NE(list.output.find("--inside IMAGE"), std::string::npos) << list.output;
   EXPECT_EQ(run("oxlist", {"/?"}).output.find("--inside"), std::string::npos);
+}
+
+// ------------------------------------------------ odd and damaged input ---
+
+// What the lister cannot read is a failure report after what it could.
+TEST_F(Images, ListerReportsAnImageItCannotRead) {
+  cc1541("whole.d64", {{"hello.prg", "HELLO", "PRG", c64Programs()[0]}});
+  const std::string whole = readHostFile(at("whole.d64"));
+  writeHostFile(at("half.d64"), whole.substr(0, whole.size() / 2));
+  writeHostFile(at("empty.d64"), "");
+  struct Case {
+    std::string image;
+    std::string report;  // the start of the report after "oxlist: "
+  };
+  const std::vector<Case> cases = {{"half.d64", "the image ends before the directory header: "},
+                                   {"empty.d64", "the image ends before the directory header: "},
+                                   {"/dev/zero", "Not a tape, disk or PC64 image: Z:\\DEV\\ZERO"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.image);
+    const Outcome o = run("oxlist", {"--inside", c.image});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_TRUE(o.report.starts_with("oxlist: " + c.report)) << o.report;
+    EXPECT_EQ(o.output.find("BLOCKS FREE"), std::string::npos) << o.output;
+    // The extraction says the same of it.
+    if (c.image != "/dev/zero") {
+      EXPECT_NE(extract(c.image).output.find(c.report.substr(0, 30)), std::string::npos);
+    }
+  }
+}
+
+// A directory chain 18/1 -> 18/4 -> 18/1 holding 14 entries: the lister
+// lists what the chain gave, then reports the loop as the extraction does.
+TEST_F(Images, ListerListsADirectoryThatLoopsThenReportsIt) {
+  std::vector<Source> sources;
+  for (int i = 0; i < 14; ++i)
+    sources.push_back(
+        {"f" + std::to_string(i) + ".prg", "F" + std::to_string(i), "PRG", "\x01\x08"s + noiseBytes(50, 7)});
+  cc1541("loop.d64", sources);
+  std::string bytes = readHostFile(at("loop.d64"));
+  const std::size_t second = d64Offset(18, 1);
+  const int track = static_cast<unsigned char>(bytes[second]), sector = static_cast<unsigned char>(bytes[second + 1]);
+  ASSERT_EQ(track, 18);
+  bytes[d64Offset(18, sector)] = 18;  // the second directory sector links back to the first
+  bytes[d64Offset(18, sector) + 1] = 1;
+  writeHostFile(at("loop.d64"), bytes);
+  const Outcome listed = run("oxlist", {"--inside", "loop.d64"});
+  EXPECT_EQ(listed.status, 1);
+  const std::string words = "the directory loops back to track 18 sector 1; files listed after it are not reached";
+  EXPECT_EQ(listed.report, "oxlist: " + words + ": C:\\LOOP.D64\n");
+  for (const Source& s : sources) EXPECT_NE(listed.output.find("\"" + s.c64Name + "\""), std::string::npos);
+  const Outcome extracted = extract("loop.d64");
+  EXPECT_EQ(extracted.status, 1);
+  EXPECT_NE(extracted.output.find(words), std::string::npos) << extracted.output;
+}
+
+// Entries no container can hold are skipped with a note, as scratched ones.
+TEST_F(Images, EntriesWithoutALoadAddressAreSkippedAndTheRunSucceeds) {
+  writeHostFile(at("tools/one.seq"), "A");
+  writeHostFile(at("tools/p.prg"), c64Programs()[0]);
+  ASSERT_EQ(
+      shell("cd " + shellQuoted(at("tools")) + " && cc1541 -q -T SEQ -f one -w one.seq -f empty -L -f prog -w p.prg " +
+            shellQuoted(at("z.d64")) + " >/dev/null 2>&1"),
+      0);
+  const Outcome o = extract("z.d64");
+  EXPECT_EQ(o.status, 0) << o.output << o.report;
+  EXPECT_TRUE(o.report.empty()) << o.report;
+  EXPECT_NE(o.output.find("\"ONE\"              SEQ  the file holds 1 byte, no load address, skipped\n"),
+            std::string::npos)
+      << o.output;
+  EXPECT_NE(o.output.find("\"EMPTY\"            PRG  the file holds no bytes, no load address, skipped\n"),
+            std::string::npos)
+      << o.output;
+  EXPECT_EQ(outNames(), std::vector<std::string>{"PROG.OVX"});
+  EXPECT_EQ(c64FileOf(outFile("PROG.OVX")), c64Programs()[0]);
+}
+
+// Type codes 5 to 7 list as a 1541 lists them; a 1581 lists 5, a partition, as CBM.
+TEST_F(Images, TypeCodesTheDriveDoesNotKnowListAsQuestionMarks) {
+  cc1541("t.d64", {{"a.prg", "A", "PRG", c64Programs()[0]},
+                   {"b.prg", "B", "PRG", c64Programs()[0]},
+                   {"c.prg", "C", "PRG", c64Programs()[0]}});
+  std::string bytes = readHostFile(at("t.d64"));
+  bytes[entryOffset(0) + 2] = '\x85';
+  bytes[entryOffset(1) + 2] = '\x86';
+  bytes[entryOffset(2) + 2] = '\x87';
+  writeHostFile(at("t.d64"), bytes);
+  const Outcome listed = run("oxlist", {"--inside", "t.d64"});
+  EXPECT_EQ(listed.status, 0);
+  const int blocks = image::blocksFor(c64Programs()[0].size());
+  for (const std::string name : {"A", "B", "C"})
+    EXPECT_NE(listed.output.find(image::directoryLine(blocks, name, 0x87) + "\n\r"), std::string::npos)
+        << listed.output;
+  const Outcome o = extract("t.d64");
+  EXPECT_EQ(o.status, 0) << o.output;
+  for (const std::string name : {"A", "B", "C"})
+    EXPECT_EQ(static_cast<unsigned char>(outFile(name + ".OVX")[4]), 0x82) << name;  // PRG containers
+  EXPECT_NE(o.output.find("type byte $86 is not a file type: PRG"), std::string::npos) << o.output;
+
+  cbmconvert("-D8 " + shellQuoted(at("p.d81")), {{"hello.prg", "HELLO", "PRG", c64Programs()[0]}});
+  std::string d81 = readHostFile(at("p.d81"));
+  const std::size_t firstEntry = 0x61800 + 3 * 256;  // 40/3
+  ASSERT_EQ(d81.substr(firstEntry + 5, 5), "HELLO");
+  d81[firstEntry + 2] = '\x85';
+  writeHostFile(at("p.d81"), d81);
+  EXPECT_NE(run("oxlist", {"--inside", "p.d81"}).output.find("\"HELLO\"            CBM"), std::string::npos);
+  EXPECT_NE(extract("p.d81").output.find("a partition, not a file, skipped"), std::string::npos);
+}
+
+// A tape header that claims 65535 slots, with one entry whose data start at 96.
+std::string tapeClaimingAllSlots() {
+  std::string tape = makeTape({"C64S tape file", 1}, {tapeFile("ONE", 0x0801, kData1)});
+  for (int i = 34; i < 38; ++i) tape[static_cast<std::size_t>(i)] = '\xFF';
+  return tape;
+}
+
+TEST_F(Images, TapeDirectoryEndsWhereTheFirstDataBegin) {
+  writeHostFile(at("claims.t64"), tapeClaimingAllSlots());
+  const std::string said = "the header claims 65535 directory slots, room for 1 before the data";
+  const Outcome listed = run("oxlist", {"--inside", "claims.t64"});
+  EXPECT_EQ(listed.status, 0) << listed.report;
+  EXPECT_EQ(listed.output, "0 \"TEST TAPE               \" T64  (" + said + ")\n\r" +
+                               image::directoryLine(2, "ONE", 0x82) + "  $0801-$09F5\n\r0 ENTRIES FREE.\n\r");
+  const Outcome o = extract("claims.t64");
+  EXPECT_EQ(o.status, 0) << o.output << o.report;
+  EXPECT_TRUE(o.output.starts_with(said + "\n")) << o.output;
+  EXPECT_EQ(outNames(), std::vector<std::string>{"ONE.OVX"});
+  EXPECT_EQ(c64FileOf(outFile("ONE.OVX")).substr(2), kData1);
+  // cbmconvert will not read such a tape at all.
+  EXPECT_NE(shell("cd " + shellQuoted(at("tools")) + " && cbmconvert -v0 -t ../claims.t64 >/dev/null 2>&1"), 0);
+}
+
+TEST_F(Images, TapeEntriesWhoseDataOverlapAreNoted) {
+  // TWO's data start inside ONE's; THREE stands alone.
+  const std::string data = noiseBytes(1000, 31);
+  const std::uint32_t base = 64 + 32 * 30;
+  writeHostFile(at("o.t64"),
+                makeTape({"C64S tape file", 30}, {tapeFile("ONE", 0x0801, "", 1, 0x82, 0x0801 + 600, base),
+                                                  tapeFile("TWO", 0x0801, "", 1, 0x82, 0x0801 + 300, base + 500),
+                                                  tapeFile("THREE", 0x0801, "", 1, 0x82, 0x0801 + 100, base + 900)}) +
+                    data);
+  const Outcome o = extract("o.t64");
+  EXPECT_EQ(o.status, 0) << o.output;
+  EXPECT_NE(o.output.find("ONE.OVX, its data overlap those of entry 2\n"), std::string::npos) << o.output;
+  EXPECT_NE(o.output.find("TWO.OVX, its data overlap those of entry 1\n"), std::string::npos) << o.output;
+  EXPECT_NE(o.output.find("THREE.OVX\n"), std::string::npos) << o.output;
+  EXPECT_EQ(c64FileOf(outFile("TWO.OVX")).substr(2), data.substr(500, 300));
+}
+
+TEST_F(Images, TapeAskingForFarMoreThanItHoldsIsRefusedBeforeWriting) {
+  const std::string data = noiseBytes(20000, 22);
+  const std::string tape = tapeOfSharedSlots(100, data);
+  writeHostFile(at("blow.t64"), tape);
+  const Outcome o = extract("blow.t64");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.report, "oxconv: the tape's entries ask for " + std::to_string(100 * (data.size() + 2)) +
+                          " bytes, more than 64 times the image's " + std::to_string(tape.size()) +
+                          " bytes; nothing written: C:\\BLOW.T64\n");
+  EXPECT_TRUE(outNames().empty());
+  EXPECT_EQ(run("oxlist", {"--inside", "blow.t64"}).status, 0);  // listing it costs nothing
+}
+
+struct SmallCase {
+  std::string label;
+  std::string image;  // host name of the image
+  std::function<std::string()> bytes;
+  std::string program;  // oxlist (--inside) or oxconv (--all-entries)
+  std::string expected;
+};
+
+class SmallWording : public Images, public ::testing::WithParamInterface<SmallCase> {};
+
+TEST_P(SmallWording, SaysWhatItSaw) {
+  const SmallCase& c = GetParam();
+  writeHostFile(at(c.image), c.bytes());
+  const Outcome o = c.program == "oxlist" ? run("oxlist", {"--inside", c.image}) : extract(c.image);
+  EXPECT_EQ(o.status, 0) << o.report;
+  EXPECT_NE(o.output.find(c.expected), std::string::npos) << o.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SmallWording,
+    ::testing::Values(
+        SmallCase{"OneFreeEntry", "t.t64",
+                  [] {
+                    return makeTape({"C64S tape file", 2}, {tapeFile("ONE", 0x0801, kData1)});
+                  },
+                  "oxlist", "\n\r1 ENTRY FREE.\n\r"},
+        SmallCase{"EndAtTheTopOfMemoryAsStored", "t.t64",
+                  [] {
+                    return makeTape({"C64S tape file", 1}, {tapeFile("TOP", 0xFF00, noiseBytes(256, 3))});
+                  },
+                  "oxlist", "  $FF00-$0000\n\r"},
+        SmallCase{"EndOfOldToolsThatIsRight", "t.t64",
+                  [] {
+                    return makeTape({"C64S tape file", 1},
+                                    {tapeFile("RIGHT", 0xC000, noiseBytes(0x3C6, 4), 1, 0x82, 0xC3C6)});
+                  },
+                  "oxconv", "RIGHT.OVX\n"},
+        SmallCase{"MendedEndBesideTheBlocksItCounts", "t.t64",
+                  [] {
+                    return makeTape({"C64S tape file", 1}, {tapeFile("ONE", 0x1000, kData1, 1, 0x82, 0x9000)});
+                  },
+                  "oxlist", image::directoryLine(2, "ONE", 0x82) + "  $1000-$11F4\n\r"},
+        SmallCase{"MendedEndFromTheTopOfMemory", "t.t64",
+                  [] {
+                    return makeTape({"C64S tape file", 1}, {tapeFile("ONE", 0x1000, kData1, 1, 0x82, 0x0000)});
+                  },
+                  "oxconv", "ONE.OVX, end address $0000 mended to $11F4\n"},
+        SmallCase{"Pc64LetterThatIsNoType", "game.x00",
+                  [] { return "C64File\0GAME\0\0\0\0\0\0\0\0\0\0\0\0\0\0\x01\x08xy"s; }, "oxconv",
+                  "GAME.OVX, the extension letter X gives no file type: PRG\n"}),
+    [](const auto& info) { return info.param.label; });
+
+// ------------------------------------------------ C64 names on screen ---
+
+// The code point of a glyph that is one UTF-8 character.
+char32_t onlyCodePoint(std::string_view utf8) {
+  std::mbstate_t state{};
+  wchar_t c = 0;
+  const std::size_t n = std::mbrtowc(&c, utf8.data(), utf8.size(), &state);
+  return n == utf8.size() ? static_cast<char32_t>(c) : 0;
+}
+
+TEST(PetsciiDisplay, EveryByteIsOneCellAndNeverAControl) {
+  const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+  ASSERT_NE(utf8, locale_t{});
+  const locale_t before = uselocale(utf8);
+  for (int byte = 0; byte < 256; ++byte) {
+    SCOPED_TRACE(byte);
+    for (const std::string_view glyph : {petscii::screenGlyph(static_cast<unsigned char>(byte)),
+                                         petscii::olderBlockGlyph(static_cast<unsigned char>(byte))}) {
+      const char32_t c = onlyCodePoint(glyph);
+      ASSERT_NE(c, 0u) << glyph;
+      EXPECT_EQ(wcwidth(static_cast<wchar_t>(c)), 1) << glyph;
+    }
+    const char32_t older = onlyCodePoint(petscii::olderBlockGlyph(static_cast<unsigned char>(byte)));
+    EXPECT_FALSE(older >= 0x1FB00 && older <= 0x1FBFF) << "the older look-alike is from the Legacy Computing block";
+  }
+  uselocale(before);
+  freelocale(utf8);
+}
+
+TEST(PetsciiDisplay, AsTheC64sPowerOnSetShowsThem) {
+  struct Case {
+    unsigned char byte;
+    std::string glyph;
+    unsigned char cp437;
+  };
+  const std::vector<Case> cases = {
+      {0x41, "A", 0x41}, {0x5A, "Z", 0x5A}, {0x40, "@", 0x40},          {0x5C, "£", 0x9C}, {0x5E, "↑", 0x18},
+      {0x5F, "←", 0x1B}, {0xC1, "♠", 0x06}, {0xD3, "♥", 0x03},          {0xD8, "♣", 0x05}, {0xDA, "♦", 0x04},
+      {0xDE, "π", 0xE3}, {0xFF, "π", 0xE3}, {0x61, "♠", 0x06},          {0xA0, " ", 0x20}, {0xE0, " ", 0x20},
+      {0xB0, "┌", 0xDA}, {0xDD, "│", 0xB3}, {0xD4, "\U0001FB70", 0xB3}, {0x0D, "♪", 0x0D}, {0x09, "○", 0x09},
+      {0x93, "ô", 0x93}, {0x00, " ", 0x00}, {0xA6, "▒", 0xB1},          {0xBF, "▚", 0xB1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.byte));
+    EXPECT_EQ(petscii::screenGlyph(c.byte), c.glyph);
+    EXPECT_EQ(petscii::nearestCp437(c.byte), c.cp437);
+  }
+  EXPECT_EQ(petscii::olderBlockGlyph(0xD4), "▏");
+  EXPECT_EQ(petscii::screenText("AB\rX"), "AB♪X");
+}
+
+// To a file or a pipe the names are the image's bytes.
+TEST_F(Images, C64NamesThroughAPipeAreTheirBytes) {
+  writeHostFile(at("tools/p.prg"), "\x01\x08xyz");
+  ASSERT_EQ(shell("cd " + shellQuoted(at("tools")) + " && cc1541 -q -n 'TEST disk' -f 'ab#0dspoof' -w p.prg " +
+                  shellQuoted(at("c.d64")) + " >/dev/null 2>&1"),
+            0);
+  const Outcome listed = run("oxlist", {"--inside", "c.d64"});
+  EXPECT_EQ(listed.status, 0);
+  EXPECT_EQ(listed.output,
+            "0 \"\xD4\xC5\xD3\xD4 DISK       \" 00 2A\n\r1    \"AB\rSPOOF\"         PRG\n\r663 BLOCKS FREE.\n\r");
+  const Outcome o = extract("c.d64");
+  EXPECT_EQ(o.output, "1    \"AB\rSPOOF\"         PRG  AB_SPOOF.OVX\n");
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The lister on a real terminal (tmux): the "/P" pause reads its key from the
 // terminal without echo, and no byte of a listed name reaches the terminal as
-// a control sequence.
+// a control sequence or moves the cursor; C64 names read from images show as
+// a C64 shows them.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@ using orvex::test::TmuxOptions;
 using orvex::test::TmuxSession;
 
 const std::string kOxlist = OXLIST_PROGRAM;
+const std::string kOxconv = OXCONV_PROGRAM;
 const std::string kPrompt = "Press any key to continue . . .";
 
 using orvex::test::writeHostFile;
@@ -36,6 +39,20 @@ class OxlistTerminal : public testing::Test {
     for (int i = 0; i < 30; ++i) writeHostFile(root / "d" / "MANY" / ("F" + std::to_string(100 + i) + ".TXT"), "x");
     const container::Header header = container::buildHeader(0x0801, 10, "\x1b[2J\x1b[31mX\xc9\xcd\xbb");
     writeHostFile(root / "d" / "ODD" / "ODD.OVX", std::string(header.begin(), header.end()) + std::string(12, 'D'));
+    fs::create_directories(root / "d" / "CTRL");
+    const container::Header spoof = container::buildHeader(0x0801, 10, "\rSPOOF.OVX  9999");
+    writeHostFile(root / "d" / "CTRL" / "A.OVX", std::string(spoof.begin(), spoof.end()) + std::string(12, 'D'));
+  }
+
+  // A disk made by cc1541 in D:\IMG: its name "TEST disk" (cc1541 writes
+  // upper-case letters as the shifted ones, 0xC1-0xDA, which the C64's
+  // power-on set shows as graphics), an entry "AB<CR>SPOOF" of one block.
+  void makeDisk() {
+    fs::create_directories(root / "d" / "IMG");
+    writeHostFile(root / "d" / "IMG" / "p.prg", "\x01\x08xyz");
+    const std::string command = "cd '" + (root / "d" / "IMG").string() +
+                                "' && cc1541 -q -n 'TEST disk' -f 'ab#0dspoof' -w p.prg t.d64 >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
   }
   void TearDown() override { orvex::test::removeScratchDirectory(root); }
 
@@ -91,6 +108,51 @@ TEST_F(OxlistTerminal, NameBytesShowAsGlyphsNeverAsControls) {
   const std::string text = s.screenText();
   EXPECT_NE(text.find("\"←[2J←[31mX╔═╗\""), std::string::npos) << text;
   EXPECT_EQ(s.screenWithAttributes().find("\x1b[31m"), std::string::npos);  // no red from the name
+}
+
+// A line end, carriage return or tab in a name is a glyph: the line keeps
+// its columns and the next line starts where it should.
+TEST_F(OxlistTerminal, ControlBytesOfNamesNeverMoveTheCursor) {
+  TmuxSession s({kOxlist, "D:\\CTRL"}, options());
+  ASSERT_TRUE(s.waitExit()) << s.screenText();
+  EXPECT_EQ(s.exitStatus(), 0);
+  const std::string text = s.screenText();
+  EXPECT_NE(text.find("\"♪SPOOF.OVX  9999\""), std::string::npos) << text;
+  bool found = false;
+  for (const std::string& row : s.screen())
+    if (row.starts_with("A.OVX")) found = row.find("♪SPOOF.OVX  9999") != std::string::npos;
+  EXPECT_TRUE(found) << text;
+}
+
+TEST_F(OxlistTerminal, ReportsShowControlBytesOfPathsAsGlyphs) {
+  TmuxOptions o = options();
+  o.captureStderr = false;
+  TmuxSession s({kOxconv, "D:\\CTRL\\MISS\tX.PRG", "D:\\CTRL\\OUT.OVX"}, o);
+  ASSERT_TRUE(s.waitExit()) << s.screenText();
+  EXPECT_EQ(s.exitStatus(), 1);
+  EXPECT_NE(s.screenText().find("oxconv: File not found: D:\\CTRL\\MISS○X.PRG"), std::string::npos) << s.screenText();
+}
+
+TEST_F(OxlistTerminal, C64NamesShowAsTheC64ShowsThem) {
+  makeDisk();
+  // 0xD4 0xC5 0xD3 0xD4: shifted T, E, S, T, graphics in the power-on set.
+  const std::string diskName = "\U0001FB70\U0001FB76♥\U0001FB70 DISK";
+  {
+    TmuxSession s({kOxlist, "--inside", "D:\\IMG\\T.D64"}, options());
+    ASSERT_TRUE(s.waitExit()) << s.screenText();
+    EXPECT_EQ(s.exitStatus(), 0);
+    const std::vector<std::string> rows = s.screen();
+    EXPECT_EQ(rows[0], "0 \"" + diskName + "       \" 00 2A") << s.screenText();
+    EXPECT_EQ(rows[1], "1    \"AB♪SPOOF\"         PRG") << s.screenText();
+    EXPECT_EQ(rows[2], "663 BLOCKS FREE.") << s.screenText();
+  }
+  {
+    TmuxSession s({kOxconv, "--all-entries", "D:\\IMG\\T.D64", "D:\\IMG"}, options());
+    ASSERT_TRUE(s.waitExit()) << s.screenText();
+    EXPECT_EQ(s.exitStatus(), 0);
+    EXPECT_EQ(s.screen()[0], "1    \"AB♪SPOOF\"         PRG  AB_SPOOF.OVX") << s.screenText();
+  }
+  EXPECT_TRUE(fs::exists(root / "d" / "IMG" / "AB_SPOOF.OVX"));  // the host name stays as it is made
 }
 
 }  // namespace
