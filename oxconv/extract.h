@@ -34,7 +34,6 @@ std::vector<std::string> containerNames(const std::vector<image::Entry>& entries
 // its file's bytes (load address, data; image::fileBytes).
 std::string containerFor(const image::Entry& entry, std::string_view file);
 
-
 // Why a made-up name was not written, in words after the name (" exists and
 // differs (--force replaces it)", " is a directory (kept, also with --force)").
 std::string madeUpObstacle(const dos::MadeUpResult& result, std::string_view name);
