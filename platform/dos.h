@@ -207,6 +207,9 @@ struct OpenFile {
   std::uint32_t keptMode = 0;
   std::uint32_t keptOwner = 0;
   std::uint32_t keptGroup = 0;
+  // Opened for writing as the file a search listed: the guard's look at it
+  // follows the write at close.
+  bool rewritesListed = false;
 };
 OpenFile& host(File& file);
 const OpenFile& host(const File& file);
@@ -236,9 +239,11 @@ class File {
 enum class Listed {
   any,   // whatever file the name leads to now
   same,  // only the file a search of this run handed out under that name (same
-         // device and inode): when the name no longer leads to it (deleted,
-         // replaced, renamed over), or no search handed it out, the operation
-         // fails with fileNotFound and changes nothing
+         // device, inode and inode generation, else birth time, else change
+         // time, which follows the program's own writes through such an open):
+         // when the name no longer leads to it (deleted, replaced, renamed
+         // over, a new file under a reused inode number), or no search handed
+         // it out, the operation fails with fileNotFound and changes nothing
 };
 
 // Opens a file; with Listed::same also a binaryAccess open never creates one.
