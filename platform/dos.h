@@ -119,6 +119,7 @@ int fullDosPath(std::string_view dosPath, std::string& full);
 
 class TransferArea;
 struct SearchState;  // the rest of a search, between find first and find next
+enum class Listed;   // below, with the files
 
 namespace detail {
 // What a search step leaves in the area; only the platform's units reach it.
@@ -148,6 +149,7 @@ class TransferArea {
   friend detail::SearchArea& detail::searchArea(TransferArea&);
   friend const detail::SearchArea& detail::searchArea(const TransferArea&);
   friend int readFound(const TransferArea&, unsigned char*, std::size_t);
+  friend int readFound(const TransferArea&, unsigned char*, std::size_t, Listed);
   detail::SearchArea area_;
 };
 
@@ -245,6 +247,11 @@ enum class Listed {
          // over, a new file under a reused inode number), or no search handed
          // it out, the operation fails with fileNotFound and changes nothing
 };
+
+// readFound for a caller that changes or deletes the found file later with
+// Listed::same: with Listed::same it also learns, from the opened file, what
+// tells it from a later one under its inode number (one more call per file).
+int readFound(const TransferArea& area, unsigned char* data, std::size_t n, Listed listed);
 
 // Opens a file; with Listed::same also a binaryAccess open never creates one.
 int open(File& file, std::string_view path, OpenMode mode, Listed listed = Listed::any);

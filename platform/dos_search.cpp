@@ -254,6 +254,10 @@ int openFound(const SearchState& s, const std::string& hostName) {
 }  // namespace
 
 int readFound(const TransferArea& handle, unsigned char* data, std::size_t n) {
+  return readFound(handle, data, n, Listed::any);
+}
+
+int readFound(const TransferArea& handle, unsigned char* data, std::size_t n, Listed listed) {
   const detail::SearchArea& area = handle.area_;
   const SearchState* s = area.search.get();
   if (s == nullptr || s->next == 0) return fileNotFound;
@@ -263,10 +267,12 @@ int readFound(const TransferArea& handle, unsigned char* data, std::size_t n) {
   // look, the open does not wait for a writer and the read fails.
   const int fd = openFound(*s, s->names->hostName(c.index));
   if (fd < 0) return detail::errorFromErrno(errno);
-  // Open anyway: the generation of what was listed costs one more call here.
-  detail::ListedFile opened;
-  detail::addGeneration(opened, fd);
-  detail::noteGeneration(*s->names, c.index, opened);
+  if (listed == Listed::same) {
+    // Open anyway: the generation of what was listed costs one more call here.
+    detail::ListedFile opened;
+    detail::addGeneration(opened, fd);
+    detail::noteGeneration(*s->names, c.index, opened);
+  }
   // The read stops at the size the search saw, as a read of an opened file does.
   const std::uint32_t seenSize = handle.size();
   std::size_t got = 0;

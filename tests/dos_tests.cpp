@@ -572,7 +572,7 @@ TEST_F(DosTest, ANewFileUnderTheListedInodeNumberIsNotTheListedOne) {
     ASSERT_EQ(dos::findFirst(area, "C:\\" + dir + "\\*.*", 0), dos::ok);
     if (headerRead) {
       unsigned char bytes[6];
-      ASSERT_EQ(dos::readFound(area, bytes, sizeof bytes), dos::ok);
+      ASSERT_EQ(dos::readFound(area, bytes, sizeof bytes, dos::Listed::same), dos::ok);
     }
     struct stat listed {};
     ASSERT_EQ(::stat(host.c_str(), &listed), 0);
