@@ -282,54 +282,31 @@ void closeChangedBox(TmuxSession& s, const std::string& firstLine) {
   EXPECT_FALSE(s.exited()) << s.stderrText();
 }
 
-// Another program changed the file under the cursor: "D", "R" and "F" show
-// it in a box and change nothing; the monitor reads the directory again and
-// goes on at the same place.
-TEST_F(DiskmonCommandsTerminal, AFileChangedByAnotherProgramIsShownAndTheMonitorGoesOn) {
-  const Bytes text = "plain text file, not a container, written in place";
-  const Bytes other = containerBytes("OTHER", 0x81);
-  struct Case {
-    const char* what;
-    std::vector<std::string> keys;  // on GAME.OVX
-    std::function<bool(const fs::path&)> meanwhile;
-    Bytes left;  // GAME.OVX afterwards, "" for none
-  };
-  const std::vector<Case> cases = {
-      {"delete, removed", {"d"}, [](const fs::path& game) { return fs::remove(game); }, ""},
-      {"delete, a new file under the freed inode number",
-       {"d"},
-       [&](const fs::path& game) { return rewriteUnderTheSameInodeNumber(game, other); },
-       other},
-      {"rename, a new file under the freed inode number",
-       {"r", "x", "Enter"},
-       [&](const fs::path& game) { return rewriteUnderTheSameInodeNumber(game, other); },
-       other},
-      {"rename, rewritten in place with text",
-       {"r", "x", "Enter"},
-       [&](const fs::path& game) {
-         writeHostFile(game, text);
-         return true;
-       },
-       text},
-      {"file type, truncated",
-       {"f", "Enter"},
-       [](const fs::path& game) {
-         fs::resize_file(game, 0);
-         return true;
-       },
-       ""},
-  };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.what);
+// What another program does to GAME.OVX while the monitor shows it, and
+// what the monitor is told to do to it then.
+struct OutsideChange {
+  const char* what;
+  std::vector<std::string> keys;                   // on GAME.OVX
+  std::function<bool(const fs::path&)> meanwhile;  // false: could not be done here
+  bool stillListed;                                // GAME.OVX is a container afterwards
+};
+
+// Another program changed the file under the cursor: the command shows it in
+// a box and changes nothing; the monitor reads the directory again and goes
+// on at the same place. False when the change could not be made.
+class ChangedUnderTheCursor : public DiskmonCommandsTerminal {
+ protected:
+  bool run(const OutsideChange& k) {
     TearDown();
     SetUp();
-    writeHostFile(c64() / "A.OVX", containerBytes("FIRST", 0x82));
+    const Bytes first = containerBytes("FIRST", 0x82), last = containerBytes("LAST", 0x82);
+    writeHostFile(c64() / "A.OVX", first);
     writeHostFile(c64() / "GAME.OVX", containerBytes("GAME", 0x82));
-    writeHostFile(c64() / "Z.OVX", containerBytes("LAST", 0x82));
+    writeHostFile(c64() / "Z.OVX", last);
     TmuxSession& s = start();
     s.sendKeys({"Down", "Down"});
-    ASSERT_TRUE(s.waitStable());
-    if (!k.meanwhile(c64() / "GAME.OVX")) GTEST_SKIP() << "this file system handed out no inode number again";
+    EXPECT_TRUE(s.waitStable());
+    if (!k.meanwhile(c64() / "GAME.OVX")) return false;
     const Bytes game = fs::exists(c64() / "GAME.OVX") ? readHostFile(c64() / "GAME.OVX") : Bytes();
     for (const std::string& key : k.keys) {
       if (key == "Enter")
@@ -338,18 +315,63 @@ TEST_F(DiskmonCommandsTerminal, AFileChangedByAnotherProgramIsShownAndTheMonitor
         s.sendText(key);
     }
     closeChangedBox(s, std::string(diskmon::text::kChangedOne) + "GAME.OVX");
-    const bool listed = k.left == other;
-    ASSERT_TRUE(waitForRow(4, [&](const std::string& row) { return listName(row) == (listed ? "OTHER" : "LAST"); }))
-        << s.screenText();
+    EXPECT_TRUE(waitForRow(4, [&](const std::string& row) {
+      return listName(row) == (k.stillListed ? "OTHER" : "LAST");
+    })) << s.screenText();
     EXPECT_EQ(fs::exists(c64() / "GAME.OVX") ? readHostFile(c64() / "GAME.OVX") : Bytes(), game);
-    EXPECT_EQ(readHostFile(c64() / "A.OVX"), containerBytes("FIRST", 0x82));
-    EXPECT_EQ(readHostFile(c64() / "Z.OVX"), containerBytes("LAST", 0x82));
+    EXPECT_EQ(readHostFile(c64() / "A.OVX"), first);
+    EXPECT_EQ(readHostFile(c64() / "Z.OVX"), last);
     // The cursor stayed on the third entry: a tag lands there.
     s.sendText("t");
-    ASSERT_TRUE(waitForRow(4, [](const std::string& row) { return listTag(row) == "X"; })) << s.screenText();
+    EXPECT_TRUE(waitForRow(4, [](const std::string& row) { return listTag(row) == "X"; })) << s.screenText();
     EXPECT_EQ(listTag(s.row(3)), "");
     quit();
+    return true;
   }
+};
+
+TEST_F(ChangedUnderTheCursor, RemovedRewrittenOrTruncated) {
+  const std::vector<OutsideChange> cases = {
+      {"delete, removed", {"d"}, [](const fs::path& game) { return fs::remove(game); }, false},
+      {"rename, rewritten in place with text",
+       {"r", "x", "Enter"},
+       [](const fs::path& game) {
+         writeHostFile(game, "plain text file, not a container, written in place");
+         return true;
+       },
+       false},
+      {"file type, truncated",
+       {"f", "Enter"},
+       [](const fs::path& game) {
+         fs::resize_file(game, 0);
+         return true;
+       },
+       false},
+  };
+  for (const OutsideChange& k : cases) {
+    SCOPED_TRACE(k.what);
+    EXPECT_TRUE(run(k));
+  }
+}
+
+// A new file written under the name gets the freed inode number (ext4 mostly
+// gives it); other programs making files at the same time may take it first,
+// so each case has a few tries.
+TEST_F(ChangedUnderTheCursor, ANewFileUnderTheFreedInodeNumber) {
+  const Bytes other = containerBytes("OTHER", 0x81);
+  const auto rewrite = [&](const fs::path& game) { return rewriteUnderTheSameInodeNumber(game, other); };
+  const std::vector<OutsideChange> cases = {
+      {"delete", {"d"}, rewrite, true},
+      {"rename", {"r", "x", "Enter"}, rewrite, true},
+  };
+  std::string notRun;
+  for (const OutsideChange& k : cases) {
+    SCOPED_TRACE(k.what);
+    bool done = false;
+    for (int attempt = 0; attempt < 5 && !done; ++attempt) done = run(k);
+    if (!done) notRun += std::string(" ") + k.what;
+  }
+  if (!notRun.empty()) GTEST_SKIP() << "the file system handed out no inode number again for:" << notRun;
 }
 
 // "^D" over ten tagged files of which another program removed the fifth:

@@ -562,6 +562,7 @@ TEST_F(DosTest, ListedFilesOnlyAreChangedOrDeleted) {
 // Another program deletes a listed file and writes a new one under its name,
 // which the file system hands the freed inode number (ext4 mostly does).
 TEST_F(DosTest, ANewFileUnderTheListedInodeNumberIsNotTheListedOne) {
+  bool skipped = false;
   for (const bool headerRead : {false, true}) {
     SCOPED_TRACE(headerRead ? "listed and read through the search" : "listed only");
     const std::string dir = headerRead ? "READ" : "SEEN";
@@ -576,8 +577,8 @@ TEST_F(DosTest, ANewFileUnderTheListedInodeNumberIsNotTheListedOne) {
     }
     struct stat listed {};
     ASSERT_EQ(::stat(host.c_str(), &listed), 0);
-    // Deleted and written again until the number comes back; the first new
-    // file of each round may be the one that gets it.
+    // Deleted and written again until the number comes back (another
+    // program making files meanwhile may have taken it for good).
     bool reused = false;
     for (int tries = 0; tries < 1000 && !reused; ++tries) {
       fs::remove(host);
@@ -586,7 +587,10 @@ TEST_F(DosTest, ANewFileUnderTheListedInodeNumberIsNotTheListedOne) {
       ASSERT_EQ(::stat(host.c_str(), &now), 0);
       reused = now.st_ino == listed.st_ino && now.st_dev == listed.st_dev;
     }
-    if (!reused) GTEST_SKIP() << "this file system handed out no inode number again in 1000 tries";
+    if (!reused) {
+      skipped = true;
+      continue;
+    }
     dos::File f;
     EXPECT_EQ(dos::open(f, dosPath, dos::OpenMode::existing, dos::Listed::same), dos::fileNotFound);
     EXPECT_EQ(dos::open(f, dosPath, dos::OpenMode::readOnly, dos::Listed::same), dos::fileNotFound);
@@ -594,6 +598,7 @@ TEST_F(DosTest, ANewFileUnderTheListedInodeNumberIsNotTheListedOne) {
     EXPECT_EQ(dos::deleteFile(dosPath, dos::Listed::same), dos::fileNotFound);
     EXPECT_EQ(slurp(host), "new file");
   }
+  if (skipped) GTEST_SKIP() << "the file system handed out no inode number again in 1000 tries";
 }
 
 // The program's own writes into a listed file leave it the listed file.
