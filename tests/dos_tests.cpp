@@ -24,6 +24,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <thread>
 
 #include "platform/dos.h"
 #include "platform/dos_internal.h"
@@ -615,6 +616,38 @@ TEST_F(DosTest, AListedFileStaysListedAfterTheProgramsOwnWrites) {
   }
   EXPECT_EQ(slurp(c() + "/GAME.OVX"), "Cisted");
   EXPECT_EQ(dos::deleteFile("C:\\GAME.OVX", dos::Listed::same), dos::ok);
+}
+
+// Where the file system gives neither a generation nor a birth time, the
+// change time tells: the program's own writes move it along with the file,
+// another program's change (here a chmod) does not.
+TEST_F(DosTest, WithOnlyTheChangeTimeTheProgramsOwnWritesKeepTheFileListed) {
+  put(c() + "/GAME.OVX", "listed");
+  ASSERT_EQ(search("C:\\*.*", 0), std::vector<std::string>{"GAME.OVX"});
+  const auto names = dos::detail::directoryNames(c());
+  ASSERT_NE(names, nullptr);
+  const dos::detail::ListedFile* kept = dos::detail::listedFile(*names, dos::detail::dosNameIndex(*names, "GAME.OVX"));
+  ASSERT_NE(kept, nullptr);
+  // As such a file system would have listed it.
+  auto& only = const_cast<dos::detail::ListedFile&>(*kept);
+  only.hasGeneration = false;
+  only.hasBirth = false;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    dos::File f;
+    ASSERT_EQ(dos::open(f, "C:\\GAME.OVX", dos::OpenMode::existing, dos::Listed::same), dos::ok);
+    const unsigned char byte = static_cast<unsigned char>('A' + round);
+    ASSERT_EQ(dos::writeAt(f, 1, &byte, 1), dos::ok);
+    ASSERT_EQ(dos::close(f), dos::ok);
+    ASSERT_FALSE(only.hasGeneration || only.hasBirth);
+  }
+  // Past the clock tick of the last write, for file systems with coarse times.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  fs::permissions(c() + "/GAME.OVX", fs::perms::others_read, fs::perm_options::remove);
+  dos::File f;
+  EXPECT_EQ(dos::open(f, "C:\\GAME.OVX", dos::OpenMode::existing, dos::Listed::same), dos::fileNotFound);
+  EXPECT_EQ(dos::deleteFile("C:\\GAME.OVX", dos::Listed::same), dos::fileNotFound);
+  EXPECT_EQ(slurp(c() + "/GAME.OVX"), "Cisted");
 }
 
 // What tells a listed file from a later one of its number, on file systems
