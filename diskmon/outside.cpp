@@ -1,6 +1,9 @@
 #include "diskmon/outside.h"
 
 #include <algorithm>
+#include <array>
+#include <compare>
+#include <cstdint>
 #include <set>
 #include <string_view>
 
@@ -55,16 +58,28 @@ void drawChangedBox(console::Screen& screen, const std::vector<std::string>& lin
   console::writeText(screen, text::kOkRight);
 }
 
-// The directory read again, the tags of the entries still listed kept.
+// What identifies an entry as shown: a file read back with all of it alike
+// keeps its tag across the read.
+struct Shown {
+  std::array<unsigned char, 16> name;
+  std::int32_t blocks;
+  std::int16_t flags;
+  std::array<unsigned char, 12> dosName;
+  auto operator<=>(const Shown&) const = default;
+};
+Shown shownAs(const FileEntry& entry) { return {entry.name, entry.blocks, entry.flags, entry.dosName}; }
+
+// The directory read again; the tags of the entries that read back as they
+// were shown are kept, never those of the changed files.
 void readDirectoryAgain(Monitor& monitor, const std::vector<std::string>& changed) {
-  std::set<std::string> tagged;
+  std::set<Shown> tagged;
   for (const FileEntry& entry : monitor.table.entries)
-    if (entry.tag != ' ') tagged.insert(shownDosName(entry));
-  for (const std::string& name : changed) tagged.erase(name);
+    if (entry.tag != ' ' && std::find(changed.begin(), changed.end(), shownDosName(entry)) == changed.end())
+      tagged.insert(shownAs(entry));
   monitor.table.entries.clear();
   scanDirectory(monitor);
   for (FileEntry& entry : monitor.table.entries)
-    if (!isDirectory(entry) && tagged.contains(shownDosName(entry))) entry.tag = 'X';
+    if (!isDirectory(entry) && tagged.contains(shownAs(entry))) entry.tag = 'X';
 }
 
 }  // namespace

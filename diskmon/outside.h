@@ -19,8 +19,8 @@ std::string shownDosName(const FileEntry& entry);
 // Shows the files (DOS names) as changed by another program in a box over
 // the list: one file by name, several by their count and the first three
 // names. Any key closes it. Then the directory is read again: the cursor
-// keeps its place (the next paint fits it to the new list) and entries
-// still listed keep their tags, but for the changed files.
+// keeps its place (the next paint fits it to the new list) and entries that
+// read back as they were shown keep their tags, but for the changed files.
 void reportChangedElsewhere(Monitor& monitor, const std::vector<std::string>& changed);
 
 }  // namespace diskmon

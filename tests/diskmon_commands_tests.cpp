@@ -621,6 +621,21 @@ TEST_F(CommandsOnDrive, FileChangedByAnotherProgramIsShownAndTheMonitorGoesOn) {
   }
 }
 
+// After the box, a tag stays only on an entry that reads back as it was
+// shown: not on a file another program replaced meanwhile.
+TEST_F(CommandsOnDrive, TagsStayOnlyOnEntriesThatReadBackAsShown) {
+  for (std::string_view name : {"A.OVX", "B.OVX", "GAME.OVX"}) addContainer(c64() / name, name);
+  startMonitor();
+  selectEntry(2, 2);
+  addContainer(c64() / "B.NEW", "OTHER B");
+  fs::rename(c64() / "B.NEW", c64() / "B.OVX");
+  fs::remove(c64() / "GAME.OVX");
+  ASSERT_FALSE(runKeys({"T", "T", "D", "x"}));
+  EXPECT_EQ(dosNames(), (std::vector<std::string>{"..", "A.OVX", "B.OVX"}));
+  EXPECT_EQ(tags(), " X ");
+  EXPECT_EQ(monitor_.view.currentIndex, 3);
+}
+
 // The box as it is shown over the list, and its form for several files.
 TEST_F(CommandsOnDrive, TaggedDeleteDeletesEveryFileStillAsListed) {
   for (int k = 1; k <= 10; ++k) addContainer(c64() / ("F" + std::to_string(100 + k) + ".OVX"), "G");
