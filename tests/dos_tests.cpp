@@ -563,43 +563,44 @@ TEST_F(DosTest, ListedFilesOnlyAreChangedOrDeleted) {
 // Another program deletes a listed file and writes a new one under its name,
 // which the file system hands the freed inode number (ext4 mostly does).
 TEST_F(DosTest, ANewFileUnderTheListedInodeNumberIsNotTheListedOne) {
-  bool skipped = false;
+  std::string notRun;
   for (const bool headerRead : {false, true}) {
     SCOPED_TRACE(headerRead ? "listed and read through the search" : "listed only");
-    const std::string dir = headerRead ? "READ" : "SEEN";
-    const std::string host = c() + "/" + dir + "/GAME.OVX";
-    const std::string dosPath = "C:\\" + dir + "\\GAME.OVX";
-    put(host, "listed");
-    dos::TransferArea area;
-    ASSERT_EQ(dos::findFirst(area, "C:\\" + dir + "\\*.*", 0), dos::ok);
-    if (headerRead) {
-      unsigned char bytes[6];
-      ASSERT_EQ(dos::readFound(area, bytes, sizeof bytes, dos::Listed::same), dos::ok);
-    }
-    struct stat listed {};
-    ASSERT_EQ(::stat(host.c_str(), &listed), 0);
-    // Deleted and written again until the number comes back (another
-    // program making files meanwhile may have taken it for good).
+    // Another program making files meanwhile may take the number for good:
+    // a few listed files in turn, each in a directory of its own.
     bool reused = false;
-    for (int tries = 0; tries < 1000 && !reused; ++tries) {
-      fs::remove(host);
-      put(host, "new file");
-      struct stat now {};
-      ASSERT_EQ(::stat(host.c_str(), &now), 0);
-      reused = now.st_ino == listed.st_ino && now.st_dev == listed.st_dev;
+    for (int attempt = 0; attempt < 10 && !reused; ++attempt) {
+      const std::string dir = (headerRead ? "READ" : "SEEN") + std::to_string(attempt);
+      const std::string host = c() + "/" + dir + "/GAME.OVX";
+      const std::string dosPath = "C:\\" + dir + "\\GAME.OVX";
+      put(host, "listed");
+      dos::TransferArea area;
+      ASSERT_EQ(dos::findFirst(area, "C:\\" + dir + "\\*.*", 0), dos::ok);
+      if (headerRead) {
+        unsigned char bytes[6];
+        ASSERT_EQ(dos::readFound(area, bytes, sizeof bytes, dos::Listed::same), dos::ok);
+      }
+      struct stat listed {};
+      ASSERT_EQ(::stat(host.c_str(), &listed), 0);
+      // Deleted and written again until the number comes back.
+      for (int tries = 0; tries < 1000 && !reused; ++tries) {
+        fs::remove(host);
+        put(host, "new file");
+        struct stat now {};
+        ASSERT_EQ(::stat(host.c_str(), &now), 0);
+        reused = now.st_ino == listed.st_ino && now.st_dev == listed.st_dev;
+      }
+      if (!reused) continue;
+      dos::File f;
+      EXPECT_EQ(dos::open(f, dosPath, dos::OpenMode::existing, dos::Listed::same), dos::fileNotFound);
+      EXPECT_EQ(dos::open(f, dosPath, dos::OpenMode::readOnly, dos::Listed::same), dos::fileNotFound);
+      EXPECT_EQ(dos::open(f, dosPath, dos::OpenMode::binaryAccess, dos::Listed::same), dos::fileNotFound);
+      EXPECT_EQ(dos::deleteFile(dosPath, dos::Listed::same), dos::fileNotFound);
+      EXPECT_EQ(slurp(host), "new file");
     }
-    if (!reused) {
-      skipped = true;
-      continue;
-    }
-    dos::File f;
-    EXPECT_EQ(dos::open(f, dosPath, dos::OpenMode::existing, dos::Listed::same), dos::fileNotFound);
-    EXPECT_EQ(dos::open(f, dosPath, dos::OpenMode::readOnly, dos::Listed::same), dos::fileNotFound);
-    EXPECT_EQ(dos::open(f, dosPath, dos::OpenMode::binaryAccess, dos::Listed::same), dos::fileNotFound);
-    EXPECT_EQ(dos::deleteFile(dosPath, dos::Listed::same), dos::fileNotFound);
-    EXPECT_EQ(slurp(host), "new file");
+    if (!reused) notRun += headerRead ? " (read through the search)" : " (listed only)";
   }
-  if (skipped) GTEST_SKIP() << "the file system handed out no inode number again in 1000 tries";
+  if (!notRun.empty()) GTEST_SKIP() << "the file system handed out no inode number again in 1000 tries" << notRun;
 }
 
 // The program's own writes into a listed file leave it the listed file.
