@@ -12,6 +12,7 @@
 #include "diskmon/filetable.h"
 #include "diskmon/listview.h"
 #include "diskmon/monitor.h"
+#include "diskmon/outside.h"
 #include "diskmon/paths.h"
 #include "platform/dos.h"
 #include "platform/program.h"
@@ -33,11 +34,14 @@ unsigned char tagFor(const FileEntry& entry) { return isDirectory(entry) ? kUnta
 constexpr auto kFrame = std::chrono::microseconds(16'667);
 
 // Deletes the file the entry stands for, and only that file: when its name
-// no longer leads to the file the scan listed, nothing is deleted and the
-// program ends with "File not found".
-void deleteEntryFile(const Monitor& monitor, const FileEntry& entry) {
+// no longer leads to the file the scan listed, nothing is deleted (false).
+// Any other failure ends the program with its report.
+bool deleteEntryFile(const Monitor& monitor, const FileEntry& entry) {
   const std::string path = entryPath(monitor, entry);
-  dos::checkPath(dos::deleteFile(path, dos::Listed::same), path);
+  const int e = dos::deleteFile(path, dos::Listed::same);
+  if (changedElsewhere(e)) return false;
+  dos::checkPath(e, path);
+  return true;
 }
 
 // After an entry left the table (now `count` entries): keeps the cursor on
@@ -124,12 +128,19 @@ void untagAll(Monitor& monitor) {
 void deleteCurrent(Monitor& monitor) {
   const FileEntry* entry = currentEntry(monitor);
   if (entry == nullptr || isDirectory(*entry)) return;
-  deleteEntryFile(monitor, *entry);
+  if (!deleteEntryFile(monitor, *entry)) {
+    reportChangedElsewhere(monitor, {shownDosName(*entry)});
+    return;
+  }
   removeEntry(monitor, monitor.view.currentIndex);
   blankListArea(monitor.console.screen);
 }
 
-void deleteTagged(Monitor& monitor) {
+namespace {
+
+// Deletes every tagged file that is still what the scan listed, taking its
+// entry out of the table; the DOS names of the others go to `changed`.
+void deleteTaggedFiles(Monitor& monitor, std::vector<std::string>& changed) {
   Compaction table{monitor.table.entries};
   console::Terminal* terminal = monitor.console.terminal;
   auto lastShown = std::chrono::steady_clock::now() - kFrame;
@@ -141,7 +152,13 @@ void deleteTagged(Monitor& monitor) {
       ++table.next;
       continue;
     }
-    deleteEntryFile(monitor, entry);
+    if (!deleteEntryFile(monitor, entry)) {
+      changed.push_back(shownDosName(entry));
+      if (table.kept != table.next) table.entries[table.kept] = entry;
+      ++table.kept;
+      ++table.next;
+      continue;
+    }
     ++table.next;
     keepCursorAfterRemoval(monitor.view, table.count());
     // The list shrinks on the screen file by file; the terminal is brought up
@@ -156,7 +173,15 @@ void deleteTagged(Monitor& monitor) {
       lastShown = now;
     }
   }
+}
+
+}  // namespace
+
+void deleteTagged(Monitor& monitor) {
+  std::vector<std::string> changed;
+  deleteTaggedFiles(monitor, changed);
   blankListArea(monitor.console.screen);
+  if (!changed.empty()) reportChangedElsewhere(monitor, changed);
 }
 
 void enterDirectory(Monitor& monitor) {

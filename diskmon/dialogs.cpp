@@ -7,6 +7,7 @@
 #include "common/container.h"
 #include "diskmon/filetable.h"
 #include "diskmon/monitor.h"
+#include "diskmon/outside.h"
 #include "diskmon/texts.h"
 #include "diskmon/ui.h"
 #include "platform/dos.h"
@@ -47,17 +48,25 @@ std::string_view trimSpaces(std::string_view text) {
 }
 
 // Writes bytes at an offset of the entry's file. The file must still be the
-// one the scan listed: a container removed or replaced since is reported
-// ("File not found"), never created anew, and no other file is written. A
-// read-only file opens for reading only, so the write fails and the file
-// keeps its old bytes.
-void rewriteField(const Monitor& monitor, const FileEntry& entry, int offset, const unsigned char* bytes,
+// container the scan listed: one removed or replaced since, or one that no
+// longer starts as a container (truncated, rewritten in place), is left as
+// it is, never created anew, and no other file is written (false). A
+// read-only file opens for reading only, so the write fails, the program
+// ends with the report and the file keeps its old bytes.
+bool rewriteField(const Monitor& monitor, const FileEntry& entry, int offset, const unsigned char* bytes,
                   std::size_t count) {
   const std::string path = entryPath(monitor, entry);
   dos::File file;
-  dos::checkPath(dos::open(file, path, dos::OpenMode::existing, dos::Listed::same), path);
+  const int opened = dos::open(file, path, dos::OpenMode::existing, dos::Listed::same);
+  if (changedElsewhere(opened)) return false;
+  dos::checkPath(opened, path);
+  // Looked at through the descriptor that is written next.
+  unsigned char magic[3] = {};
+  dos::checkPath(dos::readAt(file, container::kMagicOffset + 1, magic, sizeof magic), path);
+  if (!container::hasMagic(magic)) return false;
   dos::checkPath(dos::writeAt(file, offset + 1, bytes, count), path);
   dos::checkPath(dos::close(file), path);
+  return true;
 }
 
 }  // namespace
@@ -80,7 +89,10 @@ void renameEntry(Monitor& monitor) {
   closeDialog(monitor);
   if (typed == text::kEscaped) return;
   const auto name = container::nameField(trimSpaces(typed));
-  rewriteField(monitor, *entry, container::kNameOffset, name.data(), name.size());
+  if (!rewriteField(monitor, *entry, container::kNameOffset, name.data(), name.size())) {
+    reportChangedElsewhere(monitor, {shownDosName(*entry)});
+    return;
+  }
   entry->name = name;
 }
 
@@ -104,7 +116,11 @@ void changeFileType(Monitor& monitor) {
   }
   // The chosen type, closed; the locked bit goes with the old byte.
   const unsigned char typeByte = static_cast<unsigned char>(type | container::kClosedBit);
-  rewriteField(monitor, *entry, container::kTypeOffset, &typeByte, 1);
+  if (!rewriteField(monitor, *entry, container::kTypeOffset, &typeByte, 1)) {
+    closeDialog(monitor);
+    reportChangedElsewhere(monitor, {shownDosName(*entry)});
+    return;
+  }
   entry->flags = typeByte;
   closeDialog(monitor);
 }

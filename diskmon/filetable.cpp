@@ -73,7 +73,8 @@ HeaderRead readHeaderByName(const std::string& directory, const std::string& dos
 bool readFileCandidate(const std::string& directory, const std::string& dosName, const dos::TransferArea& area,
                        Candidate& candidate) {
   Header header{};
-  const HeaderRead read = dos::readFound(area, header.data(), header.size()) == dos::ok
+  // The commands change or delete only the file listed here: the look learns what tells it apart.
+  const HeaderRead read = dos::readFound(area, header.data(), header.size(), dos::Listed::same) == dos::ok
                               ? HeaderRead::read
                               : readHeaderByName(directory, dosName, header);
   if (read == HeaderRead::vanished) return false;

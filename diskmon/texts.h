@@ -26,6 +26,10 @@ constexpr std::string_view kOkLeft = "< ";
 constexpr std::string_view kOk = "Ok ";
 constexpr std::string_view kOkRight = ">";
 
+// A command's file changed by another program since the scan.
+constexpr std::string_view kChangedOne = "Changed by another program: ";
+constexpr std::string_view kChangedMany = " files were changed by another program";
+
 constexpr std::string_view kExportTitle = "Export Listing";
 constexpr std::string_view kExportLabel = "Listing Name:";
 constexpr std::string_view kProgressTitle = "Exporting Listing";

@@ -4,7 +4,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -75,11 +78,11 @@ void rebuild(DirectoryNames& next, const DirectoryNames* previous, ReadNames&& r
   next.types = std::move(read.types);
   assignNames(next.table, std::move(read.names));
   const std::size_t count = next.size();
-  next.listed.assign(count, FileId{});
+  next.listed.assign(count, ListedFile{});
   if (previous != nullptr) {
     std::size_t j = 0;
     for (std::size_t i = 0; i < previous->size(); ++i) {
-      if (!previous->present(i) || previous->listed[i] == FileId{}) continue;
+      if (!previous->present(i) || previous->listed[i] == ListedFile{}) continue;
       while (j < count && next.hostName(j) < previous->hostName(i)) ++j;
       if (j < count && next.hostName(j) == previous->hostName(i)) next.listed[j] = previous->listed[i];
     }
@@ -102,7 +105,7 @@ void addEntry(DirectoryNames& names, const std::string& hostName, unsigned char 
   const std::size_t i = addName(names.table, hostName);
   const auto at = static_cast<std::ptrdiff_t>(i);
   names.types.insert(names.types.begin() + at, type);
-  names.listed.insert(names.listed.begin() + at, FileId{});
+  names.listed.insert(names.listed.begin() + at, ListedFile{});
   for (std::size_t& entry : names.longNameEntries)
     if (entry >= i) ++entry;
   if (names.table.aliased[i] != 0) {
@@ -526,12 +529,12 @@ int directoryHandle(const DirectoryNames& names) {
   return fd;
 }
 
-void noteHandedOut(const DirectoryNames& names, std::size_t index, const struct stat& seen) {
+void noteHandedOut(const DirectoryNames& names, std::size_t index, const struct stat& seen, const ListedFile& look) {
   CachedDirectory* e = cachedFor(names.hostDir);
   if (e == nullptr || e->names == nullptr) return;
   const std::size_t i = currentIndex(*e, names, index);
   if (i == none) return;
-  e->names->listed[i] = identityOf(seen);
+  e->names->listed[i] = look;
   if (!S_ISREG(seen.st_mode)) return;
   e->lookIndex = i;
   e->look = seen;
@@ -550,11 +553,90 @@ EntryAccess entryAccess(const DirectoryNames& names, std::size_t index) {
   return access;
 }
 
-bool isListedFile(const DirectoryNames& names, std::size_t index, const struct stat& now) {
+void noteGeneration(const DirectoryNames& names, std::size_t index, const ListedFile& opened) {
+  if (!opened.hasGeneration) return;
   CachedDirectory* e = cachedFor(names.hostDir);
-  if (e == nullptr || e->names == nullptr) return false;
+  if (e == nullptr || e->names == nullptr) return;
   const std::size_t i = currentIndex(*e, names, index);
-  return i != none && e->names->listed[i] != FileId{} && e->names->listed[i] == identityOf(now);
+  if (i == none || e->names->listed[i] == ListedFile{}) return;
+  // Should the name have led to another file at the open than at the look,
+  // the two halves belong to different files and match neither: safe.
+  e->names->listed[i].hasGeneration = true;
+  e->names->listed[i].generation = opened.generation;
+}
+
+const ListedFile* listedFile(const DirectoryNames& names, std::size_t index) {
+  CachedDirectory* e = cachedFor(names.hostDir);
+  if (e == nullptr || e->names == nullptr) return nullptr;
+  const std::size_t i = currentIndex(*e, names, index);
+  if (i == none || e->names->listed[i] == ListedFile{}) return nullptr;
+  return &e->names->listed[i];
+}
+
+void noteRewritten(const std::string& hostPath, const struct stat& now) {
+  const auto slash = hostPath.rfind('/');
+  if (slash == std::string::npos) return;
+  const std::string hostDir = slash == 0 ? std::string("/") : hostPath.substr(0, slash);
+  CachedDirectory* e = cachedFor(hostDir);
+  if (e == nullptr || e->names == nullptr) return;
+  const std::size_t i = findHostName(e->names->table, hostPath.substr(slash + 1));
+  if (i == none) return;
+  ListedFile& listed = e->names->listed[i];
+  if (listed.id == identityOf(now)) listed.changeNs = nanoseconds(now.st_ctim);
+}
+
+ListedFile listedLook(const struct stat& st) {
+  ListedFile look;
+  look.id = identityOf(st);
+  look.changeNs = nanoseconds(st.st_ctim);
+  return look;
+}
+
+bool statWithBirth(int directoryFd, const char* path, int flags, struct stat& st, ListedFile& look) {
+  struct statx x {};
+  if (::statx(directoryFd, path, flags, STATX_BASIC_STATS | STATX_BTIME, &x) != 0) return false;
+  st = {};
+  st.st_dev = makedev(x.stx_dev_major, x.stx_dev_minor);
+  st.st_ino = x.stx_ino;
+  st.st_mode = x.stx_mode;
+  st.st_nlink = x.stx_nlink;
+  st.st_uid = x.stx_uid;
+  st.st_gid = x.stx_gid;
+  st.st_rdev = makedev(x.stx_rdev_major, x.stx_rdev_minor);
+  st.st_size = static_cast<off_t>(x.stx_size);
+  st.st_blksize = static_cast<blksize_t>(x.stx_blksize);
+  st.st_blocks = static_cast<blkcnt_t>(x.stx_blocks);
+  const auto time = [](const statx_timestamp& t) { return timespec{t.tv_sec, static_cast<long>(t.tv_nsec)}; };
+  st.st_atim = time(x.stx_atime);
+  st.st_mtim = time(x.stx_mtime);
+  st.st_ctim = time(x.stx_ctime);
+  look = listedLook(st);
+  if ((x.stx_mask & STATX_BTIME) != 0) {
+    look.hasBirth = true;
+    look.birthNs = nanoseconds(time(x.stx_btime));
+  }
+  return true;
+}
+
+void addGeneration(ListedFile& look, int fd) {
+  int generation = 0;
+  if (::ioctl(fd, FS_IOC_GETVERSION, &generation) != 0) return;
+  look.hasGeneration = true;
+  look.generation = static_cast<std::uint32_t>(generation);
+}
+
+bool isSameListedFile(const ListedFile& listed, const ListedFile& now) {
+  if (listed.id != now.id || listed.id == FileId{}) return false;
+  bool told = false;
+  if (listed.hasGeneration && now.hasGeneration) {
+    if (listed.generation != now.generation) return false;
+    told = true;
+  }
+  if (listed.hasBirth && now.hasBirth) {
+    if (listed.birthNs != now.birthNs) return false;
+    told = true;
+  }
+  return told || listed.changeNs == now.changeNs;
 }
 
 void noteCreated(const std::string& hostDir, const std::string& hostName, unsigned char type) {
@@ -600,7 +682,7 @@ void noteRemoved(const DirectoryNames& names, std::size_t index) {
   if (i == none) return;
   const OwnChange change{false, e->names->hostName(i)};
   removeName(e->names->table, i);
-  e->names->listed[i] = FileId{};
+  e->names->listed[i] = ListedFile{};
   if (e->lookIndex == i) e->lookIndex = none;
   afterOwnChange(*e, &change);
 }

@@ -33,11 +33,42 @@ struct FileId {
   bool operator==(const FileId&) const = default;
 };
 
+// A file as a search handed it out: its identity, and what a later file that
+// is given the same inode number cannot share with it. The inode generation
+// where the file system gives it, the birth time where it keeps one; the
+// change time stands in only when neither is known (and follows the
+// program's own writes, see noteRewritten).
+struct ListedFile {
+  FileId id;
+  bool hasGeneration = false;
+  bool hasBirth = false;
+  std::uint32_t generation = 0;
+  std::int64_t birthNs = 0;
+  std::int64_t changeNs = 0;
+  bool operator==(const ListedFile&) const = default;
+};
+
+// The identity and change time of a look at a file.
+ListedFile listedLook(const struct stat& st);
+
+// A stat of `path` relative to `directoryFd` (AT_FDCWD, or a descriptor with
+// AT_EMPTY_PATH in flags) that also gives the birth time where the file
+// system keeps one; the same single call as fstatat. False with errno set.
+bool statWithBirth(int directoryFd, const char* path, int flags, struct stat& st, ListedFile& look);
+
+// Adds the inode generation of the open file `fd`, where its file system gives one.
+void addGeneration(ListedFile& look, int fd);
+
+// True when `now` is the file `listed` recorded: the same identity, and the
+// same generation and birth time wherever both looks know them; the same
+// change time when neither does.
+bool isSameListedFile(const ListedFile& listed, const ListedFile& now);
+
 // One read of a host directory, with the run's own changes since.
 struct DirectoryNames {
   NameTable table;                   // host names in byte order and the DOS names they hold
   std::vector<unsigned char> types;  // the host's type of each entry (DT_REG, ...; DT_UNKNOWN when it does not say)
-  std::vector<FileId> listed;        // what a search of this run last handed out under each name
+  std::vector<ListedFile> listed;    // what a search of this run last handed out under each name
   // The upper-cased CP437 host names of the entries with an alias, and the
   // entries they belong to (an own name is its host name upper-cased).
   std::vector<std::string> longNames;
@@ -84,9 +115,14 @@ std::shared_ptr<const void> holdForSearch();
 // cannot be opened or is no longer the directory that was read.
 int directoryHandle(const DirectoryNames& names);
 
-// A search hands out entry `index`, as `seen` shows it now: remembered as
-// what the program listed under that name, and as the recent look at it.
-void noteHandedOut(const DirectoryNames& names, std::size_t index, const struct stat& seen);
+// A search hands out entry `index`, as `seen` shows it now (`look` being
+// the same look as a listed file): remembered as what the program listed
+// under that name, and as the recent look at it.
+void noteHandedOut(const DirectoryNames& names, std::size_t index, const struct stat& seen, const ListedFile& look);
+
+// The search that handed out entry `index` opened the file and learnt its
+// generation: kept with what was listed.
+void noteGeneration(const DirectoryNames& names, std::size_t index, const ListedFile& opened);
 
 // What the cache knows of an entry that is about to be opened: the directory
 // handle a search keeps (-1: none; open by the host path), and the search's
@@ -97,9 +133,14 @@ struct EntryAccess {
 };
 EntryAccess entryAccess(const DirectoryNames& names, std::size_t index);
 
-// True when `now` is the file a search of this run handed out under entry
-// `index` (same device and inode). False for a name no search handed out.
-bool isListedFile(const DirectoryNames& names, std::size_t index, const struct stat& now);
+// What a search of this run last handed out under entry `index`, or null
+// when none did.
+const ListedFile* listedFile(const DirectoryNames& names, std::size_t index);
+
+// The program wrote into the listed file at `hostPath`, now as `now` shows
+// it: the change time kept for it follows, so that its own write does not
+// make it another file.
+void noteRewritten(const std::string& hostPath, const struct stat& now);
 
 // The program created `hostName` in `hostDir` (or renamed a file to it,
 // replacing one of that name or not).

@@ -119,6 +119,7 @@ int fullDosPath(std::string_view dosPath, std::string& full);
 
 class TransferArea;
 struct SearchState;  // the rest of a search, between find first and find next
+enum class Listed;   // below, with the files
 
 namespace detail {
 // What a search step leaves in the area; only the platform's units reach it.
@@ -148,6 +149,7 @@ class TransferArea {
   friend detail::SearchArea& detail::searchArea(TransferArea&);
   friend const detail::SearchArea& detail::searchArea(const TransferArea&);
   friend int readFound(const TransferArea&, unsigned char*, std::size_t);
+  friend int readFound(const TransferArea&, unsigned char*, std::size_t, Listed);
   detail::SearchArea area_;
 };
 
@@ -207,6 +209,9 @@ struct OpenFile {
   std::uint32_t keptMode = 0;
   std::uint32_t keptOwner = 0;
   std::uint32_t keptGroup = 0;
+  // Opened for writing as the file a search listed: the guard's look at it
+  // follows the write at close.
+  bool rewritesListed = false;
 };
 OpenFile& host(File& file);
 const OpenFile& host(const File& file);
@@ -236,10 +241,17 @@ class File {
 enum class Listed {
   any,   // whatever file the name leads to now
   same,  // only the file a search of this run handed out under that name (same
-         // device and inode): when the name no longer leads to it (deleted,
-         // replaced, renamed over), or no search handed it out, the operation
-         // fails with fileNotFound and changes nothing
+         // device, inode and inode generation, else birth time, else change
+         // time, which follows the program's own writes through such an open):
+         // when the name no longer leads to it (deleted, replaced, renamed
+         // over, a new file under a reused inode number), or no search handed
+         // it out, the operation fails with fileNotFound and changes nothing
 };
+
+// readFound for a caller that changes or deletes the found file later with
+// Listed::same: with Listed::same it also learns, from the opened file, what
+// tells it from a later one under its inode number (one more call per file).
+int readFound(const TransferArea& area, unsigned char* data, std::size_t n, Listed listed);
 
 // Opens a file; with Listed::same also a binaryAccess open never creates one.
 int open(File& file, std::string_view path, OpenMode mode, Listed listed = Listed::any);

@@ -541,9 +541,23 @@ File::~File() { closeQuietly(open_); }
 
 namespace {
 
-// The file a listed-only operation was given is the one a search handed out.
+// The name leads to a file of the number a search handed out under it (a
+// first, cheap test; isListedOpened or isListedAt tells the file).
 bool isListed(const detail::Resolved& r, const struct stat& st) {
-  return r.parent != nullptr && detail::isListedFile(*r.parent, r.index, st);
+  const detail::ListedFile* listed = r.parent != nullptr ? detail::listedFile(*r.parent, r.index) : nullptr;
+  return listed != nullptr && listed->id == detail::listedLook(st).id;
+}
+
+// The file opened as `fd` is the one a search handed out under the name, not
+// a later one that got its inode number.
+bool isListedOpened(const detail::Resolved& r, int fd) {
+  const detail::ListedFile* listed = r.parent != nullptr ? detail::listedFile(*r.parent, r.index) : nullptr;
+  if (listed == nullptr) return false;
+  struct stat st {};
+  detail::ListedFile now;
+  if (!detail::statWithBirth(fd, "", AT_EMPTY_PATH, st, now)) return false;
+  if (listed->hasGeneration) detail::addGeneration(now, fd);
+  return detail::isSameListedFile(*listed, now);
 }
 
 int openResolved(detail::OpenFile& file, std::string_view path, OpenMode mode, detail::Resolved& r, Listed listed) {
@@ -572,7 +586,7 @@ int openResolved(detail::OpenFile& file, std::string_view path, OpenMode mode, d
     } else if (const int e = lookAtOpened(fd, st); e != ok) {
       return e;
     }
-    if (onlyListed && !isListed(r, st)) {
+    if (onlyListed && !isListedOpened(r, fd)) {
       ::close(fd);
       return fileNotFound;
     }
@@ -619,11 +633,14 @@ int openResolved(detail::OpenFile& file, std::string_view path, OpenMode mode, d
     if (const int e = lookAtOpened(fd, opened); e != ok) return e;
   }
   // The name may have been pointed at another file between the look and the open.
-  if (onlyListed && !isListed(r, opened)) {
+  if (onlyListed && !isListedOpened(r, fd)) {
     ::close(fd);
     return fileNotFound;
   }
-  return adoptAs(file, fd, opened, writable, r, r.hostPath);
+  const int e = adoptAs(file, fd, opened, writable, r, r.hostPath);
+  // The change time the guard may go by follows this program's own writes.
+  file.rewritesListed = e == ok && onlyListed && writable;
+  return e;
 }
 
 }  // namespace
@@ -688,6 +705,11 @@ int close(File& handle) {
     if (e == ok) e = file.buffer->error;
     unregisterBuffer(*file.buffer);
     releaseBuffer(file.buffer);
+  }
+  if (file.rewritesListed) {
+    struct stat st {};
+    if (fstat(file.fd, &st) == 0) detail::noteRewritten(file.hostPath, st);
+    file.rewritesListed = false;
   }
   if (::close(file.fd) != 0 && e == ok && errno != EINTR) e = detail::errorFromErrno(errno, true);
   file.fd = -1;
@@ -854,6 +876,28 @@ bool isSameFile(std::string_view pathA, std::string_view pathB) {
   return isSameFileAs(pathA, sb);
 }
 
+namespace {
+
+// The file `now` shows at `at` (relative to `base`) is the one a search
+// handed out under the name; its generation is read from a look through an
+// open of it where what was listed has one.
+bool isListedAt(const detail::Resolved& r, int base, const char* at, const struct stat& st, detail::ListedFile& now) {
+  const detail::ListedFile* listed = r.parent != nullptr ? detail::listedFile(*r.parent, r.index) : nullptr;
+  if (listed == nullptr || listed->id != now.id) return false;
+  if (listed->hasGeneration && S_ISREG(st.st_mode)) {
+    const int fd = ::openat(base, at, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd >= 0) {
+      struct stat opened {};
+      // Only a look at the same file counts.
+      if (fstat(fd, &opened) == 0 && detail::listedLook(opened).id == now.id) detail::addGeneration(now, fd);
+      ::close(fd);
+    }
+  }
+  return detail::isSameListedFile(*listed, now);
+}
+
+}  // namespace
+
 int deleteFile(std::string_view path, Listed listed) {
   detail::Resolved r;
   if (const int e = resolveOneFile(path, r); e != ok) return e;
@@ -866,8 +910,10 @@ int deleteFile(std::string_view path, Listed listed) {
   const char* at = directory >= 0 ? name.c_str() : r.hostPath.c_str();
   const int base = directory >= 0 ? directory : AT_FDCWD;
   struct stat st {};
-  if (fstatat(base, at, &st, 0) != 0) return errno == ENOENT ? fileNotFound : detail::errorFromErrno(errno);
-  if (listed == Listed::same && !isListed(r, st)) return fileNotFound;
+  detail::ListedFile now;
+  if (!detail::statWithBirth(base, at, 0, st, now))
+    return errno == ENOENT ? fileNotFound : detail::errorFromErrno(errno);
+  if (listed == Listed::same && !isListedAt(r, base, at, st, now)) return fileNotFound;
   if (S_ISDIR(st.st_mode) || isDosReadOnly(st)) return accessDenied;
   if (unlinkat(base, at, 0) != 0) return errno == ENOENT ? fileNotFound : detail::errorFromErrno(errno, true);
   if (r.parent != nullptr)

@@ -87,17 +87,18 @@ void fillArea(detail::SearchArea& area, unsigned char attribute, std::int64_t mt
 // The directory handle the search uses for its looks, -1 for none (host paths then).
 int searchHandle(const SearchState& s) { return s.directoryOpened ? detail::directoryHandle(*s.names) : -1; }
 
-// The host facts of one candidate; false when it is gone.
-bool statCandidate(const SearchState& s, const SearchState::Candidate& c, struct stat& st) {
+// The host facts of one candidate, with what tells it from a later file of
+// the same inode number; false when it is gone.
+bool statCandidate(const SearchState& s, const SearchState::Candidate& c, struct stat& st, detail::ListedFile& look) {
   if (c.kind == SearchState::Kind::dot) return stat(s.hostDir.c_str(), &st) == 0;
   if (c.kind == SearchState::Kind::dotDot) return stat(s.parentDir.c_str(), &st) == 0;
   const std::string& hostName = s.names->hostName(c.index);
-  if (const int fd = searchHandle(s); fd >= 0) return fstatat(fd, hostName.c_str(), &st, 0) == 0;
-  if (stat(detail::joinHost(s.hostDir, {hostName}).c_str(), &st) == 0) return true;
+  if (const int fd = searchHandle(s); fd >= 0) return detail::statWithBirth(fd, hostName.c_str(), 0, st, look);
+  if (detail::statWithBirth(AT_FDCWD, detail::joinHost(s.hostDir, {hostName}).c_str(), 0, st, look)) return true;
   if (errno != ENAMETOOLONG) return false;
   // Too long a path from the root: looked at from its directory, so that it is not left out.
   const int fd = detail::directoryHandle(*s.names);
-  return fd >= 0 && fstatat(fd, hostName.c_str(), &st, 0) == 0;
+  return fd >= 0 && detail::statWithBirth(fd, hostName.c_str(), 0, st, look);
 }
 
 // Fills the area from one candidate; false when the host object is not listed
@@ -108,7 +109,8 @@ bool present(detail::SearchArea& area, SearchState& s, const SearchState::Candid
     return true;
   }
   struct stat st {};
-  if (!statCandidate(s, c, st)) return false;
+  detail::ListedFile look;
+  if (!statCandidate(s, c, st, look)) return false;
   unsigned char attribute = 0;
   if (S_ISDIR(st.st_mode))
     attribute = attrDirectory;
@@ -122,7 +124,7 @@ bool present(detail::SearchArea& area, SearchState& s, const SearchState::Candid
   const unsigned char special = attribute & (attrHidden | attrSystem | attrDirectory);
   if ((special & ~s.mask) != 0) return false;
   // Remembered as what was listed under the name, and as the last look.
-  if (entry) detail::noteHandedOut(*s.names, c.index, st);
+  if (entry) detail::noteHandedOut(*s.names, c.index, st, look);
   const std::string_view name = entry                              ? std::string_view(s.names->dosName(c.index))
                                 : c.kind == SearchState::Kind::dot ? std::string_view(".")
                                                                    : std::string_view("..");
@@ -252,6 +254,10 @@ int openFound(const SearchState& s, const std::string& hostName) {
 }  // namespace
 
 int readFound(const TransferArea& handle, unsigned char* data, std::size_t n) {
+  return readFound(handle, data, n, Listed::any);
+}
+
+int readFound(const TransferArea& handle, unsigned char* data, std::size_t n, Listed listed) {
   const detail::SearchArea& area = handle.area_;
   const SearchState* s = area.search.get();
   if (s == nullptr || s->next == 0) return fileNotFound;
@@ -261,6 +267,12 @@ int readFound(const TransferArea& handle, unsigned char* data, std::size_t n) {
   // look, the open does not wait for a writer and the read fails.
   const int fd = openFound(*s, s->names->hostName(c.index));
   if (fd < 0) return detail::errorFromErrno(errno);
+  if (listed == Listed::same) {
+    // Open anyway: the generation of what was listed costs one more call here.
+    detail::ListedFile opened;
+    detail::addGeneration(opened, fd);
+    detail::noteGeneration(*s->names, c.index, opened);
+  }
   // The read stops at the size the search saw, as a read of an opened file does.
   const std::uint32_t seenSize = handle.size();
   std::size_t got = 0;

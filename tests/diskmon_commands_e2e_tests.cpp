@@ -3,6 +3,7 @@
 // directory, and the listing export, each checked on the screen and on disk;
 // among aliased names, after earlier deletions and changes made elsewhere.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -257,21 +258,148 @@ TEST_F(DiskmonCommandsTerminal, ControlBytesInNamesShowAsGlyphs) {
   quit();
 }
 
-TEST_F(DiskmonCommandsTerminal, VanishedContainerEndsWithFileNotFound) {
-  writeHostFile(c64() / "GAME.OVX", containerBytes("GAME", 0x82));
+// Deletes `path` and writes `bytes` under its name until the new file gets
+// the freed inode number (at most 1,000 tries); false when it never does.
+bool rewriteUnderTheSameInodeNumber(const fs::path& path, const Bytes& bytes) {
+  struct stat listed {};
+  if (::stat(path.c_str(), &listed) != 0) return false;
+  for (int tries = 0; tries < 1000; ++tries) {
+    fs::remove(path);
+    writeHostFile(path, bytes);
+    struct stat now {};
+    if (::stat(path.c_str(), &now) == 0 && now.st_ino == listed.st_ino && now.st_dev == listed.st_dev) return true;
+  }
+  return false;
+}
+
+// The box a command shows when another program changed its file: open
+// (waited for), then closed by one key, the monitor still running.
+void closeChangedBox(TmuxSession& s, const std::string& firstLine) {
+  ASSERT_TRUE(s.waitForText(firstLine)) << s.screenText();
+  ASSERT_TRUE(s.waitForText("< Ok >")) << s.screenText();
+  s.sendKeys({"Up"});  // any key, an extended one taken whole
+  ASSERT_TRUE(s.waitForNoText(firstLine)) << s.screenText();
+  EXPECT_FALSE(s.exited()) << s.stderrText();
+}
+
+// What another program does to GAME.OVX while the monitor shows it, and
+// what the monitor is told to do to it then.
+struct OutsideChange {
+  const char* what;
+  std::vector<std::string> keys;                   // on GAME.OVX
+  std::function<bool(const fs::path&)> meanwhile;  // false: could not be done here
+  bool stillListed;                                // GAME.OVX is a container afterwards
+};
+
+// Another program changed the file under the cursor: the command shows it in
+// a box and changes nothing; the monitor reads the directory again and goes
+// on at the same place. False when the change could not be made.
+class ChangedUnderTheCursor : public DiskmonCommandsTerminal {
+ protected:
+  bool run(const OutsideChange& k) {
+    TearDown();
+    SetUp();
+    const Bytes first = containerBytes("FIRST", 0x82), last = containerBytes("LAST", 0x82);
+    writeHostFile(c64() / "A.OVX", first);
+    writeHostFile(c64() / "GAME.OVX", containerBytes("GAME", 0x82));
+    writeHostFile(c64() / "Z.OVX", last);
+    TmuxSession& s = start();
+    s.sendKeys({"Down", "Down"});
+    EXPECT_TRUE(s.waitStable());
+    if (!k.meanwhile(c64() / "GAME.OVX")) return false;
+    const Bytes game = fs::exists(c64() / "GAME.OVX") ? readHostFile(c64() / "GAME.OVX") : Bytes();
+    for (const std::string& key : k.keys) {
+      if (key == "Enter")
+        s.sendKeys({key});
+      else
+        s.sendText(key);
+    }
+    closeChangedBox(s, std::string(diskmon::text::kChangedOne) + "GAME.OVX");
+    EXPECT_TRUE(waitForRow(4, [&](const std::string& row) {
+      return listName(row) == (k.stillListed ? "OTHER" : "LAST");
+    })) << s.screenText();
+    EXPECT_EQ(fs::exists(c64() / "GAME.OVX") ? readHostFile(c64() / "GAME.OVX") : Bytes(), game);
+    EXPECT_EQ(readHostFile(c64() / "A.OVX"), first);
+    EXPECT_EQ(readHostFile(c64() / "Z.OVX"), last);
+    // The cursor stayed on the third entry: a tag lands there.
+    s.sendText("t");
+    EXPECT_TRUE(waitForRow(4, [](const std::string& row) { return listTag(row) == "X"; })) << s.screenText();
+    EXPECT_EQ(listTag(s.row(3)), "");
+    quit();
+    return true;
+  }
+};
+
+TEST_F(ChangedUnderTheCursor, RemovedRewrittenOrTruncated) {
+  const std::vector<OutsideChange> cases = {
+      {"delete, removed", {"d"}, [](const fs::path& game) { return fs::remove(game); }, false},
+      {"rename, rewritten in place with text",
+       {"r", "x", "Enter"},
+       [](const fs::path& game) {
+         writeHostFile(game, "plain text file, not a container, written in place");
+         return true;
+       },
+       false},
+      {"file type, truncated",
+       {"f", "Enter"},
+       [](const fs::path& game) {
+         fs::resize_file(game, 0);
+         return true;
+       },
+       false},
+  };
+  for (const OutsideChange& k : cases) {
+    SCOPED_TRACE(k.what);
+    EXPECT_TRUE(run(k));
+  }
+}
+
+// A new file written under the name gets the freed inode number (ext4 mostly
+// gives it); other programs making files at the same time may take it first,
+// so each case has a few tries.
+TEST_F(ChangedUnderTheCursor, ANewFileUnderTheFreedInodeNumber) {
+  const Bytes other = containerBytes("OTHER", 0x81);
+  const auto rewrite = [&](const fs::path& game) { return rewriteUnderTheSameInodeNumber(game, other); };
+  const std::vector<OutsideChange> cases = {
+      {"delete", {"d"}, rewrite, true},
+      {"rename", {"r", "x", "Enter"}, rewrite, true},
+  };
+  std::string notRun;
+  for (const OutsideChange& k : cases) {
+    SCOPED_TRACE(k.what);
+    bool done = false;
+    for (int attempt = 0; attempt < 5 && !done; ++attempt) done = run(k);
+    if (!done) notRun += std::string(" ") + k.what;
+  }
+  if (!notRun.empty()) GTEST_SKIP() << "the file system handed out no inode number again for:" << notRun;
+}
+
+// "^D" over ten tagged files of which another program removed the fifth:
+// the other nine are deleted, the box names the fifth, the monitor goes on.
+TEST_F(DiskmonCommandsTerminal, TaggedDeleteDeletesEveryOtherTaggedFile) {
+  for (int k = 1; k <= 10; ++k)
+    writeHostFile(c64() / ("F" + std::to_string(100 + k) + ".OVX"), containerBytes("G" + std::to_string(k), 0x82));
+  writeHostFile(c64() / "KEEP.OVX", containerBytes("KEEP", 0x82));
   TmuxSession& s = start();
-  fs::remove(c64() / "GAME.OVX");
-  s.sendKeys({"Down"});
-  s.sendText("r");
-  ASSERT_TRUE(s.waitForText(diskmon::text::kRenameLabel)) << s.screenText();
-  s.sendText("x");
-  s.sendKeys({"Enter"});
-  ASSERT_TRUE(s.waitExit()) << s.screenText();
-  EXPECT_EQ(s.exitStatus(), 1);
-  EXPECT_NE(s.stderrText().find("File not found"), std::string::npos) << s.stderrText();
-  EXPECT_NE(s.stderrText().find("\\C64\\GAME.OVX"), std::string::npos) << s.stderrText();
-  EXPECT_TRUE(s.terminalRestored()) << s.restoreReport();
-  EXPECT_TRUE(fs::is_empty(c64()));
+  s.sendKeys({"C-t"});
+  ASSERT_TRUE(waitForRow(12, [](const std::string& row) { return listTag(row) == "X"; })) << s.screenText();
+  for (int k = 0; k < 11; ++k) s.sendKeys({"Down"});
+  s.sendText("u");  // KEEP stays
+  ASSERT_TRUE(waitForRow(13, [](const std::string& row) { return listTag(row).empty(); })) << s.screenText();
+  ASSERT_TRUE(s.waitStable());
+  fs::remove(c64() / "F105.OVX");
+  s.sendKeys({"C-d"});
+  closeChangedBox(s, std::string(diskmon::text::kChangedOne) + "F105.OVX");
+  ASSERT_TRUE(waitForRow(3, [](const std::string& row) { return listName(row) == "KEEP"; })) << s.screenText();
+  ASSERT_TRUE(s.waitStable());
+  EXPECT_EQ(listName(s.row(4)), "");
+  std::vector<std::string> left;
+  for (const auto& item : fs::directory_iterator(c64())) left.push_back(item.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"KEEP.OVX"});
+  // The cursor, on entry 12 before, is on the last entry of the shorter list.
+  s.sendText("t");
+  ASSERT_TRUE(waitForRow(3, [](const std::string& row) { return listTag(row) == "X"; })) << s.screenText();
+  quit();
 }
 
 }  // namespace
@@ -320,14 +448,6 @@ class AliasedGames : public DiskmonCommandsTerminal {
   // The cursor on list row `row` (screen row), from entry 1.
   void moveTo(int row) {
     for (int r = 2; r < row; ++r) session_->sendKeys({"Down"});
-  }
-
-  void expectFileNotFound(const std::string& dosName) {
-    ASSERT_TRUE(session_->waitExit()) << session_->screenText();
-    EXPECT_EQ(session_->exitStatus(), 1);
-    EXPECT_NE(session_->stderrText().find("File not found"), std::string::npos) << session_->stderrText();
-    EXPECT_NE(session_->stderrText().find("\\C64\\" + dosName), std::string::npos) << session_->stderrText();
-    EXPECT_TRUE(session_->terminalRestored()) << session_->restoreReport();
   }
 
   std::map<char, Bytes> originals_;
@@ -431,9 +551,12 @@ TEST_F(AliasedGames, FilesMadeAndDeletedElsewhereLeaveTheShownEntriesTheirFiles)
   const Bytes zero = readHostFile(game('0'));
   s.sendKeys({"Up"});
   s.sendText("d");
-  expectFileNotFound("LONGGA~2.OVX");
+  closeChangedBox(s, std::string(diskmon::text::kChangedOne) + "LONGGA~2.OVX");
   EXPECT_EQ(gamesOnDisk(), "0ADE");
   EXPECT_EQ(readHostFile(game('0')), zero);
+  // Read again: the game made elsewhere is listed now.
+  ASSERT_TRUE(waitForNames({"GAME 0", "GAME A", "NEW D", "GAME E"})) << s.screenText();
+  quit();
 }
 
 TEST_F(AliasedGames, AFileReplacedElsewhereIsNotChanged) {
@@ -447,9 +570,11 @@ TEST_F(AliasedGames, AFileReplacedElsewhereIsNotChanged) {
   s.sendText("f");
   ASSERT_TRUE(s.waitForText(diskmon::text::kFileTypeLabel)) << s.screenText();
   s.sendKeys({"Enter"});
-  expectFileNotFound("LONGGA~3.OVX");
+  closeChangedBox(s, std::string(diskmon::text::kChangedOne) + "LONGGA~3.OVX");
   EXPECT_EQ(readHostFile(game('C')), replacement);
   EXPECT_EQ(gamesOnDisk(), "ABCDE");
+  ASSERT_TRUE(waitForNames({"GAME A", "GAME B", "OTHER C", "GAME D", "GAME E"})) << s.screenText();
+  quit();
 }
 
 TEST_F(AliasedGames, AListingNamedIntoTheFamilyTakesNoAliasOfAGame) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -539,31 +540,132 @@ TEST_F(CommandsOnDrive, DialogsOnTheParentDoNothing) {
   EXPECT_EQ(dosNames(), (std::vector<std::string>{"..", "GAME.OVX"}));
 }
 
-TEST_F(CommandsOnDrive, VanishedContainerIsReportedNeverCreated) {
-  const struct {
-    std::string_view name;
-    std::vector<std::string> keys;
-  } cases[] = {
-      {"rename", {"R", "N", kEnter}},
-      {"file type", {"F", kEnter}},
-      {"export", {"E", "L", kEnter}},
+TEST_F(CommandsOnDrive, VanishedContainerIsReportedNeverCreatedByTheExport) {
+  addContainer(c64() / "GAME.OVX", "GAME");
+  addContainer(c64() / "KEEP.OVX", "KEEP");
+  startMonitor();
+  selectEntry(2, 2);
+  fs::remove(c64() / "GAME.OVX");
+  const auto before = snapshot();
+  const auto exit = runKeys({"E", "L", kEnter});
+  ASSERT_TRUE(exit);
+  EXPECT_EQ(exit->status, 1);
+  EXPECT_NE(exit->report.find(dos::errorText(dos::fileNotFound)), std::string::npos) << exit->report;
+  EXPECT_NE(exit->report.find("C:\\C64\\GAME.OVX"), std::string::npos) << exit->report;
+  EXPECT_EQ(snapshot(), before);
+}
+
+// The first screen shown that holds `text` in rows 9 to 17, or null.
+const console::Screen* screenShowingBox(const std::vector<console::Screen>& screens, std::string_view text) {
+  for (const console::Screen& screen : screens)
+    for (int row = 9; row <= 17; ++row)
+      if (console::rowText(screen, row).find(text) != std::string::npos) return &screen;
+  return nullptr;
+}
+
+// A command whose file another program removed, replaced or made no
+// container since the scan: a box names it, nothing is written or deleted,
+// and the monitor goes on with the directory read again, the cursor at its
+// place (clamped to the shorter list) and the other entries' tags kept.
+TEST_F(CommandsOnDrive, FileChangedByAnotherProgramIsShownAndTheMonitorGoesOn) {
+  const Bytes text = "plain text file, not a container, written in place";
+  struct Case {
+    const char* what;
+    std::vector<std::string> keys;  // on GAME.OVX, A.OVX tagged before
+    std::function<void(const fs::path&)> meanwhile;
+    bool listedAfter;  // GAME.OVX is still a container afterwards
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+  const auto removed = [](const fs::path& game) { fs::remove(game); };
+  const auto rewrittenWithText = [&](const fs::path& game) { writeHostFile(game, text); };
+  const auto truncated = [](const fs::path& game) { fs::resize_file(game, 0); };
+  const auto replaced = [&](const fs::path& game) {
+    writeHostFile(game.string() + ".new", containerBytes("OTHER", 0x81));
+    fs::rename(game.string() + ".new", game);
+  };
+  const std::vector<Case> cases = {
+      {"delete, removed", {"D"}, removed, false},
+      {"delete, replaced", {"D"}, replaced, true},
+      {"rename, removed", {"R", "N", kEnter}, removed, false},
+      {"rename, rewritten in place with text", {"R", "N", kEnter}, rewrittenWithText, false},
+      {"rename, truncated", {"R", "N", kEnter}, truncated, false},
+      {"rename, replaced", {"R", "N", kEnter}, replaced, true},
+      {"file type, removed", {"F", kEnter}, removed, false},
+      {"file type, rewritten in place with text", {"F", " ", kEnter}, rewrittenWithText, false},
+      {"file type, truncated", {"F", kEnter}, truncated, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    fs::remove_all(c64());
+    fs::create_directory(c64());
+    addContainer(c64() / "A.OVX", "A");
     addContainer(c64() / "GAME.OVX", "GAME");
-    addContainer(c64() / "KEEP.OVX", "KEEP");
     startMonitor();
     selectEntry(2, 2);
-    fs::remove(c64() / "GAME.OVX");
+    k.meanwhile(c64() / "GAME.OVX");
     const auto before = snapshot();
-    const auto exit = runKeys(c.keys);
-    ASSERT_TRUE(exit);
-    EXPECT_EQ(exit->status, 1);
-    EXPECT_NE(exit->report.find(dos::errorText(dos::fileNotFound)), std::string::npos) << exit->report;
-    EXPECT_NE(exit->report.find("C:\\C64\\GAME.OVX"), std::string::npos) << exit->report;
-    EXPECT_EQ(snapshot(), before);
-    fs::remove(c64() / "KEEP.OVX");
+    std::vector<std::string> keys{"T"};
+    keys.insert(keys.end(), k.keys.begin(), k.keys.end());
+    keys.push_back(kDownKey);  // closes the box, taken whole
+    terminal_.screens.clear();
+    ASSERT_FALSE(runKeys(keys)) << "the monitor goes on";
+    EXPECT_EQ(snapshot(), before) << "nothing written or deleted";
+    const console::Screen* box =
+        screenShowingBox(terminal_.screens, std::string(diskmon::text::kChangedOne) + "GAME.OVX");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(dosNames(), k.listedAfter ? (std::vector<std::string>{"..", "A.OVX", "GAME.OVX"})
+                                        : (std::vector<std::string>{"..", "A.OVX"}));
+    EXPECT_EQ(tags(), k.listedAfter ? " X " : " X");
+    EXPECT_EQ(monitor_.view.currentIndex, k.listedAfter ? 3 : 2) << "the same place, clamped to the list";
+    EXPECT_EQ(console::rowText(lastScreen(), 10, 25, 40).find(diskmon::text::kChangedOne), std::string::npos)
+        << "the box is closed";
   }
+}
+
+// After the box, a tag stays only on an entry that reads back as it was
+// shown: not on a file another program replaced meanwhile.
+TEST_F(CommandsOnDrive, TagsStayOnlyOnEntriesThatReadBackAsShown) {
+  for (std::string_view name : {"A.OVX", "B.OVX", "GAME.OVX"}) addContainer(c64() / name, name);
+  startMonitor();
+  selectEntry(2, 2);
+  addContainer(c64() / "B.NEW", "OTHER B");
+  fs::rename(c64() / "B.NEW", c64() / "B.OVX");
+  fs::remove(c64() / "GAME.OVX");
+  ASSERT_FALSE(runKeys({"T", "T", "D", "x"}));
+  EXPECT_EQ(dosNames(), (std::vector<std::string>{"..", "A.OVX", "B.OVX"}));
+  EXPECT_EQ(tags(), " X ");
+  EXPECT_EQ(monitor_.view.currentIndex, 3);
+}
+
+// The box as it is shown over the list, and its form for several files.
+TEST_F(CommandsOnDrive, TaggedDeleteDeletesEveryFileStillAsListed) {
+  for (int k = 1; k <= 10; ++k) addContainer(c64() / ("F" + std::to_string(100 + k) + ".OVX"), "G");
+  addContainer(c64() / "KEEP.OVX", "KEEP");
+  startMonitor();
+  for (std::size_t k = 1; k <= 10; ++k) monitor_.table.entries[k].tag = 'X';
+  selectEntry(11, 11);
+  // Another program removes the fifth, the seventh and the ninth, and writes a
+  // new container under the seventh's name.
+  fs::remove(c64() / "F105.OVX");
+  fs::remove(c64() / "F107.OVX");
+  fs::remove(c64() / "F109.OVX");
+  addContainer(c64() / "F107.OVX", "NEW");
+  const Bytes seventh = readHostFile(c64() / "F107.OVX");
+  terminal_.screens.clear();
+  ASSERT_FALSE(runKeys({"\x04", "x"}));
+  const console::Screen* box = screenShowingBox(terminal_.screens, diskmon::text::kChangedMany);
+  ASSERT_NE(box, nullptr);
+  orvex::test::expectGoldenScreen(*box, "box_changed_elsewhere");
+  EXPECT_NE(console::rowText(*box, 11).find("3" + std::string(diskmon::text::kChangedMany)), std::string::npos);
+  for (int row = 12; row <= 14; ++row)
+    EXPECT_NE(console::rowText(*box, row).find("F10" + std::to_string(2 * row - 19) + ".OVX"), std::string::npos);
+  EXPECT_EQ(dosNames(), (std::vector<std::string>{"..", "F107.OVX", "KEEP.OVX"}));
+  EXPECT_EQ(tags(), "   ");
+  EXPECT_EQ(readHostFile(c64() / "F107.OVX"), seventh);
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(c64())) left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"F107.OVX", "KEEP.OVX"}));
+  EXPECT_EQ(monitor_.view.currentIndex, 3) << "the place clamped to the list";
 }
 
 TEST_F(CommandsOnDrive, ReadOnlyContainerKeepsItsFieldAndIsReported) {

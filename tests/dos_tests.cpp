@@ -24,6 +24,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <thread>
 
 #include "platform/dos.h"
 #include "platform/dos_internal.h"
@@ -557,6 +558,136 @@ TEST_F(DosTest, ListedFilesOnlyAreChangedOrDeleted) {
     }
     fs::remove_all(c() + "/" + dir);
   }
+}
+
+// Another program deletes a listed file and writes a new one under its name,
+// which the file system hands the freed inode number (ext4 mostly does).
+TEST_F(DosTest, ANewFileUnderTheListedInodeNumberIsNotTheListedOne) {
+  std::string notRun;
+  for (const bool headerRead : {false, true}) {
+    SCOPED_TRACE(headerRead ? "listed and read through the search" : "listed only");
+    // Another program making files meanwhile may take the number for good:
+    // a few listed files in turn, each in a directory of its own.
+    bool reused = false;
+    for (int attempt = 0; attempt < 10 && !reused; ++attempt) {
+      const std::string dir = (headerRead ? "READ" : "SEEN") + std::to_string(attempt);
+      const std::string host = c() + "/" + dir + "/GAME.OVX";
+      const std::string dosPath = "C:\\" + dir + "\\GAME.OVX";
+      put(host, "listed");
+      dos::TransferArea area;
+      ASSERT_EQ(dos::findFirst(area, "C:\\" + dir + "\\*.*", 0), dos::ok);
+      if (headerRead) {
+        unsigned char bytes[6];
+        ASSERT_EQ(dos::readFound(area, bytes, sizeof bytes, dos::Listed::same), dos::ok);
+      }
+      struct stat listed {};
+      ASSERT_EQ(::stat(host.c_str(), &listed), 0);
+      // Deleted and written again until the number comes back.
+      for (int tries = 0; tries < 1000 && !reused; ++tries) {
+        fs::remove(host);
+        put(host, "new file");
+        struct stat now {};
+        ASSERT_EQ(::stat(host.c_str(), &now), 0);
+        reused = now.st_ino == listed.st_ino && now.st_dev == listed.st_dev;
+      }
+      if (!reused) continue;
+      dos::File f;
+      EXPECT_EQ(dos::open(f, dosPath, dos::OpenMode::existing, dos::Listed::same), dos::fileNotFound);
+      EXPECT_EQ(dos::open(f, dosPath, dos::OpenMode::readOnly, dos::Listed::same), dos::fileNotFound);
+      EXPECT_EQ(dos::open(f, dosPath, dos::OpenMode::binaryAccess, dos::Listed::same), dos::fileNotFound);
+      EXPECT_EQ(dos::deleteFile(dosPath, dos::Listed::same), dos::fileNotFound);
+      EXPECT_EQ(slurp(host), "new file");
+    }
+    if (!reused) notRun += headerRead ? " (read through the search)" : " (listed only)";
+  }
+  if (!notRun.empty()) GTEST_SKIP() << "the file system handed out no inode number again in 1000 tries" << notRun;
+}
+
+// The program's own writes into a listed file leave it the listed file.
+TEST_F(DosTest, AListedFileStaysListedAfterTheProgramsOwnWrites) {
+  put(c() + "/GAME.OVX", "listed");
+  ASSERT_EQ(search("C:\\*.*", 0), std::vector<std::string>{"GAME.OVX"});
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    dos::File f;
+    ASSERT_EQ(dos::open(f, "C:\\GAME.OVX", dos::OpenMode::existing, dos::Listed::same), dos::ok);
+    const unsigned char byte = static_cast<unsigned char>('A' + round);
+    ASSERT_EQ(dos::writeAt(f, 1, &byte, 1), dos::ok);
+    ASSERT_EQ(dos::close(f), dos::ok);
+  }
+  EXPECT_EQ(slurp(c() + "/GAME.OVX"), "Cisted");
+  EXPECT_EQ(dos::deleteFile("C:\\GAME.OVX", dos::Listed::same), dos::ok);
+}
+
+// Where the file system gives neither a generation nor a birth time, the
+// change time tells: the program's own writes move it along with the file,
+// another program's change (here a chmod) does not.
+TEST_F(DosTest, WithOnlyTheChangeTimeTheProgramsOwnWritesKeepTheFileListed) {
+  put(c() + "/GAME.OVX", "listed");
+  ASSERT_EQ(search("C:\\*.*", 0), std::vector<std::string>{"GAME.OVX"});
+  const auto names = dos::detail::directoryNames(c());
+  ASSERT_NE(names, nullptr);
+  const dos::detail::ListedFile* kept = dos::detail::listedFile(*names, dos::detail::dosNameIndex(*names, "GAME.OVX"));
+  ASSERT_NE(kept, nullptr);
+  // As such a file system would have listed it.
+  auto& only = const_cast<dos::detail::ListedFile&>(*kept);
+  only.hasGeneration = false;
+  only.hasBirth = false;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    dos::File f;
+    ASSERT_EQ(dos::open(f, "C:\\GAME.OVX", dos::OpenMode::existing, dos::Listed::same), dos::ok);
+    const unsigned char byte = static_cast<unsigned char>('A' + round);
+    ASSERT_EQ(dos::writeAt(f, 1, &byte, 1), dos::ok);
+    ASSERT_EQ(dos::close(f), dos::ok);
+    ASSERT_FALSE(only.hasGeneration || only.hasBirth);
+  }
+  // Past the clock tick of the last write, for file systems with coarse times.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  fs::permissions(c() + "/GAME.OVX", fs::perms::others_read, fs::perm_options::remove);
+  dos::File f;
+  EXPECT_EQ(dos::open(f, "C:\\GAME.OVX", dos::OpenMode::existing, dos::Listed::same), dos::fileNotFound);
+  EXPECT_EQ(dos::deleteFile("C:\\GAME.OVX", dos::Listed::same), dos::fileNotFound);
+  EXPECT_EQ(slurp(c() + "/GAME.OVX"), "Cisted");
+}
+
+// What tells a listed file from a later one of its number, on file systems
+// that give a generation, a birth time, both or neither.
+TEST(DosListedFiles, TheGenerationOrBirthTellsElseTheChangeTime) {
+  using dos::detail::ListedFile;
+  const auto look = [](int generation, std::int64_t birth, std::int64_t change) {
+    ListedFile f;
+    f.id = {7, 42};
+    f.hasGeneration = generation >= 0;
+    f.generation = static_cast<std::uint32_t>(generation >= 0 ? generation : 0);
+    f.hasBirth = birth >= 0;
+    f.birthNs = birth >= 0 ? birth : 0;
+    f.changeNs = change;
+    return f;
+  };
+  const struct {
+    const char* what;
+    ListedFile listed, now;
+    bool same;
+  } cases[] = {
+      {"all alike", look(5, 100, 200), look(5, 100, 200), true},
+      {"written since: only the change time moved", look(5, 100, 200), look(5, 100, 300), true},
+      {"another generation", look(5, 100, 200), look(6, 100, 200), false},
+      {"born later", look(5, 100, 200), look(5, 150, 200), false},
+      {"birth only, written since", look(-1, 100, 200), look(-1, 100, 300), true},
+      {"birth only, born later", look(-1, 100, 200), look(-1, 150, 200), false},
+      {"generation only, another", look(5, -1, 200), look(6, -1, 200), false},
+      {"the generation unread now: the birth tells", look(5, 100, 200), look(-1, 150, 200), false},
+      {"neither: the change time", look(-1, -1, 200), look(-1, -1, 200), true},
+      {"neither, changed", look(-1, -1, 200), look(-1, -1, 300), false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    EXPECT_EQ(dos::detail::isSameListedFile(k.listed, k.now), k.same);
+  }
+  ListedFile other = look(5, 100, 200);
+  other.id.inode = 43;
+  EXPECT_FALSE(dos::detail::isSameListedFile(look(5, 100, 200), other));
 }
 
 TEST_F(DosTest, AFileNoSearchHandedOutIsNotListed) {
