@@ -56,6 +56,14 @@ constexpr std::string_view kHelpSwitch = "/?";
 constexpr std::string_view kPromptSwitch = "/N";
 constexpr std::string_view kNameSwitch = "/N:";
 
+// The options every form knows.
+constexpr std::string_view kHelpOption = "--help";
+constexpr std::string_view kShortHelpOption = "-h";
+constexpr std::string_view kVersionOption = "--version";
+// "option --force goes only with --all-entries": a form's option without its form.
+constexpr std::string_view kOptionWord = "option ";
+constexpr std::string_view kGoesOnlyWith = " goes only with ";
+
 // The name the program goes by in failure reports and in --version.
 constexpr std::string_view kProgramName = "oxconv";
 constexpr std::string_view kVersionPrefix = "oxconv (ORVEX) ";
