@@ -1,7 +1,7 @@
 #include "oxlist/json_listing.h"
 
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 #include "common/image.h"
@@ -42,7 +42,8 @@ std::string isoTime(std::int64_t seconds) {
 // A host name or path: as it is when it is UTF-8, else repaired, with its bytes in hex beside it.
 void appendHostText(std::string& out, std::string_view key, std::string_view bytes) {
   json::appendMember(out, key, bytes);
-  if (!json::isValidUtf8(bytes)) json::appendMember(out, std::string(key) + std::string(key::kHexSuffix), json::hexBytes(bytes));
+  if (!json::isValidUtf8(bytes))
+    json::appendMember(out, std::string(key) + std::string(key::kHexSuffix), json::hexBytes(bytes));
 }
 
 // DOS names and paths are code page 437.
@@ -68,8 +69,7 @@ bool appendEntry(const ListerState& state, std::string& out, bool first) {
   if (!json::isValidUtf8(host.hostName))
     json::appendMember(out, std::string(key::kHostName) + std::string(key::kHexSuffix), json::hexBytes(host.hostName));
   appendDosText(out, key::kDosName, area.name());
-  json::appendMember(out, key::kKind,
-                     directory ? key::kDirectory : summary.isContainer ? key::kContainer : key::kFile);
+  json::appendMember(out, key::kKind, directory ? key::kDirectory : summary.isContainer ? key::kContainer : key::kFile);
   json::appendNumber(out, key::kSize, static_cast<std::int64_t>(host.size));
   json::appendMember(out, key::kModified, isoTime(host.modifiedSeconds));
   if (summary.isContainer) {
@@ -96,15 +96,14 @@ void listDirectoryJson(ListerState& state, std::string& path, const std::string&
   resolveListingPath(state, path);
   const std::string searchText = path + pattern;
   int result = dos::findFirst(state.transferArea, searchText, kListingMask);
-  if (result != dos::ok && (result & 0xFF) != dos::noMoreFiles)
-    dos::failureReport(result, dos::reportPath(searchText));
+  if (result != dos::ok && (result & 0xFF) != dos::noMoreFiles) dos::failureReport(result, dos::reportPath(searchText));
 
   std::string hostDirectory;
   if (dos::dosToHostPath(path, hostDirectory) != dos::ok) hostDirectory.clear();
   std::string out = "{";
   json::appendKey(out, key::kDirectoryObject);
   out += '{';
-  appendDosText(out, key::kDos, path, true);
+  appendDosText(out, key::kDos, dos::reportPath(path), true);
   appendHostText(out, key::kHost, hostDirectory);
   appendDosText(out, key::kPattern, pattern);
   out += "},\n";
@@ -126,7 +125,8 @@ std::string_view unpadded(std::string_view name, bool spacesToo) {
   return name;
 }
 
-void appendC64Name(std::string& out, std::string_view key, std::string_view stored, bool spacesToo, bool first = false) {
+void appendC64Name(std::string& out, std::string_view key, std::string_view stored, bool spacesToo,
+                   bool first = false) {
   json::appendMember(out, key, petscii::screenText(unpadded(stored, spacesToo)), first);
   json::appendMember(out, std::string(key) + std::string(key::kHexSuffix), json::hexBytes(stored));
 }
@@ -189,7 +189,8 @@ void listInsideJson(std::string_view imageName) {
   appendHostText(out, key::kHost, host);
   json::appendMember(out, key::kKind, kindName(listing.kind));
   json::appendMember(out, key::kFormat, listing.format);
-  if (listing.kind != image::Kind::pc64) appendC64Name(out, key::kName, listing.title, listing.kind == image::Kind::tape);
+  if (listing.kind != image::Kind::pc64)
+    appendC64Name(out, key::kName, listing.title, listing.kind == image::Kind::tape);
   if (listing.kind == image::Kind::disk) {
     appendC64Name(out, key::kId, listing.diskId, false);
     json::appendNumber(out, key::kBlocksFree, listing.blocksFree);
