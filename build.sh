@@ -15,7 +15,7 @@ JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}  # JOBS=N ./build.sh ... on a share
 
 PACKAGES=(cmake make g++ pkg-config libgtest-dev libgmock-dev libncurses-dev tmux
           clang libclang-rt-14-dev clang-format-14 libbenchmark-dev hyperfine cc1541 cbmconvert cc65
-          dpkg-dev fakeroot file lintian mandoc man-db ansilove)
+          dpkg-dev fakeroot file lintian mandoc man-db ansilove jq)
 
 setup() {
   local missing=()

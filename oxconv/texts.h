@@ -22,7 +22,7 @@ constexpr std::array<std::string_view, 11> kHelpLines = {
 };
 
 // --help: after the help screen, what a Linux shell changes.
-constexpr std::array<std::string_view, 9> kLinuxHelpLines = {
+constexpr std::array<std::string_view, 11> kLinuxHelpLines = {
     "On Linux:",
     "   Quote a DOS pattern ('*.PRG'): the shell would turn it into file names,",
     "   and the second name would be overwritten. More than two are refused.",
@@ -31,6 +31,8 @@ constexpr std::array<std::string_view, 9> kLinuxHelpLines = {
     "   Aliases such as LONGGA~1.OVX hold for one run only; after files were",
     "   deleted or created, a later run may differ: scripts use host names.",
     "   --help, -h  this screen;  --version  the version.",
+    "   --  ends the options: in oxconv -- -odd.prg odd.ovx, -odd.prg is a name.",
+    "   Usage errors (an unknown option, a name missing or too many): status 2.",
     "",
 };
 
