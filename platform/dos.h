@@ -171,8 +171,9 @@ int readFound(const TransferArea& area, unsigned char* data, std::size_t n);
 // What the host knows of the entry the area's last search step found, for
 // the listings made for scripts: the host name as the file system holds it
 // ("." and ".." for those entries), the exact size and the modification time
-// (symbolic links followed, as the search does). fileNotFound for the label
-// or when the search has ended; the error of the host's look otherwise.
+// (symbolic links followed, as the search does; what the search saw when the
+// host can no longer tell). fileNotFound for the label or when the search
+// has ended.
 struct FoundHostEntry {
   std::string hostName;
   std::uint64_t size = 0;

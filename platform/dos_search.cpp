@@ -302,7 +302,13 @@ int foundHostEntry(const TransferArea& handle, FoundHostEntry& entry) {
       break;
     }
   }
-  if (result != 0) return detail::errorFromErrno(errno);
+  if (result != 0) {
+    // Gone or changed since the search looked (a dangling link, a file
+    // deleted meanwhile): what the search saw, as the listing shows it.
+    entry.size = handle.size();
+    entry.modifiedSeconds = area.modified;
+    return ok;
+  }
   entry.size = static_cast<std::uint64_t>(st.st_size);
   entry.modifiedSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
   return ok;
