@@ -65,11 +65,16 @@ int runDosForm(const dos::ScannedArguments& line, char* programName) {
     oxconv::refuseOptionOutOfPlace(option);
   int namesFrom = oxconv::kWordSlots;
   std::vector<char*> argv = {programName};
+  std::vector<std::string> words;
   for (const dos::CommandWord& word : line.words) {
     // The k-th operand is the k-th word of the tail.
-    if (word.afterEnd && namesFrom == oxconv::kWordSlots) namesFrom = static_cast<int>(argv.size()) - 1;
-    argv.push_back(const_cast<char*>(word.text.c_str()));
+    if (word.afterEnd && namesFrom == oxconv::kWordSlots) namesFrom = static_cast<int>(words.size());
+    words.push_back(word.text);
+    // After "--" a word such as "/N" is the host path it spells, not the switch.
+    if (std::string dosPath; word.afterEnd && oxconv::isSwitchWord(word.text) && dos::hostToDosPath(word.text, dosPath))
+      words.back() = dosPath;
   }
+  for (std::string& word : words) argv.push_back(word.data());
   oxconv::ConversionSettings settings;
   return oxconv::runConverter(dos::commandTail(static_cast<int>(argv.size()), argv.data(), oxconv::isSwitchWord),
                               settings, namesFrom);

@@ -442,8 +442,8 @@ TEST_F(CommandLine, ConverterOptionsAsGnuProgramsTakeThem) {
       // "--" ends the options: what follows is a file name, whatever it looks like.
       {{"oxconv", {"--", "-odd.prg", "odd.ovx"}}, 0, "", "odd.ovx"},
       {{"oxconv", {"-odd.prg", "--", "--weird.ovx"}}, 2, usage("unknown option -odd.prg"), ""},
-      {{"oxconv", {"--", "/N", "n.ovx"}}, 1, "*", ""},  // a file name, not the switch: not found
-      {{"oxconv", {"--to-text", "--", "-odd.prg", "odd.txt"}}, 1, "*", "odd.txt"},  // the walk finds no end
+      {{"oxconv", {"--", "/N", "n.ovx"}}, 1, "oxconv: File not found: Z:\\N\n", ""},  // a name, not the switch
+      {{"oxconv", {"--to-text", "--", "-odd.prg", "odd.txt"}}, 1, "*", "odd.txt"},    // the walk finds no end
       // Long options after their operands, and the DOS forms as they always were.
       {{"oxconv", {"a.prg", "--to-text", "a.txt"}}, 1, "*", "a.txt"},
       {{"oxconv", {"a.prg"}}, 0, "", ""},  // the help screen
