@@ -84,6 +84,9 @@ int runOxlist(int argc, char** argv) {
   for (const dos::CommandWord& word : line.words) {
     if (!word.option.empty()) continue;
     (!word.afterEnd && oxlist::isSwitchWord(word.text) ? switches : words).push_back(word.text);
+    // After "--" a word such as "/P" or "/nope" is the host path it spells, not a switch.
+    if (std::string dosPath; word.afterEnd && word.text.starts_with('/') && dos::hostToDosPath(word.text, dosPath))
+      words.back() = dosPath;
   }
   const bool named = !words.empty();
   if (json && words.size() > 1) dos::usageError(text::kProgramName, text::json::kJsonUsage);

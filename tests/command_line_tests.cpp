@@ -483,6 +483,8 @@ TEST_F(CommandLine, ListerOptionsAsGnuProgramsTakeThem) {
   const Outcome odd = run({"oxlist", {"/C", "--", "-ODD.TXT"}});
   EXPECT_NE(odd.output.find(" Directory of C:\\-ODD.TXT"), std::string::npos) << odd.output;
   EXPECT_EQ(odd.output.find("\n\r-ODD.TXT "), std::string::npos) << odd.output;  // no container
+  const Outcome root = run({"oxlist", {"--", "/P"}});                            // the host path /P, not the switch
+  EXPECT_NE(root.output.find(" Directory of Z:\\P"), std::string::npos) << root.output;
   const Outcome plain = run({"oxlist", {"--", "-ODD.TXT"}});
   EXPECT_NE(plain.output.find("\n\r-ODD.TXT "), std::string::npos) << plain.output;
   // The DOS words stay as they were: a pattern is a pattern, /P/C the switches.
