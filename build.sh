@@ -10,7 +10,7 @@ LOGS=$ROOT/build-logs
 
 PACKAGES=(cmake make g++ pkg-config libgtest-dev libgmock-dev libncurses-dev tmux
           clang libclang-rt-14-dev clang-format-14 libbenchmark-dev hyperfine cc1541 cbmconvert cc65
-          dpkg-dev fakeroot file lintian mandoc man-db bsdextrautils ansilove)
+          dpkg-dev fakeroot file lintian mandoc man-db bsdextrautils ansilove jq)
 
 usage() {
   cat <<EOF

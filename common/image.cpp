@@ -85,6 +85,13 @@ unsigned char listedType(const Listing& listing, const Entry& entry) {
   return static_cast<unsigned char>((entry.statedType & ~container::kTypeMask) | kUnknownCode);
 }
 
+std::string_view driveTypeName(unsigned char typeByte) {
+  // The drive's own names: a 1581 partition is "CBM", codes past it "???".
+  static constexpr std::array<std::string_view, 6> kDriveTypeNames = {"DEL", "SEQ", "PRG", "USR", "REL", "CBM"};
+  const std::size_t code = typeByte & container::kTypeMask;
+  return code < kDriveTypeNames.size() ? kDriveTypeNames[code] : std::string_view("???");
+}
+
 std::string directoryLine(int blocks, std::string_view name, unsigned char typeByte) {
   std::string line = std::to_string(blocks);
   line.resize(std::max<std::size_t>(line.size() + 1, 5), ' ');
@@ -93,10 +100,7 @@ std::string directoryLine(int blocks, std::string_view name, unsigned char typeB
   quoted.resize(std::max<std::size_t>(quoted.size(), 18), ' ');
   line += quoted;
   line += (typeByte & container::kClosedBit) ? ' ' : '*';
-  // The drive's own names: a 1581 partition is "CBM", codes past it "???".
-  static constexpr std::array<std::string_view, 6> kDriveTypeNames = {"DEL", "SEQ", "PRG", "USR", "REL", "CBM"};
-  const std::size_t code = typeByte & container::kTypeMask;
-  line += code < kDriveTypeNames.size() ? kDriveTypeNames[code] : std::string_view("???");
+  line += driveTypeName(typeByte);
   if (typeByte & container::kLockedBit) line += '<';
   return line;
 }

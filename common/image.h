@@ -171,6 +171,9 @@ unsigned char listedType(const Listing& listing, const Entry& entry);
 // (nothing otherwise). Shifted spaces show as spaces.
 std::string directoryLine(int blocks, std::string_view name, unsigned char typeByte);
 
+// The type name of a type byte as directoryLine shows it ("PRG", "CBM", "???").
+std::string_view driveTypeName(unsigned char typeByte);
+
 // 254-byte blocks of a file of `size` bytes, as a disk stores it.
 int blocksFor(std::size_t size);
 

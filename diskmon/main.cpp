@@ -1,4 +1,5 @@
 // diskmon: the full-screen manager for a directory of C64 containers.
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,7 +12,9 @@
 #include "diskmon/texts.h"
 #include "platform/console.h"
 #include "platform/console_line.h"
+#include "platform/dirtest.h"
 #include "platform/dos.h"
+#include "platform/options.h"
 #include "platform/program.h"
 
 namespace {
@@ -33,19 +36,26 @@ void selectHomeDrive() {
   }
 }
 
-// Answers --help and --version without touching the terminal; false for anything else.
-bool answeredInformationRequest(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view word = argv[i];
-    if (word == "--help" || word == "-h") {
+constexpr std::array<dos::LongOption, 4> kOptions = {{
+    {diskmon::text::kHelpOption},
+    {diskmon::text::kShortHelpOption},
+    {diskmon::text::kVersionOption},
+    {diskmon::text::kExportOption},
+}};
+
+// Answers --help and --version without touching the terminal (the first one
+// given wins); false when neither is given.
+bool answeredInformationRequest(const dos::ScannedArguments& line) {
+  for (const dos::CommandWord& word : line.words) {
+    if (word.option == diskmon::text::kHelpOption || word.option == diskmon::text::kShortHelpOption) {
       console::writeStandardOutput(diskmon::text::kHelp);
-    } else if (word == "--version") {
+    } else if (word.option == diskmon::text::kVersionOption) {
       console::writeStandardOutput(diskmon::text::kTitle);
       console::writeStandardOutput(diskmon::text::kVersionSuite);
       console::writeStandardOutput(ORVEX_VERSION);
       console::writeStandardOutput(diskmon::text::kVersionEnd);
     } else {
-      continue;  // the monitor takes no arguments; others are ignored
+      continue;
     }
     console::flushStandardOutput();
     return true;
@@ -64,7 +74,7 @@ std::string dosArgument(const std::string& argument) {
 
 // diskmon --export CONTAINER [LISTING]: the export without the screen.
 int runCommandLineExport(const std::vector<std::string>& names) {
-  if (names.empty() || names.size() > 2) throw dos::ProgramExit{1, std::string(diskmon::text::kExportUsage)};
+  if (names.empty() || names.size() > 2) dos::usageError(diskmon::text::kProgramName, diskmon::text::kExportUsage);
   const std::string listing = names.size() == 2 ? names[1] : diskmon::defaultListingName(names[0]);
   diskmon::ListingTables tables;
   if (!diskmon::buildTokenTables(diskmon::builtInTableText(), tables))
@@ -74,36 +84,49 @@ int runCommandLineExport(const std::vector<std::string>& names) {
   return 0;
 }
 
-// The file names after --export, when it is given.
-bool exportRequested(int argc, char** argv, std::vector<std::string>& names) {
-  bool requested = false;
-  for (int i = 1; i < argc; ++i) {
-    if (argv[i] == diskmon::text::kExportOption) {
-      requested = true;
-    } else {
-      names.emplace_back(argv[i]);
-    }
-  }
-  return requested;
+// diskmon DIRECTORY: that directory, on the drive that holds it, made the
+// current drive; returns its path on that drive ("\\GAMES"). A directory that
+// is missing, or that no drive holds, ends the program with "Path not found".
+std::string selectStartDirectory(const std::string& argument) {
+  const std::string dosPath = dosArgument(argument);
+  // A host path no drive holds keeps its "/": it has no DOS path to show.
+  if (dosPath.find('/') != std::string::npos) dos::failureReport(dos::pathNotFound, argument);
+  std::string full;
+  if (const int error = dos::fullDosPath(dosPath, full); error != dos::ok) dos::failureReport(error, dosPath);
+  if (!dos::isDirectoryPath(full)) dos::failureReport(dos::pathNotFound, full);
+  const int drive = full[0] - 'A';
+  if (dos::selectDrive(drive) != drive) dos::failureReport(dos::invalidDrive, full.substr(0, 2));
+  return full.substr(2);
 }
 
 int runDiskmon(int argc, char** argv) {
   // First: a mount table that cannot be right ends every run before anything
   // else, before the terminal is taken over.
   dos::initialise();
-  if (answeredInformationRequest(argc, argv)) return 0;
-  if (std::vector<std::string> names; exportRequested(argc, argv, names)) return runCommandLineExport(names);
-  selectHomeDrive();
+  // Then the command line, and only then the terminal: a wrong word is
+  // reported as such, never as "Not a terminal".
+  const dos::ScannedArguments line = dos::scanArguments(diskmon::text::kProgramName, argc, argv, kOptions);
+  if (answeredInformationRequest(line)) return 0;
+  const std::vector<std::string> operands = line.operands();
+  if (line.has(diskmon::text::kExportOption)) return runCommandLineExport(operands);
+  if (operands.size() > 1) dos::usageError(diskmon::text::kProgramName, diskmon::text::kUsage);
+  std::string startDirectory;
+  if (operands.empty()) {
+    selectHomeDrive();
+  } else {
+    startDirectory = selectStartDirectory(operands[0]);
+  }
   // Destroyed while ProgramExit unwinds, so the terminal is given back before
   // any report is printed.
   std::unique_ptr<console::Terminal> terminal = console::openTerminal();
   auto monitor = std::make_unique<diskmon::Monitor>();
   monitor->console.terminal = terminal.get();
+  monitor->requestedDirectory = startDirectory;
   diskmon::runMonitor(*monitor);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return dos::runProgram("diskmon", runDiskmon, argc, argv, console::flushStandardOutput);
+  return dos::runProgram(diskmon::text::kProgramName, runDiskmon, argc, argv, console::flushStandardOutput);
 }

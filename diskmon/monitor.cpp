@@ -92,7 +92,7 @@ std::string startDirectory() {
 void loadListingTables(Monitor& monitor) {
   startListView(monitor.view);
   showNamedTypes(monitor.shownTypes);
-  monitor.currentDirectory = startDirectory();
+  monitor.currentDirectory = monitor.requestedDirectory.empty() ? startDirectory() : monitor.requestedDirectory;
   loadTokenTables(monitor.tables, monitor.console.screen);
 }
 

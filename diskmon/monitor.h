@@ -5,7 +5,8 @@
 namespace diskmon {
 
 // The start state: the list view at its first line, the container types the
-// scan shows, the start directory (\C64 when it exists, else the root), and
+// scan shows, the start directory (the one the command line named, else \C64
+// when it exists, else the root), and
 // the export's token tables.
 void loadListingTables(Monitor& monitor);
 void drawMainScreen(Monitor& monitor);

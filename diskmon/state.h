@@ -48,6 +48,7 @@ struct Monitor {
   FileTable table;                      // entries of currentDirectory
   ViewState view;                       // cursor and page
   std::string currentDirectory = "\\";  // path on the current drive, no drive letter, "\" for the root
+  std::string requestedDirectory;       // the start directory the command line named, as currentDirectory; "" for none
   std::array<bool, 16> shownTypes{};    // type codes the scan keeps
   ListingTables tables;                 // token and character tables of the export
 };

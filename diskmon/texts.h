@@ -36,9 +36,10 @@ constexpr std::string_view kProgressTitle = "Exporting Listing";
 constexpr std::string_view kProgressLabel = "Line Number:";
 
 constexpr std::string_view kHelp =
-    "Usage: diskmon\n"
+    "Usage: diskmon [DIRECTORY]\n"
     "A full-screen manager for a directory of C64 (OVX) files.\n"
-    "Starts in \\C64 of drive C: ($HOME/C64) when it exists, else in the root of C:.\n"
+    "Starts in DIRECTORY (a host path such as ~/c64, on the drive that holds it),\n"
+    "else in \\C64 of drive C: ($HOME/C64) when it exists, else in the root of C:.\n"
     "Keys are shown on the screen; ESC quits.\n"
     "DOS names such as LONGGA~1.OVX hold for one run only: once files were\n"
     "deleted or created, a later run may give them to other files. Scripts\n"
@@ -51,10 +52,18 @@ constexpr std::string_view kHelp =
     "      output), whole or not at all, and ends.\n"
     "  --help, -h    show this help\n"
     "  --version     show the version\n"
+    "  --            ends the options: the word after it is the DIRECTORY\n"
+    "Usage errors (an unknown option, two directories) end with exit status 2.\n"
     "\n"
     "Example: diskmon --export GAME.OVX GAME.BAS\n"
     "\n"
     "See the manual page diskmon(1) for more.\n";
+// The name in reports, the command line's options and its usage line.
+constexpr std::string_view kProgramName = "diskmon";
+constexpr std::string_view kHelpOption = "--help";
+constexpr std::string_view kShortHelpOption = "-h";
+constexpr std::string_view kVersionOption = "--version";
+constexpr std::string_view kUsage = "usage: diskmon [DIRECTORY]  or  diskmon --export CONTAINER [LISTING]";
 // The command-line export.
 constexpr std::string_view kExportOption = "--export";
 constexpr std::string_view kListingExtension = ".BAS";

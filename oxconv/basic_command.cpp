@@ -13,6 +13,7 @@
 #include "platform/console_line.h"
 #include "platform/dos.h"
 #include "platform/dos_made_up.h"
+#include "platform/options.h"
 #include "platform/program.h"
 
 namespace oxconv {
@@ -35,7 +36,7 @@ struct BasicTextRequest {
   std::vector<std::string> names;  // as typed
 };
 
-[[noreturn]] void usageError(std::string_view why) { throw dos::ProgramExit{1, std::string(why)}; }
+[[noreturn]] void usageError(std::string_view why) { dos::usageError(text::kProgramName, why); }
 
 std::uint16_t parseAddress(std::string_view word) {
   int base = 10;

@@ -51,8 +51,8 @@ WordList splitCommandWords(std::string_view text) {
   return list;
 }
 
-CommandAction scanSwitches(WordList& words, ConversionSettings& settings) {
-  for (int k = 0; k < words.count; ++k) {
+CommandAction scanSwitches(WordList& words, ConversionSettings& settings, int namesFrom) {
+  for (int k = 0; k < words.count && k < namesFrom; ++k) {
     std::string& word = words.words[static_cast<size_t>(k)];
     if (word.starts_with(text::kNameSwitch)) {
       settings.extendedName = nameFromRest(std::string_view(word).substr(text::kNameSwitch.size()));
@@ -84,9 +84,9 @@ CommandAction pickFileNames(WordList& words, ConversionSettings& settings) {
   return picked == 2 ? CommandAction::convert : CommandAction::showHelp;
 }
 
-CommandAction readCommandLine(std::string_view commandTail, ConversionSettings& settings) {
+CommandAction readCommandLine(std::string_view commandTail, ConversionSettings& settings, int namesFrom) {
   WordList words = splitCommandWords(commandText(commandTail));
-  if (scanSwitches(words, settings) == CommandAction::showHelp) return CommandAction::showHelp;
+  if (scanSwitches(words, settings, namesFrom) == CommandAction::showHelp) return CommandAction::showHelp;
   return pickFileNames(words, settings);
 }
 
@@ -94,6 +94,27 @@ bool isSwitchWord(std::string_view word) {
   const std::string upper = commandText(word);
   if (upper.size() != word.size()) return false;  // spaces around it: not one switch word
   return upper == text::kHelpSwitch || upper == text::kPromptSwitch || upper.starts_with(text::kNameSwitch);
+}
+
+const std::array<dos::LongOption, 10> kCommandLineOptions = {{
+    {text::kHelpOption},
+    {text::kShortHelpOption},
+    {text::kVersionOption},
+    {text::basic::kToText},
+    {text::basic::kFromText},
+    {text::basic::kUnicode},
+    {text::basic::kLoad, true},
+    {text::basic::kRaw},
+    {text::kAllEntriesOption},
+    {text::kForceOption},
+}};
+
+void refuseOptionOutOfPlace(std::string_view option) {
+  std::string_view form = text::kAllEntriesOption;
+  if (option == text::basic::kUnicode) form = text::basic::kToText;
+  if (option == text::basic::kLoad || option == text::basic::kRaw) form = text::basic::kFromText;
+  dos::usageError(text::kProgramName, std::string(text::kOptionWord) + std::string(option) +
+                                          std::string(text::kGoesOnlyWith) + std::string(form));
 }
 
 }  // namespace oxconv

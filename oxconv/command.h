@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/options.h"
+
 namespace oxconv {
 
 // What one run converts, as the command line sets it.
@@ -43,7 +45,8 @@ WordList splitCommandWords(std::string_view text);
 
 // Reads "/N:", "/N" and "/?" from the words, clearing the switch words it
 // takes. Stops at "/?" with showHelp; the caller prints the help screen.
-CommandAction scanSwitches(WordList& words, ConversionSettings& settings);
+// Words from `namesFrom` on are file names only (they came after "--").
+CommandAction scanSwitches(WordList& words, ConversionSettings& settings, int namesFrom = kWordSlots);
 
 // Takes the first two non-empty words as source and destination names;
 // showHelp when fewer than two remain, tooManyNames when more do (on Linux
@@ -51,11 +54,20 @@ CommandAction scanSwitches(WordList& words, ConversionSettings& settings);
 // be overwritten).
 CommandAction pickFileNames(WordList& words, ConversionSettings& settings);
 
-// The whole command line: text, words, switches, names.
-CommandAction readCommandLine(std::string_view commandTail, ConversionSettings& settings);
+// The whole command line: text, words, switches, names; words from
+// `namesFrom` on are never switches.
+CommandAction readCommandLine(std::string_view commandTail, ConversionSettings& settings, int namesFrom = kWordSlots);
 
 // True for the words that are switches and never file names ("/?", "/N",
 // "/N:..."), in either case; the command tail keeps them from becoming paths.
 bool isSwitchWord(std::string_view word);
+
+// The options the converter knows, for dos::scanArguments: --help, -h,
+// --version, and those of the long-option forms.
+extern const std::array<dos::LongOption, 10> kCommandLineOptions;
+
+// Ends with the usage error (status 2) for a known option given without the
+// form it belongs to ("--force" without "--all-entries").
+[[noreturn]] void refuseOptionOutOfPlace(std::string_view option);
 
 }  // namespace oxconv

@@ -153,8 +153,8 @@ void convertSource(ConversionSettings& settings) {
     convertToContainer(settings, analysis, source);
 }
 
-int runConverter(std::string_view commandTail, ConversionSettings& settings) {
-  const CommandAction action = readCommandLine(commandTail, settings);
+int runConverter(std::string_view commandTail, ConversionSettings& settings, int namesFrom) {
+  const CommandAction action = readCommandLine(commandTail, settings, namesFrom);
   if (action == CommandAction::showHelp) {
     printHelp();
     return 0;

@@ -41,6 +41,7 @@ void convertSource(ConversionSettings& settings);
 
 // The whole run after the command tail is known: the help screen, or the
 // conversion. Returns the exit status (0); failures end with a ProgramExit.
-int runConverter(std::string_view commandTail, ConversionSettings& settings);
+// Words of the tail from `namesFrom` on are file names only.
+int runConverter(std::string_view commandTail, ConversionSettings& settings, int namesFrom = kWordSlots);
 
 }  // namespace oxconv

@@ -1,12 +1,14 @@
 #include "oxconv/extract.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 
 #include "common/container.h"
 #include "common/image_load.h"
 #include "common/petscii_display.h"
+#include "oxconv/command.h"
 #include "oxconv/texts.h"
 #include "platform/console_line.h"
 #include "platform/dirtest.h"
@@ -196,27 +198,16 @@ std::string madeUpReportPath(std::string_view directory, std::string_view name) 
   return path + std::string(name);
 }
 
-bool wantsAllEntries(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i)
-    if (argv[i] != nullptr && std::string_view(argv[i]) == text::kAllEntriesOption) return true;
-  return false;
-}
-
-ExtractRequest readExtractRequest(int argc, char** argv) {
+ExtractRequest readExtractRequest(const dos::ScannedArguments& line, char* programName) {
+  constexpr std::array<std::string_view, 2> kOwnOptions = {text::kAllEntriesOption, text::kForceOption};
+  if (const std::string_view option = line.firstOptionOutside(kOwnOptions); !option.empty())
+    refuseOptionOutOfPlace(option);
   ExtractRequest request;
-  std::vector<char*> positional = {argv[0]};
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (argument == text::kAllEntriesOption) continue;
-    if (argument == text::kForceOption) {
-      request.force = true;
-      continue;
-    }
-    positional.push_back(argv[i]);
-  }
-  if (positional.size() < 2 || positional.size() > 3) throw dos::ProgramExit{1, std::string(text::kAllEntriesUsage)};
+  request.force = line.has(text::kForceOption);
+  std::vector<std::string> operands = line.operands();
+  if (operands.empty() || operands.size() > 2) dos::usageError(text::kProgramName, text::kAllEntriesUsage);
   std::vector<std::string> names;
-  for (std::size_t i = 1; i < positional.size(); ++i) names.push_back(image::dosPathOfArgument(argv[0], positional[i]));
+  for (std::string& operand : operands) names.push_back(image::dosPathOfArgument(programName, operand.data()));
   request.imageName = names[0];
   if (names.size() > 1) request.directory = names[1];
   return request;
@@ -303,6 +294,8 @@ int extractAllEntries(const ExtractRequest& request) {
   return allDone ? 0 : 1;
 }
 
-int allEntriesMain(int argc, char** argv) { return extractAllEntries(readExtractRequest(argc, argv)); }
+int allEntriesMain(const dos::ScannedArguments& line, char* programName) {
+  return extractAllEntries(readExtractRequest(line, programName));
+}
 
 }  // namespace oxconv

@@ -8,6 +8,7 @@
 
 #include "common/image.h"
 #include "platform/dos_made_up.h"
+#include "platform/options.h"
 
 namespace oxconv {
 
@@ -18,12 +19,10 @@ struct ExtractRequest {
   bool force = false;     // replace existing files that differ
 };
 
-// True when the arguments ask for --all-entries.
-bool wantsAllEntries(int argc, char** argv);
-
-// The request from the arguments (host paths become DOS paths); a missing
-// IMAGE ends with the usage line and status 1.
-ExtractRequest readExtractRequest(int argc, char** argv);
+// The request from the scanned arguments (host paths become DOS paths); a
+// missing IMAGE, a third name or another form's option ends with the usage
+// error (status 2).
+ExtractRequest readExtractRequest(const dos::ScannedArguments& line, char* programName);
 
 // Host names for the entries, in order: the C64 name's letters and digits
 // (others "_"), cut to eight, ".OVX"; names that collide numbered NAME_2,
@@ -46,7 +45,7 @@ std::string madeUpReportPath(std::string_view directory, std::string_view name);
 // file was written or found unchanged, else 1.
 int extractAllEntries(const ExtractRequest& request);
 
-// The whole --all-entries run from the arguments (after dos::initialise).
-int allEntriesMain(int argc, char** argv);
+// The whole --all-entries run from the scanned arguments (after dos::initialise).
+int allEntriesMain(const dos::ScannedArguments& line, char* programName);
 
 }  // namespace oxconv

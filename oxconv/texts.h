@@ -22,7 +22,7 @@ constexpr std::array<std::string_view, 11> kHelpLines = {
 };
 
 // --help: after the help screen, what a Linux shell changes.
-constexpr std::array<std::string_view, 9> kLinuxHelpLines = {
+constexpr std::array<std::string_view, 11> kLinuxHelpLines = {
     "On Linux:",
     "   Quote a DOS pattern ('*.PRG'): the shell would turn it into file names,",
     "   and the second name would be overwritten. More than two are refused.",
@@ -31,6 +31,8 @@ constexpr std::array<std::string_view, 9> kLinuxHelpLines = {
     "   Aliases such as LONGGA~1.OVX hold for one run only; after files were",
     "   deleted or created, a later run may differ: scripts use host names.",
     "   --help, -h  this screen;  --version  the version.",
+    "   --  ends the options: in oxconv -- -odd.prg odd.ovx, -odd.prg is a name.",
+    "   Usage errors (an unknown option, a name missing or too many): status 2.",
     "",
 };
 
@@ -55,6 +57,14 @@ constexpr std::string_view kUnknownKind = "Unknown";
 constexpr std::string_view kHelpSwitch = "/?";
 constexpr std::string_view kPromptSwitch = "/N";
 constexpr std::string_view kNameSwitch = "/N:";
+
+// The options every form knows.
+constexpr std::string_view kHelpOption = "--help";
+constexpr std::string_view kShortHelpOption = "-h";
+constexpr std::string_view kVersionOption = "--version";
+// "option --force goes only with --all-entries": a form's option without its form.
+constexpr std::string_view kOptionWord = "option ";
+constexpr std::string_view kGoesOnlyWith = " goes only with ";
 
 // The name the program goes by in failure reports and in --version.
 constexpr std::string_view kProgramName = "oxconv";

@@ -8,8 +8,8 @@
 
 namespace oxlist {
 
-void runLister(ListerState& state, std::string_view commandTail) {
-  const CommandLine line = splitTail(normaliseTail(commandTail));
+void runLister(ListerState& state, std::string_view commandTail, bool firstWordIsPath) {
+  const CommandLine line = splitTail(normaliseTail(commandTail), firstWordIsPath);
   if (applyOptions(state, line.options)) {
     writeHelp(state);
     return;

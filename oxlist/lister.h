@@ -12,6 +12,7 @@ namespace oxlist {
 // failure report (1) when the drive does not exist or the directory could
 // not be searched. Words after the path that are no options are listed as
 // DOS would ignore them, with a notice on standard error.
-void runLister(ListerState& state, std::string_view commandTail);
+// With `firstWordIsPath` the tail's first word is the path (see splitTail).
+void runLister(ListerState& state, std::string_view commandTail, bool firstWordIsPath = false);
 
 }  // namespace oxlist

@@ -59,9 +59,9 @@ std::string stripSpaces(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
-CommandLine splitTail(std::string_view tail) {
+CommandLine splitTail(std::string_view tail, bool firstWordIsPath) {
   CommandLine line;
-  if (startsWith(tail, "/")) {
+  if (startsWith(tail, "/") && !firstWordIsPath) {
     line.options = tail;
   } else {
     const auto space = wordEnd(tail, 0);

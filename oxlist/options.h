@@ -16,11 +16,13 @@ std::string normaliseTail(std::string_view tail);
 // it (upper-cased, spaces stripped at both ends). A tail that begins with
 // "/" is options only. A space inside double quotes does not split, and the
 // quotes are no part of the path ("C:\NEW DIR" in quotes is C:\NEW DIR).
+// With `firstWordIsPath` (a name given after "--", or a long-option form
+// that put its name first) the first word is the path whatever it starts with.
 struct CommandLine {
   std::string pathArgument;  // drive, path and pattern as typed, or empty
   std::string options;       // what follows the path argument
 };
-CommandLine splitTail(std::string_view tail);
+CommandLine splitTail(std::string_view tail, bool firstWordIsPath = false);
 
 // The first word of the options text that is no option (does not start with
 // "/"): what the listing ignores; "" when there is none.

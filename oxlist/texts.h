@@ -63,6 +63,9 @@ constexpr std::array<std::string_view, 9> kLinuxHelp = {
 };
 
 constexpr std::string_view kVersion = "oxlist (ORVEX) " ORVEX_VERSION;
+constexpr std::string_view kHelpOption = "--help";
+constexpr std::string_view kShortHelpOption = "-h";
+constexpr std::string_view kVersionOption = "--version";
 
 // The name the program goes by in failure reports and notices.
 constexpr std::string_view kProgramName = "oxlist";
@@ -107,12 +110,57 @@ constexpr std::string_view kAddressGap = "  $";
 constexpr std::string_view kAddressDash = "-$";
 
 // --help: the "/?" screen, these lines, the Linux notes, then the manual page.
-constexpr std::array<std::string_view, 4> kLongOptionLines = {
+constexpr std::array<std::string_view, 10> kLongOptionLines = {
     "Long options:",
     "  --inside IMAGE  - List the directory inside a T64, D64, D71, D81 or PC64",
     "                    image, as a C64 lists it.",
+    "  --json [PATH]   - The listing as one JSON document for scripts (jq): every",
+    "                    entry's host and DOS name, kind, exact size and time, and",
+    "                    a container's name, type and blocks. /C filters as ever.",
+    "  --inside --json IMAGE - The image's directory as JSON.",
+    "  --              - Ends the options: every word after it is a file name.",
+    "  Usage errors (an unknown option, a missing IMAGE) end with exit status 2.",
     "",
 };
 constexpr std::string_view kManualPage = "See the manual page oxlist(1) for more.";
 
 }  // namespace oxlist::text
+
+// `oxlist --json`: the option and the document's keys and values.
+namespace oxlist::text::json {
+
+constexpr std::string_view kJsonOption = "--json";
+constexpr std::string_view kJsonUsage = "usage: oxlist --json [PATH] [/C]  or  oxlist --inside --json IMAGE";
+constexpr std::string_view kDirectoryObject = "directory";
+constexpr std::string_view kImageObject = "image";
+constexpr std::string_view kEntries = "entries";
+constexpr std::string_view kDos = "dos";
+constexpr std::string_view kHost = "host";
+constexpr std::string_view kPattern = "pattern";
+constexpr std::string_view kHexSuffix = "_hex";
+constexpr std::string_view kHostName = "host_name";
+constexpr std::string_view kDosName = "dos_name";
+constexpr std::string_view kKind = "kind";
+constexpr std::string_view kSize = "size";
+constexpr std::string_view kModified = "mtime";
+constexpr std::string_view kName = "name";
+constexpr std::string_view kNameHex = "name_hex";
+constexpr std::string_view kType = "type";
+constexpr std::string_view kTypeByte = "type_byte";
+constexpr std::string_view kBlocks = "blocks";
+constexpr std::string_view kClosed = "closed";
+constexpr std::string_view kLocked = "locked";
+constexpr std::string_view kStartAddress = "start_address";
+constexpr std::string_view kEndAddress = "end_address";
+constexpr std::string_view kFormat = "format";
+constexpr std::string_view kId = "id";
+constexpr std::string_view kBlocksFree = "blocks_free";
+constexpr std::string_view kEntriesFree = "entries_free";
+constexpr std::string_view kDirectory = "directory";
+constexpr std::string_view kContainer = "container";
+constexpr std::string_view kFile = "file";
+constexpr std::string_view kDisk = "disk";
+constexpr std::string_view kTape = "tape";
+constexpr std::string_view kPc64 = "pc64";
+
+}  // namespace oxlist::text::json

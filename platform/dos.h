@@ -170,6 +170,19 @@ int findNext(TransferArea& area);
 // ended; the error of the open or the read when either fails.
 int readFound(const TransferArea& area, unsigned char* data, std::size_t n);
 
+// What the host knows of the entry the area's last search step found, for
+// the listings made for scripts: the host name as the file system holds it
+// ("." and ".." for those entries), the exact size and the modification time
+// (symbolic links followed, as the search does; what the search saw when the
+// host can no longer tell). fileNotFound for the label or when the search
+// has ended.
+struct FoundHostEntry {
+  std::string hostName;
+  std::uint64_t size = 0;
+  std::int64_t modifiedSeconds = 0;  // since 1970-01-01 00:00 UTC
+};
+int foundHostEntry(const TransferArea& area, FoundHostEntry& entry);
+
 // DOS wildcard test of one 8.3 name against one 8.3 pattern.
 bool matchesWildcard(std::string_view pattern, std::string_view name);
 

@@ -283,6 +283,49 @@ int readFound(const TransferArea& handle, unsigned char* data, std::size_t n, Li
   return ok;
 }
 
+int foundHostEntry(const TransferArea& handle, FoundHostEntry& entry) {
+  const detail::SearchArea& area = detail::searchArea(handle);
+  const SearchState* s = area.search.get();
+  if (s == nullptr || s->next == 0) return fileNotFound;
+  const SearchState::Candidate& c = s->candidates[s->next - 1];
+  struct stat st {};
+  int result = -1;
+  switch (c.kind) {
+    case SearchState::Kind::label: return fileNotFound;
+    case SearchState::Kind::dot:
+      entry.hostName = ".";
+      result = ::stat(s->hostDir.c_str(), &st);
+      break;
+    case SearchState::Kind::dotDot:
+      entry.hostName = "..";
+      result = ::stat(s->parentDir.c_str(), &st);
+      break;
+    case SearchState::Kind::entry: {
+      entry.hostName = s->names->hostName(c.index);
+      if (const int fd = searchHandle(*s); fd >= 0) {
+        result = ::fstatat(fd, entry.hostName.c_str(), &st, 0);
+      } else {
+        result = ::stat(detail::joinHost(s->hostDir, {entry.hostName}).c_str(), &st);
+        if (result != 0 && errno == ENAMETOOLONG) {
+          const int directory = detail::directoryHandle(*s->names);
+          if (directory >= 0) result = ::fstatat(directory, entry.hostName.c_str(), &st, 0);
+        }
+      }
+      break;
+    }
+  }
+  if (result != 0) {
+    // Gone or changed since the search looked (a dangling link, a file
+    // deleted meanwhile): what the search saw, as the listing shows it.
+    entry.size = handle.size();
+    entry.modifiedSeconds = area.modified;
+    return ok;
+  }
+  entry.size = static_cast<std::uint64_t>(st.st_size);
+  entry.modifiedSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+  return ok;
+}
+
 namespace detail {
 
 namespace {

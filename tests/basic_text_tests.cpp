@@ -568,7 +568,7 @@ TEST_F(BasicTextCommand, MissingFilesAndBadOptionsAreReported) {
                                              {"--to-text", "a", "--bogus"},
                                              {"--from-text", "-"}}) {
     const auto r = run(words);
-    EXPECT_EQ(r.status, 1) << words[0];
+    EXPECT_EQ(r.status, 2) << words[0];  // usage errors
     EXPECT_FALSE(r.report.empty());
   }
 }

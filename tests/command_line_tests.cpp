@@ -8,11 +8,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "tests/scratch_drive.h"
 
 namespace {
@@ -385,6 +391,366 @@ TEST_F(CommandLine, AFullStandardOutputIsTheSameReportInEveryProgram) {
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.errors, start.program + ": Disk full: standard output\n");
   }
+}
+
+// ------------------------------------------------ options as GNU takes them ---
+
+const std::string kTryOxconv = "Try 'oxconv --help'.\n";
+
+struct OptionCase {
+  Start start;
+  int status;
+  std::string errors;  // whole, when not "*"
+  std::string made;    // a file below C: the run makes, or ""
+};
+
+void expectOptionCases(const std::vector<OptionCase>& cases, const std::function<Outcome(const Start&)>& run,
+                       const fs::path& c) {
+  for (const OptionCase& k : cases) {
+    std::string words;
+    for (const std::string& w : k.start.arguments) words += " " + w;
+    SCOPED_TRACE(k.start.program + words);
+    const Outcome o = run(k.start);
+    EXPECT_EQ(o.status, k.status) << o.errors;
+    if (k.errors != "*") {
+      EXPECT_EQ(o.errors, k.errors);
+    }
+    if (k.status == 2) {
+      EXPECT_EQ(o.output, "");
+    }
+    if (!k.made.empty()) {
+      EXPECT_TRUE(fs::exists(c / k.made)) << k.made;
+    }
+  }
+}
+
+TEST_F(CommandLine, ConverterOptionsAsGnuProgramsTakeThem) {
+  writeHostFile(c / "a.prg", "\x01\x08x"s);
+  writeHostFile(c / "-odd.prg", "\x01\x08y"s);
+  const auto usage = [](const std::string& line) { return "oxconv: " + line + "\n" + kTryOxconv; };
+  const std::vector<OptionCase> cases = {
+      {{"oxconv", {"--bogus"}}, 2, usage("unknown option --bogus"), ""},
+      {{"oxconv", {"--bogus", "a.prg", "b.ovx"}}, 2, usage("unknown option --bogus"), ""},
+      {{"oxconv", {"a.prg", "b.ovx", "-V"}}, 2, usage("unknown option -V"), ""},
+      {{"oxconv", {"-odd.prg", "b.ovx"}}, 2, usage("unknown option -odd.prg"), ""},
+      {{"oxconv", {"a.prg", "b.ovx", "--force"}}, 2, usage("option --force goes only with --all-entries"), ""},
+      {{"oxconv", {"--to-text", "a", "b", "c"}}, 2, "*", ""},
+      {{"oxconv", {"--all-entries"}}, 2, usage("usage: oxconv --all-entries IMAGE [DIRECTORY] [--force]"), ""},
+      {{"oxconv", {"--all-entries", "x.d64", "--unicode"}}, 2, usage("option --unicode goes only with --to-text"), ""},
+      {{"oxconv", {"--from-text", "a.txt", "--load"}}, 2, usage("option --load needs an operand"), ""},
+      {{"oxconv", {"--from-text", "a.txt", "--raw=1"}}, 2, usage("option --raw takes no operand"), ""},
+      // "--" ends the options: what follows is a file name, whatever it looks like.
+      {{"oxconv", {"--", "-odd.prg", "odd.ovx"}}, 0, "", "odd.ovx"},
+      {{"oxconv", {"-odd.prg", "--", "--weird.ovx"}}, 2, usage("unknown option -odd.prg"), ""},
+      {{"oxconv", {"--", "/N", "n.ovx"}}, 1, "oxconv: File not found: Z:\\N\n", ""},  // a name, not the switch
+      {{"oxconv", {"--to-text", "--", "-odd.prg", "odd.txt"}}, 1, "*", "odd.txt"},    // the walk finds no end
+      // Long options after their operands, and the DOS forms as they always were.
+      {{"oxconv", {"a.prg", "--to-text", "a.txt"}}, 1, "*", "a.txt"},
+      {{"oxconv", {"a.prg"}}, 0, "", ""},  // the help screen
+      {{"oxconv", {"/?"}}, 0, "", ""},
+      {{"oxconv", {"/n:NAME", "a.prg", "n2.ovx"}}, 0, "", "n2.ovx"},
+  };
+  expectOptionCases(
+      cases, [this](const Start& s) { return run(s); }, c);
+  // The help screen of the DOS form is the "/?" screen.
+  EXPECT_EQ(run({"oxconv", {"a.prg"}}).output, run({"oxconv", {"/?"}}).output);
+  // "-" stays the name of standard output.
+  const Outcome text = run({"oxconv", {"--to-text", "-odd.prg", "-", "--"}});
+  EXPECT_EQ(text.status, 2);
+  const Outcome piped = run({"oxconv", {"--to-text", "--", "-odd.prg", "-"}});
+  EXPECT_EQ(piped.status, 1);  // read, found short, reported
+  EXPECT_EQ(piped.errors.find("C:\\-ODD.PRG: "), 0u) << piped.errors;
+}
+
+TEST_F(CommandLine, ListerOptionsAsGnuProgramsTakeThem) {
+  writeHostFile(c / "A.OVX", orvex::test::containerBytes("ALPHA", 0x82, 2, "xy"));
+  writeHostFile(c / "-ODD.TXT", "x");
+  const auto usage = [](const std::string& line) { return "oxlist: " + line + "\nTry 'oxlist --help'.\n"; };
+  const std::vector<OptionCase> cases = {
+      {{"oxlist", {"--bogus"}}, 2, usage("unknown option --bogus"), ""},
+      {{"oxlist", {"-V"}}, 2, usage("unknown option -V"), ""},
+      {{"oxlist", {"A.OVX", "--bogus"}}, 2, usage("unknown option --bogus"), ""},
+      {{"oxlist", {"--inside"}}, 2, usage("usage: oxlist --inside IMAGE"), ""},
+      {{"oxlist", {"--inside", "a.d64", "b.d64"}}, 2, usage("usage: oxlist --inside IMAGE"), ""},
+      {{"oxlist", {"A.OVX", "--inside"}}, 1, "oxlist: Not a tape, disk or PC64 image: C:\\A.OVX\n", ""},
+      {{"oxlist", {"--json", "A.OVX", "-ODD.TXT"}}, 2, "*", ""},
+      {{"oxlist", {"--", "-ODD.TXT"}}, 0, "", ""},
+      {{"oxlist", {"/C", "--"}}, 0, "", ""},
+  };
+  expectOptionCases(
+      cases, [this](const Start& s) { return run(s); }, c);
+  // After "--" the name is the path, switches before it still count.
+  const Outcome odd = run({"oxlist", {"/C", "--", "-ODD.TXT"}});
+  EXPECT_NE(odd.output.find(" Directory of C:\\-ODD.TXT"), std::string::npos) << odd.output;
+  EXPECT_EQ(odd.output.find("\n\r-ODD.TXT "), std::string::npos) << odd.output;  // no container
+  const Outcome root = run({"oxlist", {"--", "/P"}});                            // the host path /P, not the switch
+  EXPECT_NE(root.output.find(" Directory of Z:\\P"), std::string::npos) << root.output;
+  const Outcome plain = run({"oxlist", {"--", "-ODD.TXT"}});
+  EXPECT_NE(plain.output.find("\n\r-ODD.TXT "), std::string::npos) << plain.output;
+  // The DOS words stay as they were: a pattern is a pattern, /P/C the switches.
+  const Outcome dos = run({"oxlist", {"/P/C"}});
+  EXPECT_EQ(dos.status, 0);
+  EXPECT_EQ(dos.output.find("-ODD.TXT"), std::string::npos);
+  EXPECT_EQ(run({"oxlist", {"/?"}}).status, 0);
+}
+
+TEST_F(CommandLine, MonitorChecksItsWordsAndDirectoryBeforeTheTerminal) {
+  fs::create_directories(c / "games");
+  fs::create_directories(root_ / "elsewhere");
+  const auto usage = [](const std::string& line) { return "diskmon: " + line + "\nTry 'diskmon --help'.\n"; };
+  const std::string twoNames = "usage: diskmon [DIRECTORY]  or  diskmon --export CONTAINER [LISTING]";
+  const std::vector<OptionCase> cases = {
+      {{"diskmon", {"--bogus"}}, 2, usage("unknown option --bogus"), ""},
+      {{"diskmon", {"-V"}}, 2, usage("unknown option -V"), ""},
+      {{"diskmon", {"games", "--bogus"}}, 2, usage("unknown option --bogus"), ""},
+      {{"diskmon", {"games", "other"}}, 2, usage(twoNames), ""},
+      {{"diskmon", {"--export"}}, 2, usage("Usage: diskmon --export CONTAINER [LISTING]"), ""},
+      {{"diskmon", {"nope"}}, 1, "diskmon: Path not found: C:\\NOPE\n", ""},
+      {{"diskmon", {(c / "nope").string()}}, 1, "diskmon: Path not found: C:\\NOPE\n", ""},
+      {{"diskmon", {(root_ / "nope").string() + "/"}}, 1, "*", ""},
+      {{"diskmon", {"/nope"}}, 1, "diskmon: Path not found: /nope\n", ""},
+      // On no drive: Z: is mounted elsewhere, so nothing holds the directory.
+      {{"diskmon", {(root_ / "elsewhere").string()}, {"ORVEX_DRIVES=Z=" + c.string()}},
+       1,
+       "diskmon: Path not found: " + (root_ / "elsewhere").string() + "\n",
+       ""},
+      // Present: the checks pass, and only then the terminal is asked for.
+      {{"diskmon", {"games"}}, 1, "diskmon: Not a terminal: the screen needs one\n", ""},
+      {{"diskmon", {"--", (c / "games").string()}}, 1, "diskmon: Not a terminal: the screen needs one\n", ""},
+  };
+  expectOptionCases(
+      cases, [this](const Start& s) { return run(s); }, c);
+}
+
+// ------------------------------------------------------ listings as JSON ---
+
+// Runs a shell command; its exit status.
+int shellStatus(const std::string& command) {
+  const int raw = std::system(command.c_str());
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128;
+}
+
+// Runs a shell command; its standard output.
+std::string shellOutput(const std::string& command) {
+  std::string output;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+  ::pclose(pipe);
+  return output;
+}
+
+std::string trimmed(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  text.erase(0, std::min(text.find_first_not_of(' '), text.size()));
+  return text;
+}
+
+// What both forms tell of an entry.
+struct EntryFacts {
+  std::string kind;
+  std::string size;  // "" for a directory
+  std::string blocks, name, type;
+  bool operator==(const EntryFacts&) const = default;
+  friend std::ostream& operator<<(std::ostream& out, const EntryFacts& f) {
+    return out << f.kind << "|" << f.size << "|" << f.blocks << "|" << f.name << "|" << f.type;
+  }
+};
+
+// The facts of the plain listing's entry lines, by DOS name.
+std::map<std::string, EntryFacts> factsOfListing(const std::string& listing) {
+  std::map<std::string, EntryFacts> facts;
+  std::istringstream lines(listing);
+  for (std::string line; std::getline(lines, line, '\r');) {
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    // An entry line: a name from the first column, its date at columns 27 to 34.
+    if (line.size() < 42 || line.starts_with(" ") || line[28] != '-' || line[31] != '-') continue;
+    EntryFacts f;
+    const bool directory = line.substr(15, 11) == " <DIR>     ";
+    f.kind = directory ? "directory" : "file";
+    if (!directory) f.size = trimmed(line.substr(15, 10));
+    if (line.size() > 42) {
+      const std::string half = line.substr(42);
+      const std::size_t open = half.find('"'), close = half.find('"', open + 1);
+      f.blocks = trimmed(half.substr(0, open));
+      f.name = cp437::toUtf8(half.substr(open + 1, close - open - 1));  // the listing writes code page 437
+      f.type = trimmed(half.substr(open + 1 + 17 + 1));
+      if (!directory) f.kind = "container";
+    }
+    if (directory) f.blocks = f.name = f.type = "";
+    facts[trimmed(line.substr(0, 13))] = f;
+  }
+  return facts;
+}
+
+// The same facts from the JSON document, through jq.
+std::map<std::string, EntryFacts> factsOfJson(const fs::path& document) {
+  const std::string rows = shellOutput(
+      "jq -r '.entries[] | [.dos_name, .kind, (if .kind == \"directory\" then \"\" else (.size|tostring) end), "
+      "(.blocks // \"\" | tostring), (.name // \"\"), (.type // \"\")] | join(\"\\t\")' '" +
+      document.string() + "'");
+  std::map<std::string, EntryFacts> facts;
+  std::istringstream lines(rows);
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> cells;
+    std::istringstream row(line);
+    for (std::string cell; std::getline(row, cell, '\t');) cells.push_back(cell);
+    cells.resize(6);
+    facts[cells[0]] = {cells[1], cells[2], cells[3], cells[4], cells[5]};
+  }
+  return facts;
+}
+
+class JsonListing : public CommandLine {
+ protected:
+  void SetUp() override {
+    CommandLine::SetUp();
+    if (HasFatalFailure()) return;
+    if (shellStatus("command -v jq >/dev/null") != 0) GTEST_SKIP() << "jq not installed";
+    const fs::path g = c / "games";
+    fs::create_directories(g / "sub");
+    writeHostFile(g / "GAME.OVX", orvex::test::containerBytes("GREAT GAME", 0x82, 600, std::string(600, 'x')));
+    writeHostFile(g / "notes.ovx", orvex::test::containerBytes("SEQ\x81N\xE9", 0x81, 10, "0123456789"));
+    writeHostFile(g / "Long Name.txt", "plain");
+    writeHostFile(g / "old.prg", "\x01\x08old"s);
+    orvex::test::setModificationTime(g / "old.prg", {1975, 6, 1, 12, 30, 15});
+    orvex::test::setModificationTime(g / "GAME.OVX", {2024, 3, 14, 15, 7, 0});
+  }
+
+  // The document of a run, written to a file for jq, and the run.
+  Outcome json(const std::vector<std::string>& arguments, const fs::path& document) {
+    Outcome o = run({"oxlist", arguments});
+    writeHostFile(document, o.output);
+    return o;
+  }
+};
+
+TEST_F(JsonListing, GivesTheFactsOfThePlainListing) {
+  for (const std::vector<std::string>& extra : {std::vector<std::string>{}, {"/C"}, {"/P"}}) {
+    SCOPED_TRACE(extra.empty() ? "plain" : extra[0]);
+    std::vector<std::string> plainWords = {"games"}, jsonWords = {"--json", "games"};
+    plainWords.insert(plainWords.end(), extra.begin(), extra.end());
+    jsonWords.insert(jsonWords.begin() + (extra.empty() ? 0 : 1), extra.begin(), extra.end());  // switches anywhere
+    const Outcome plain = run({"oxlist", plainWords});
+    const fs::path document = root_ / "io" / "listing.json";
+    const Outcome o = json(jsonWords, document);
+    ASSERT_EQ(o.status, 0) << o.errors;
+    EXPECT_EQ(o.errors, "");
+    EXPECT_EQ(shellStatus("jq -e . '" + document.string() + "' >/dev/null"), 0) << o.output;
+    EXPECT_EQ(o.output.find('\r'), std::string::npos);
+    EXPECT_EQ(o.output.back(), '\n');
+    const auto listed = factsOfListing(plain.output);
+    EXPECT_EQ(factsOfJson(document), listed);
+    EXPECT_EQ(listed.count("GAME.OVX"), 1u);
+    EXPECT_EQ(listed.count("LONGNA~1.TXT"), extra == std::vector<std::string>{"/C"} ? 0u : 1u);
+  }
+}
+
+TEST_F(JsonListing, HoldsExactFactsTheListingCannotShow) {
+  const fs::path g = c / "games";
+  writeHostFile(g / "bad\xFFname.txt", "x");
+  {
+    // A sparse file of 5 GiB: its size past 32 bits.
+    FILE* big = std::fopen((g / "BIG.BIN").c_str(), "w");
+    ASSERT_NE(big, nullptr);
+    ASSERT_EQ(::ftruncate(::fileno(big), 5LL << 30), 0);
+    std::fclose(big);
+  }
+  const fs::path document = root_ / "io" / "exact.json";
+  const Outcome o = json({"games", "--json"}, document);
+  ASSERT_EQ(o.status, 0) << o.errors;
+  const auto field = [&](const std::string& filter) {
+    return shellOutput("jq -r '" + filter + "' '" + document.string() + "'");
+  };
+  EXPECT_EQ(field(".directory.dos"), "C:\\GAMES\n");
+  EXPECT_EQ(field(".directory.host"), (c / "games").string() + "\n");
+  EXPECT_EQ(field(".entries[] | select(.dos_name==\"BIG.BIN\") | .size"), "5368709120\n");
+  EXPECT_EQ(field(".entries[] | select(.dos_name==\"OLD.PRG\") | .mtime"), "1975-06-01T12:30:15+00:00\n");
+  EXPECT_EQ(field(".entries[] | select(.dos_name==\"GAME.OVX\") | .mtime"), "2024-03-14T15:07:00+00:00\n");
+  EXPECT_EQ(field(".entries[] | select(.dos_name==\"GAME.OVX\") | [.kind, .type, .type_byte, .blocks] | @csv"),
+            "\"container\",\"PRG\",130,3\n");
+  EXPECT_EQ(field(".entries[] | select(.host_name==\"Long Name.txt\") | .dos_name"), "LONGNA~1.TXT\n");
+  // The extended name through code page 437 (0x81 is u-umlaut, 0xE9 Theta), its bytes in hex.
+  EXPECT_EQ(field(".entries[] | select(.dos_name==\"NOTES.OVX\") | .name"), "SEQ\xC3\xBCN\xCE\x98\n");
+  EXPECT_EQ(field(".entries[] | select(.dos_name==\"NOTES.OVX\") | .name_hex"),
+            "53455181"
+            "4ee9"
+            "00000000000000000000\n");
+  // A host name that is no UTF-8: repaired, and its bytes beside it.
+  EXPECT_EQ(field(".entries[] | select(.host_name_hex) | .host_name_hex"), "626164ff6e616d652e747874\n");
+  EXPECT_EQ(field(".entries[] | select(.host_name_hex) | .host_name"), "bad\xEF\xBF\xBDname.txt\n");
+  EXPECT_EQ(field("[.entries[] | select(.kind==\"directory\") | .host_name] | join(\",\")"), ".,..,sub\n");
+}
+
+TEST_F(JsonListing, FailuresLeaveStandardOutputEmpty) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string errors;
+  };
+  const std::vector<Case> cases = {
+      {{"--json", "nope/dir/"}, 1, "oxlist: Path not found: C:\\NOPE\\DIR"},
+      {{"--json", "Q:"}, 1, "oxlist: Invalid drive: Q:\n"},
+      {{"--inside", "--json", "games/GAME.OVX"}, 1, "oxlist: Not a tape, disk or PC64 image: C:\\GAMES\\GAME.OVX\n"},
+      {{"--inside", "--json", "none.d64"}, 1, "oxlist: File not found: C:\\NONE.D64\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.arguments[1]);
+    const Outcome o = run({"oxlist", k.arguments});
+    EXPECT_EQ(o.status, k.status);
+    EXPECT_EQ(o.errors.find(k.errors), 0u) << o.errors;
+    EXPECT_EQ(o.errors.find('\n'), o.errors.size() - 1) << o.errors;
+    EXPECT_EQ(o.output, "");
+  }
+  // No match is no failure: an empty list.
+  const fs::path document = root_ / "io" / "none.json";
+  const Outcome none = json({"--json", "games\\*.XYZ"}, document);
+  EXPECT_EQ(none.status, 0) << none.errors;
+  EXPECT_EQ(shellOutput("jq -c .entries '" + document.string() + "'"), "[]\n");
+}
+
+TEST_F(JsonListing, InsideAnImageGivesTheFactsOfItsListing) {
+  if (shellStatus("command -v cc1541 >/dev/null") != 0) GTEST_SKIP() << "cc1541 not installed";
+  const fs::path g = c / "games";
+  writeHostFile(g / "one.prg", "\x01\x08" + std::string(600, 'a'));
+  writeHostFile(g / "two.seq", std::string(40, 'b'));
+  ASSERT_EQ(shellStatus("cd '" + g.string() +
+                        "' && cc1541 -q -n 'my disk' -i 'ab' -T PRG -f first -w one.prg -T SEQ -f second -w "
+                        "two.seq disk.d64 >/dev/null 2>&1"),
+            0);
+  const Outcome plain = run({"oxlist", {"--inside", "games/disk.d64"}});
+  ASSERT_EQ(plain.status, 0) << plain.errors;
+  const fs::path document = root_ / "io" / "disk.json";
+  const Outcome o = json({"games/disk.d64", "--json", "--inside"}, document);
+  ASSERT_EQ(o.status, 0) << o.errors;
+  EXPECT_EQ(shellStatus("jq -e . '" + document.string() + "' >/dev/null"), 0) << o.output;
+  // Each entry as the listing's line would show it.
+  const std::string lines = shellOutput(
+      "jq -r '.entries[] | \"\\(.blocks)|\\(.name)|\\(.type)|\\(.closed)|\\(.locked)\"' '" + document.string() + "'");
+  std::string expected;
+  std::istringstream listed(plain.output);
+  std::string header, line;
+  std::getline(listed, header, '\r');
+  while (std::getline(listed, line, '\r')) {
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    if (line.find('"') == std::string::npos) continue;
+    const std::size_t open = line.find('"'), close = line.find('"', open + 1);
+    const std::string blocks = trimmed(line.substr(0, open));
+    const std::string name = line.substr(open + 1, close - open - 1);
+    const std::string rest = line.substr(open + 19);
+    expected += blocks + "|" + name + "|" + rest.substr(0, 3) + "|" + (line[open + 18] == '*' ? "false" : "true") +
+                "|" + (rest.size() > 3 && rest[3] == '<' ? "true" : "false") + "\n";
+  }
+  EXPECT_EQ(lines, expected) << plain.output;
+  EXPECT_NE(expected.find("|FIRST|PRG|"), std::string::npos);
+  const auto field = [&](const std::string& filter) {
+    return shellOutput("jq -r '" + filter + "' '" + document.string() + "'");
+  };
+  EXPECT_EQ(field(".image | [.kind, .format, .name, .id_hex[0:4]] | join(\",\")"), "disk,D64,MY DISK,4142\n");
+  const std::string freeLine = plain.output.substr(plain.output.rfind("\n\r", plain.output.size() - 3) + 2);
+  EXPECT_EQ(field(".image.blocks_free") + " BLOCKS FREE.\n\r",
+            freeLine.substr(0, freeLine.find(' ')) + "\n" + " BLOCKS FREE.\n\r");
 }
 
 }  // namespace

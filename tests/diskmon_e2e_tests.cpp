@@ -132,6 +132,22 @@ TEST_F(DiskmonTerminal, StartsInTheRootOfCWithoutC64) {
   quitAndExpectTerminalBack(session);
 }
 
+TEST_F(DiskmonTerminal, StartsInTheDirectoryTheCommandLineNames) {
+  fs::create_directories(home_ / "C64");
+  fs::create_directories(home_ / "collections" / "Arcade Games");
+  writeContainer(home_ / "C64" / "HOME.OVX", 0x82, 10, "NOT THIS ONE");
+  writeContainer(home_ / "collections" / "Arcade Games" / "PAC.OVX", 0x82, 10, "PACMAN");
+
+  TmuxSession session({kDiskmon, (home_ / "collections" / "Arcade Games").string()}, options(25));
+  ASSERT_TRUE(session.waitForText("PACMAN")) << session.screenText();
+  ASSERT_TRUE(session.waitStable());
+  EXPECT_NE(session.row(7).find("\\COLLEC~1\\ARCADE~1"), std::string::npos) << session.row(7);
+  EXPECT_EQ(listName(session.row(2)), "..");
+  EXPECT_EQ(listName(session.row(3)), "PACMAN");
+  EXPECT_EQ(session.screenText().find("NOT THIS ONE"), std::string::npos);
+  quitAndExpectTerminalBack(session);
+}
+
 // Runs diskmon with one argument, standard input and output not a terminal.
 std::string runForOutput(const std::string& argument, int& status) {
   const std::string command = kDiskmon + " " + argument + " </dev/null 2>&1";

@@ -202,7 +202,7 @@ TEST_F(ExportCommand, RefusesWhatIsNoContainerAndBadCommandLines) {
   for (const std::vector<std::string>& words :
        std::vector<std::vector<std::string>>{{"--export"}, {"--export", "A", "B", "C"}}) {
     const auto r = run(words);
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 2);  // a usage error
     EXPECT_NE(r.report.find(diskmon::text::kExportUsage), std::string::npos);
   }
 }

@@ -8,6 +8,7 @@
 
 #include "common/container.h"
 #include "oxlist/drives.h"
+#include "oxlist/json.h"
 #include "oxlist/lister.h"
 #include "oxlist/listing.h"
 #include "oxlist/options.h"
@@ -561,6 +562,47 @@ TEST_F(OxlistVolumeLine, LabelLineEndsItselfUncounted) {
   EXPECT_EQ(state.lineCounter, 1);
   EXPECT_EQ(output,
             " Volume in Drive D has no label\n\r Volume in Drive C is GAMES\n\r Volume in Drive C is MYGAMES123\n\r");
+}
+
+// ------------------------------------------------------- JSON strings ---
+
+TEST(OxlistJson, StringsAreEscapedAndAlwaysUtf8) {
+  struct Case {
+    std::string bytes;
+    std::string literal;
+  };
+  const std::vector<Case> cases = {
+      {"", "\"\""},
+      {"GAME.OVX", "\"GAME.OVX\""},
+      {"say \"hi\"\\", "\"say \\\"hi\\\"\\\\\""},
+      {"tab\tnew\nline\x01\x1F", "\"tab\\u0009new\\u000aline\\u0001\\u001f\""},
+      {"\x7F", "\"\x7F\""},                                                          // DEL needs no escape
+      {"caf\xC3\xA9 \xF0\x9F\x98\x80", "\"caf\xC3\xA9 \xF0\x9F\x98\x80\""},          // valid UTF-8 as it is
+      {"bad\xFFname", "\"bad\xEF\xBF\xBDname\""},                                    // not UTF-8: U+FFFD
+      {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},                                  // an overlong "/"
+      {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},                  // a surrogate
+      {"\xF4\x90\x80\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},  // past U+10FFFF
+      {"cut \xE2\x82", "\"cut \xEF\xBF\xBD\xEF\xBF\xBD\""},                          // a sequence cut short
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(oxlist::json::hexBytes(k.bytes));
+    std::string literal;
+    oxlist::json::appendString(literal, k.bytes);
+    EXPECT_EQ(literal, k.literal);
+    EXPECT_TRUE(oxlist::json::isValidUtf8(literal));
+  }
+  EXPECT_TRUE(oxlist::json::isValidUtf8("\xF4\x8F\xBF\xBF"));  // U+10FFFF itself
+  EXPECT_FALSE(oxlist::json::isValidUtf8("\xF8\x88\x80\x80\x80"));
+  EXPECT_EQ(oxlist::json::hexBytes(std::string("\x00\xFF\x41", 3)), "00ff41");
+}
+
+TEST(OxlistJson, MembersAreSeparatedByCommas) {
+  std::string out = "{";
+  oxlist::json::appendMember(out, "name", "X", true);
+  oxlist::json::appendNumber(out, "size", 5368709120LL);
+  oxlist::json::appendBoolean(out, "locked", false);
+  out += "}";
+  EXPECT_EQ(out, "{\"name\":\"X\",\"size\":5368709120,\"locked\":false}");
 }
 
 }  // namespace
