@@ -73,7 +73,8 @@ void writeTape(ListerState& state, const image::Listing& listing) {
                        std::string(listing.freeSlots == 1 ? text::kEntryFree : text::kEntriesFree));
 }
 
-// The words for the damage that ended the walk of a disk directory, "" for none.
+}  // namespace
+
 std::string directoryDamage(const image::Listing& listing) {
   const std::string where =
       std::to_string(listing.directoryTrack) + std::string(text::kSectorWord) + std::to_string(listing.directorySector);
@@ -96,8 +97,6 @@ std::string directoryDamage(const image::Listing& listing) {
   }
   return {};
 }
-
-}  // namespace
 
 void writeInsideListing(ListerState& state, const image::Listing& listing) {
   switch (listing.kind) {

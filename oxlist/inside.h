@@ -1,6 +1,7 @@
 #pragma once
 // `oxlist --inside IMAGE`: the directory inside a tape image, disk image or
 // PC64 file, printed as a C64 lists it. Reads the image only.
+#include <string>
 #include <string_view>
 
 #include "common/image.h"
@@ -12,6 +13,11 @@ namespace oxlist {
 // line per file and the blocks free; for a tape its title, one line per entry
 // with its start and end address, and the free slots; for a PC64 file its line.
 void writeInsideListing(ListerState& state, const image::Listing& listing);
+
+// The words for damage that kept part of the image from being read (a loop or
+// a link out of the disk in the directory walk, a missing directory header,
+// an image cut short before a file's sectors), "" for none.
+std::string directoryDamage(const image::Listing& listing);
 
 // Loads the image and lists it; an image of no known kind, one without a
 // directory header, and damage that ends the directory walk (a loop, a link

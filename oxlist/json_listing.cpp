@@ -8,6 +8,7 @@
 #include "common/image_load.h"
 #include "common/petscii_display.h"
 #include "oxlist/drives.h"
+#include "oxlist/inside.h"
 #include "oxlist/json.h"
 #include "oxlist/listing.h"
 #include "oxlist/options.h"
@@ -179,6 +180,8 @@ void listInsideJson(std::string_view imageName) {
   const image::Listing listing = image::readImage(bytes, image::extensionOf(imageName));
   if (listing.kind == image::Kind::none)
     throw dos::ProgramExit{1, std::string(text::kNotAnImage) + ": " + dos::reportPath(imageName)};
+  if (listing.directoryProblem == image::DirectoryProblem::headerMissing)
+    throw dos::ProgramExit{1, directoryDamage(listing) + ": " + dos::reportPath(imageName)};
   std::string full = dos::reportPath(imageName);
   std::string host;
   if (dos::dosToHostPath(imageName, host) != dos::ok) host.clear();
@@ -208,6 +211,9 @@ void listInsideJson(std::string_view imageName) {
   }
   out += first ? "]}" : "\n]}";
   writeDocument(out);
+  // As the listing does: what could be read, then the report of what could not.
+  if (const std::string damage = directoryDamage(listing); !damage.empty())
+    throw dos::ProgramExit{1, damage + ": " + dos::reportPath(imageName)};
 }
 
 }  // namespace oxlist
