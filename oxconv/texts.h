@@ -112,6 +112,15 @@ constexpr std::string_view kUsage =
 constexpr std::string_view kBadAddress = "Load address must be 0 to 65535 (0x0801, $0801 or 2049)";
 constexpr std::string_view kNeedsProgramName = "A program name is needed when the text comes from standard input";
 constexpr std::string_view kTextTooLarge = "Text too large for a C64 BASIC program";
+// Switch words in the long forms: "/?" shows the help screen, "/N" and
+// "/N:name" name the container --from-text makes, as in the conversion.
+constexpr std::string_view kUnknownSwitch =
+    "Unknown switch for --to-text or --from-text (they take /?, /N and /N:name): ";
+constexpr std::string_view kNameNeedsContainer =
+    "/N and /N: name the container that --from-text makes: not with --to-text or --raw";
+constexpr std::string_view kPromptNeedsConsole =
+    "/N asks for the name on standard input and output: not with a text from standard input (-) or a program "
+    "to standard output (-)";
 
 // Reports of the program walk: "<program>: line 20: <problem>".
 constexpr std::string_view kLinePrefix = "line ";
@@ -119,18 +128,54 @@ constexpr std::string_view kBadLink = "its link does not point at the next line"
 constexpr std::string_view kLineWithoutEnd = "the data end before the line's zero byte";
 constexpr std::string_view kProgramWithoutEnd = "the data end before the end of the program";
 constexpr std::string_view kNoLines = "the data end before the first line";
+constexpr std::string_view kLinePastTop = "the line runs on past address $FFFF";
+constexpr std::string_view kProgramPastTop = "the program runs on past address $FFFF before its end";
+constexpr std::string_view kNoLinesBelowTop = "the program runs on past address $FFFF before its first line";
 constexpr std::string_view kBytesAfterEnd = " bytes after the end of the program are not part of the text";
+constexpr std::string_view kByteAfterEnd = " byte after the end of the program is not part of the text";
+// "(<n> of them past address $FFFF)", after kBytesAfterEnd.
+constexpr std::string_view kPastTopPrefix = " (";
+constexpr std::string_view kPastTopSuffix = " of them past address $FFFF)";
+
+// What a file given to --to-text looks like when it is no BASIC program:
+// one note, "<program>: <what>".
+constexpr std::string_view kContainerTypePrefix = "the container holds a ";
+constexpr std::string_view kContainerTypeSuffix = " file, not a BASIC program";
+constexpr std::string_view kContainerTypeCode = "type $";
+constexpr std::string_view kLooksLikeTape =
+    "the file is a tape image, not a BASIC program (oxconv --all-entries takes its files out)";
+constexpr std::string_view kLooksLikeDisk =
+    "the file is a disk image, not a BASIC program (oxconv --all-entries takes its files out)";
+constexpr std::string_view kLooksLikePc64 =
+    "the file is a PC64 file, read as a program from its header on (oxconv --all-entries takes its program out)";
+constexpr std::string_view kMachineCodePrefix = "the load address $";
+constexpr std::string_view kMachineCodeSuffix =
+    " is no BASIC start and the data do not read as BASIC lines: this looks like machine code, not a BASIC program";
 
 // Reports of the tokeniser: "<text>:12: line 120: <problem>".
 constexpr std::string_view kNoLineNumber = "no line number at ";
-constexpr std::string_view kLineNumberTooHigh = "line number above 63999";
+// "line number <as typed> is above 63999"
+constexpr std::string_view kLineNumberPrefix = "line number ";
+constexpr std::string_view kLineNumberTooHigh = " is above 63999";
 constexpr std::string_view kNotAscending = "line number not above the line before, ";
 constexpr std::string_view kUnknownMnemonic = "unknown mnemonic ";
 constexpr std::string_view kNoPetsciiForm = "character with no PETSCII form: ";
 constexpr std::string_view kZeroByte = "a line cannot hold a zero byte: ";
 constexpr std::string_view kInvalidUtf8 = "text that is not UTF-8";
 constexpr std::string_view kPastEndOfMemory = "the program would run past address $FFFF";
-constexpr std::string_view kLongLine = " bytes, longer than the C64's editor can enter (kept)";
+constexpr std::string_view kEndPastEndOfMemory = "the program's end link would lie past address $FFFF";
+// "its link would be $0006: ..."
+constexpr std::string_view kLinkEndsPrefix = "its link would be ";
+constexpr std::string_view kLinkEndsSuffix =
+    ": a link below $0100 marks the end of a program, so nothing would be listed from there (give a higher --load)";
+constexpr std::string_view kLongLine = " bytes, longer than the C64's editor can enter";
+constexpr std::string_view kKept = " (kept)";
+// Notes on lines read as the C64's editor reads them.
+constexpr std::string_view kJoinedPrefix = "blanks inside the number \"";
+constexpr std::string_view kJoinedSuffix =
+    "\" skipped, as the C64's editor skips them (texts of older oxconv versions wrote bodies starting with a "
+    "digit so)";
+constexpr std::string_view kDroppedSuffix = " outside quotes dropped, as the C64's editor drops it";
 constexpr std::string_view kNothingWritten = "nothing written";
 
 }  // namespace oxconv::text::basic
