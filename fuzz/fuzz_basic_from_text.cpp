@@ -13,7 +13,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const std::uint16_t load = size > 0 && data[0] == '!' ? 0xF000 : 0x0801;
+  // BASIC's start, near the top of memory, or low enough for a link's high
+  // byte to be 0; chosen by the length, so that any text meets each.
+  constexpr std::uint16_t kLoads[] = {0x0801, 0xF000, 0x00C0};
+  const std::uint16_t load = kLoads[size % 3];
   const oxconv::basic::TextProgram program = oxconv::basic::textToProgram(text, load);
   if (!program.errors.empty()) {
     if (!program.bytes.empty()) std::abort();
