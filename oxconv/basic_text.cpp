@@ -437,19 +437,29 @@ TypedNumber readLineNumber(std::string_view line, std::size_t first) {
   return typed;
 }
 
+// A report shows this much of a number as typed, and "..." for the rest.
+constexpr std::size_t kShownDigits = 40;
+
+std::string shortened(std::string text) {
+  if (text.size() > kShownDigits) text = text.substr(0, kShownDigits) + "...";
+  return text;
+}
+
 // The digits as typed, blanks and leading zeros left out ("0064000" is 64000).
 std::string numberAsTyped(std::string_view line, const TypedNumber& typed) {
   std::string digits;
-  for (const char c : line.substr(typed.firstDigit, typed.lastDigit + 1 - typed.firstDigit))
+  for (const char c : line.substr(typed.firstDigit, typed.lastDigit + 1 - typed.firstDigit)) {
     if (!isBlank(c) && (c != '0' || !digits.empty())) digits += c;
-  return digits.empty() ? "0" : digits;
+    if (digits.size() > kShownDigits) break;
+  }
+  return digits.empty() ? "0" : shortened(digits);
 }
 
 // The number's text from its first digit to its last, a tab shown as a blank.
 std::string spanAsTyped(std::string_view line, const TypedNumber& typed) {
-  std::string span(line.substr(typed.firstDigit, typed.lastDigit + 1 - typed.firstDigit));
+  std::string span(line.substr(typed.firstDigit, std::min(typed.lastDigit + 1 - typed.firstDigit, kShownDigits + 1)));
   std::replace(span.begin(), span.end(), '\t', ' ');
-  return span;
+  return shortened(span);
 }
 
 // A link below this has a high byte of 0, which marks the end of a program.

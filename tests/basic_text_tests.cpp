@@ -436,11 +436,9 @@ TEST(FromText, BadLinesAreReportedWithTheirNumbersAndNothingIsMade) {
 
 // A line number too high is reported as typed, leading zeros and blanks aside.
 TEST(FromText, TooHighLineNumbersAreReportedAsTyped) {
-  const std::pair<std::string_view, std::string_view> cases[] = {
-      {"64000 a", "64000"},
-      {"99999999999999999999 print", "99999999999999999999"},
-      {"0064000", "64000"},
-      {"6 4 0 0 0 a", "64000"},
+  const std::pair<std::string, std::string> cases[] = {
+      {"64000 a", "64000"},     {"99999999999999999999 print", "99999999999999999999"}, {"0064000", "64000"},
+      {"6 4 0 0 0 a", "64000"}, {std::string(100, '9'), std::string(40, '9') + "..."},
   };
   for (const auto& [text, typed] : cases) {
     const oxconv::basic::TextProgram result = oxconv::basic::textToProgram(text, 0x0801);
