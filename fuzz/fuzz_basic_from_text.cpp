@@ -2,7 +2,8 @@
 // program: the tokeniser must take any bytes without reading out of bounds,
 // give either errors and no program or a program whose links follow its
 // load address, and a text's program must come back through --to-text
-// unchanged (tokenising is a fixed point after one round).
+// unchanged (tokenising is a fixed point after one round), its listing
+// read back without a joined line number or a dropped character.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,7 +13,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const std::uint16_t load = size > 0 && data[0] == '!' ? 0xF000 : 0x0801;
+  // BASIC's start, near the top of memory, or low enough for a link's high
+  // byte to be 0; chosen by the length, so that any text meets each.
+  constexpr std::uint16_t kLoads[] = {0x0801, 0xF000, 0x00C0};
+  const std::uint16_t load = kLoads[size % 3];
   const oxconv::basic::TextProgram program = oxconv::basic::textToProgram(text, load);
   if (!program.errors.empty()) {
     if (!program.bytes.empty()) std::abort();
@@ -24,6 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!listing.reports.empty() || listing.bytesAfterEnd != 0) std::abort();
     const oxconv::basic::TextProgram again = oxconv::basic::textToProgram(listing.text, load);
     if (!again.errors.empty() || again.bytes != program.bytes) std::abort();
+    // A listing reads back as the C64's editor would take it: no number
+    // joined over a blank, nothing dropped.
+    for (const oxconv::basic::TextReport& note : again.notes)
+      if (note.problem != oxconv::basic::TextProblem::longLine) std::abort();
   }
   return 0;
 }

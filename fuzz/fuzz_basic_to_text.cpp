@@ -1,7 +1,8 @@
 // Program bytes to BASIC text: the walk must end on any input in one pass,
 // never read out of bounds, and every program whose walk found nothing to
 // report, whose line numbers the tokeniser takes and whose end link is two
-// zero bytes must come back from its text byte for byte, up to that link.
+// zero bytes must come back from its text byte for byte, up to that link,
+// its text read without a joined line number or a dropped character.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -43,6 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!back.errors.empty() || back.bytes.size() != length ||
         !std::equal(back.bytes.begin(), back.bytes.end(), program.begin()))
       std::abort();
+    for (const oxconv::basic::TextReport& note : back.notes)
+      if (note.problem != oxconv::basic::TextProblem::longLine) std::abort();
   }
   return 0;
 }

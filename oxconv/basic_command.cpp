@@ -2,12 +2,18 @@
 // reports around the BASIC text conversion.
 #include "oxconv/basic_command.h"
 
+#include <algorithm>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/container.h"
+#include "common/image.h"
+#include "common/image_load.h"
 #include "oxconv/basic_text.h"
+#include "oxconv/command.h"
+#include "oxconv/convert.h"
 #include "oxconv/extract.h"
 #include "oxconv/texts.h"
 #include "platform/console_line.h"
@@ -21,8 +27,9 @@ namespace {
 
 namespace say = text::basic;
 
-// The most a container or program file can hold that loads below 0x10000.
-constexpr std::size_t kLargestProgramFile = container::kLoadCopyOffset + 2 + 0x10000;
+// The most a container or program file can hold that loads below 0x10000,
+// and one byte more: the walk sees that data follow past 0xFFFF.
+constexpr std::size_t kLargestProgramFile = container::kLoadCopyOffset + 2 + 0x10000 + 1;
 // Far more than the text of any program that fits in memory.
 constexpr std::size_t kLargestText = 16u << 20;
 
@@ -34,6 +41,10 @@ struct BasicTextRequest {
   bool force = false;  // the made-up output name replaces another file there
   std::uint16_t loadAddress = basic::kBasicStart;
   std::vector<std::string> names;  // as typed
+  // "/N:name" and "/N", read as the conversion reads them.
+  bool nameGiven = false;
+  bool promptForName = false;
+  std::string extendedName;
 };
 
 [[noreturn]] void usageError(std::string_view why) { dos::usageError(text::kProgramName, why); }
@@ -47,18 +58,49 @@ std::uint16_t parseAddress(std::string_view word) {
     word.remove_prefix(1);
     base = 16;
   }
-  if (word.empty() || word.size() > 8) usageError(say::kBadAddress);
+  if (word.empty()) usageError(say::kBadAddress);
   unsigned long value = 0;
-  for (char c : word) {
+  for (char c : word) {  // any number of leading zeros
     const int digit = c >= '0' && c <= '9'   ? c - '0'
                       : c >= 'a' && c <= 'f' ? c - 'a' + 10
                       : c >= 'A' && c <= 'F' ? c - 'A' + 10
                                              : 99;
     if (digit >= base) usageError(say::kBadAddress);
     value = value * static_cast<unsigned long>(base) + static_cast<unsigned long>(digit);
+    if (value > 0xFFFF) usageError(say::kBadAddress);
   }
-  if (value > 0xFFFF) usageError(say::kBadAddress);
   return static_cast<std::uint16_t>(value);
+}
+
+// A word shaped like a DOS switch: "/", letters, digits or "?", and then
+// the end or ":" and a value ("/N", "/N:GAME", "/X"). Such a word is never
+// a file name here; a file in / without a dot is named as Z:\NAME.
+bool isSwitchShaped(std::string_view word) {
+  if (word.size() < 2 || word.front() != '/') return false;
+  const std::size_t colon = word.find(':');
+  const std::string_view letters = word.substr(1, colon == std::string_view::npos ? colon : colon - 1);
+  if (letters.empty()) return false;
+  for (const char c : letters)
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '?')) return false;
+  return true;
+}
+
+// "/N" or "/N:name" as the conversion reads them: the word as the command
+// tail gives it (CP437, a name with a space quoted), in upper case, the
+// name's quotes taken off.
+void readNameSwitch(std::string_view word, BasicTextRequest& request) {
+  if (!isSwitchWord(word)) usageError(std::string(say::kUnknownSwitch) + std::string(word));
+  std::string typed(word);
+  char* words[] = {nullptr, typed.data()};
+  WordList list = splitCommandWords(commandText(dos::commandTail(2, words, isSwitchWord)));
+  ConversionSettings settings;
+  scanSwitches(list, settings);
+  if (settings.promptForName) {
+    request.promptForName = true;
+  } else {
+    request.nameGiven = true;
+    request.extendedName = settings.extendedName;
+  }
 }
 
 BasicTextRequest readRequest(int argc, char** argv) {
@@ -82,6 +124,8 @@ BasicTextRequest readRequest(int argc, char** argv) {
       request.loadGiven = true;
     } else if (word.starts_with("--")) {
       usageError(say::kUsage);
+    } else if (isSwitchShaped(word)) {
+      readNameSwitch(word, request);
     } else {
       request.names.emplace_back(word);
     }
@@ -90,7 +134,19 @@ BasicTextRequest readRequest(int argc, char** argv) {
   if (modes != 1 || request.names.empty() || request.names.size() > 2 || (request.toText && fromTextOnly) ||
       (!request.toText && request.unicode))
     usageError(say::kUsage);
+  const bool naming = request.nameGiven || request.promptForName;
+  if (naming && (request.toText || request.raw)) usageError(say::kNameNeedsContainer);
+  // The prompt reads standard input and writes standard output.
+  if (request.promptForName && (request.names[0] == say::kStandardStream ||
+                                (request.names.size() == 2 && request.names[1] == say::kStandardStream)))
+    usageError(say::kPromptNeedsConsole);
   return request;
+}
+
+bool asksForHelp(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (argv[i] == text::kHelpSwitch) return true;
+  return false;
 }
 
 // A command-line name as the DOS path the file services take (a host path
@@ -126,14 +182,16 @@ std::string extendedNameFor(std::string_view path) {
   return name;
 }
 
-// The whole of a file, up to `limit` bytes, as bytes or as text. A failure
-// names the file by its full DOS path, worked out only then.
+// The whole of a file, up to `limit` bytes, as bytes or as text; `size` is
+// the file's whole size. A failure names the file by its full DOS path,
+// worked out only then.
 template <typename Bytes>
-Bytes readFile(std::string_view path, std::size_t limit, bool& cut) {
+Bytes readFile(std::string_view path, std::size_t limit, std::uint64_t& size) {
   dos::File file;
   dos::checkPath(dos::open(file, path, dos::OpenMode::readOnly), path);
-  cut = static_cast<std::uint64_t>(file.size()) > limit;
-  Bytes bytes(cut ? limit : static_cast<std::size_t>(file.size()), '\0');
+  size = static_cast<std::uint64_t>(file.size());
+  const bool cut = size > limit;
+  Bytes bytes(cut ? limit : static_cast<std::size_t>(size), '\0');
   dos::checkPath(dos::readAt(file, 1, reinterpret_cast<unsigned char*>(bytes.data()), bytes.size()), path);
   dos::checkPath(dos::close(file), path);
   return bytes;
@@ -182,15 +240,96 @@ std::string walkReportText(const basic::WalkReport& report) {
     case basic::WalkProblem::lineWithoutEnd: return line + std::string(say::kLineWithoutEnd);
     case basic::WalkProblem::programWithoutEnd:
       return report.lineNumber < 0 ? std::string(say::kNoLines) : line + std::string(say::kProgramWithoutEnd);
+    case basic::WalkProblem::linePastTop: return line + std::string(say::kLinePastTop);
+    case basic::WalkProblem::programPastTop:
+      return report.lineNumber < 0 ? std::string(say::kNoLinesBelowTop) : line + std::string(say::kProgramPastTop);
   }
   return {};
 }
 
+// The program file named first, or standard input ("-"); `size` is its
+// whole size.
+std::vector<unsigned char> programFile(const std::string& path, bool fromInput, std::uint64_t& size) {
+  if (!fromInput) return readFile<std::vector<unsigned char>>(path, kLargestProgramFile, size);
+  std::string bytes;
+  const bool whole = console::readStandardInput(bytes, kLargestProgramFile);
+  size = bytes.size() + (whole ? 0 : 1);  // more than any program: its end is past 0xFFFF
+  return std::vector<unsigned char>(bytes.begin(), bytes.end());
+}
+
+// How many bytes of the program a file of `size` bytes holds past the part
+// read into `file`.
+std::size_t unreadProgramBytes(const std::vector<unsigned char>& file, std::uint64_t size) {
+  if (size <= file.size()) return 0;
+  std::uint64_t end = size;
+  if (file.size() >= 4 && container::hasMagicAndMarker(file.data())) {
+    const std::int64_t length = std::max<std::int32_t>(0, container::readLong(file.data() + container::kLengthOffset));
+    end = std::min<std::uint64_t>(size, static_cast<std::uint64_t>(container::kDataOffset + length));
+  }
+  return end > file.size() ? static_cast<std::size_t>(end - file.size()) : 0;
+}
+
+bool isBasicStart(unsigned address) {
+  // The C64's, and those of the other machines with BASIC V2 (PET, VIC-20).
+  return address == 0x0801 || address == 0x0401 || address == 0x1001 || address == 0x1201;
+}
+
+std::string hexWord(unsigned value, std::size_t digits) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text(digits, '0');
+  for (std::size_t k = 0; k < digits; ++k) text[digits - 1 - k] = kDigits[(value >> (4 * k)) & 15];
+  return text;
+}
+
+// What a file that is no BASIC program looks like, or "": a container of
+// another file type, an image, or machine code (a load address that is no
+// BASIC start, and no line read without a fault).
+std::string lookOf(const std::vector<unsigned char>& file, std::uint64_t size, std::string_view extension,
+                   const basic::ProgramText& result) {
+  if (file.size() >= 4 && container::hasMagicAndMarker(file.data())) {
+    const unsigned type =
+        file.size() > container::kTypeOffset ? file[container::kTypeOffset] & container::kTypeMask : container::typePrg;
+    if (type != container::typePrg) {
+      const std::string_view name = container::kTypeNames[type];
+      return std::string(say::kContainerTypePrefix) +
+             (name.empty() ? std::string(say::kContainerTypeCode) + hexWord(file[container::kTypeOffset], 2)
+                           : std::string(name)) +
+             std::string(say::kContainerTypeSuffix);
+    }
+  } else {
+    const std::string_view bytes(reinterpret_cast<const char*>(file.data()), file.size());
+    switch (image::identify(bytes.substr(0, image::kIdentifyHeadSize), size, extension)) {
+      case image::Kind::tape: return std::string(say::kLooksLikeTape);
+      case image::Kind::disk: return std::string(say::kLooksLikeDisk);
+      case image::Kind::pc64: return std::string(say::kLooksLikePc64);
+      case image::Kind::none: break;
+    }
+  }
+  const std::span<const unsigned char> program = programOf(file);
+  if (program.size() < 2) return {};
+  const unsigned load = container::readWord(program.data());
+  if (isBasicStart(load) || (!result.text.empty() && result.reports.empty())) return {};
+  return std::string(say::kMachineCodePrefix) + hexWord(load, 4) + std::string(say::kMachineCodeSuffix);
+}
+
+std::string afterEndText(const basic::ProgramText& result) {
+  std::string line = std::to_string(result.bytesAfterEnd) +
+                     std::string(result.bytesAfterEnd == 1 ? say::kByteAfterEnd : say::kBytesAfterEnd);
+  if (result.bytesPastTop != 0)
+    line += std::string(say::kPastTopPrefix) + std::to_string(result.bytesPastTop) + std::string(say::kPastTopSuffix);
+  return line;
+}
+
 int toText(const BasicTextRequest& request) {
-  const std::string programPath = dosArgument(request.names[0]);
-  bool cut = false;
-  const auto file = readFile<std::vector<unsigned char>>(programPath, kLargestProgramFile, cut);
-  const basic::ProgramText result = basic::programToText(programOf(file), request.unicode);
+  const bool fromInput = request.names[0] == say::kStandardStream;
+  const std::string programPath = fromInput ? std::string() : dosArgument(request.names[0]);
+  std::uint64_t size = 0;
+  const std::vector<unsigned char> file = programFile(programPath, fromInput, size);
+  basic::ProgramText result = basic::programToText(programOf(file), request.unicode);
+  // The program's bytes past what was read lie past 0xFFFF too.
+  const std::size_t unread = unreadProgramBytes(file, size);
+  result.bytesPastTop += unread;
+  if (result.bytesAfterEnd != 0) result.bytesAfterEnd += unread;
   if (request.names.size() < 2 || request.names[1] == say::kStandardStream) {
     console::writeStandardOutputText(result.text);
     console::flushStandardOutput();
@@ -198,28 +337,38 @@ int toText(const BasicTextRequest& request) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(result.text.data());
     writeWholeFile(dosArgument(request.names[1]), programPath, std::span(bytes, result.text.size()));
   }
-  ReportName reportName{programPath, {}};
+  ReportName reportName =
+      fromInput ? ReportName{programPath, std::string(say::kStandardStream)} : ReportName{programPath, {}};
+  const std::string look = lookOf(file, size, fromInput ? "" : image::extensionOf(programPath), result);
+  if (!look.empty()) reportLine(reportNameOf(reportName) + ": " + look);
   for (const basic::WalkReport& report : result.reports)
     reportLine(reportNameOf(reportName) + ": " + walkReportText(report));
-  if (result.bytesAfterEnd != 0)
-    reportLine(reportNameOf(reportName) + ": " + std::to_string(result.bytesAfterEnd) +
-               std::string(say::kBytesAfterEnd));
+  if (result.bytesAfterEnd != 0) reportLine(reportNameOf(reportName) + ": " + afterEndText(result));
   return result.reports.empty() ? 0 : 1;
 }
 
-std::string textReportText(const basic::TextReport& report) {
+// One report of the tokeniser; `kept`: the program is written, lines noted included.
+std::string textReportText(const basic::TextReport& report, bool kept) {
   std::string line =
       report.lineNumber >= 0 ? std::string(say::kLinePrefix) + std::to_string(report.lineNumber) + ": " : "";
   switch (report.problem) {
     case basic::TextProblem::noLineNumber: return line + std::string(say::kNoLineNumber) + "\"" + report.detail + "\"";
-    case basic::TextProblem::lineNumberTooHigh: return line + std::string(say::kLineNumberTooHigh);
+    case basic::TextProblem::lineNumberTooHigh:
+      return line + std::string(say::kLineNumberPrefix) + report.detail + std::string(say::kLineNumberTooHigh);
     case basic::TextProblem::lineNumberNotAscending: return line + std::string(say::kNotAscending) + report.detail;
     case basic::TextProblem::unknownMnemonic: return line + std::string(say::kUnknownMnemonic) + report.detail;
     case basic::TextProblem::noPetsciiForm: return line + std::string(say::kNoPetsciiForm) + report.detail;
     case basic::TextProblem::zeroByte: return line + std::string(say::kZeroByte) + report.detail;
     case basic::TextProblem::invalidUtf8: return line + std::string(say::kInvalidUtf8);
-    case basic::TextProblem::pastEndOfMemory: return line + std::string(say::kPastEndOfMemory);
-    case basic::TextProblem::longLine: return line + report.detail + std::string(say::kLongLine);
+    case basic::TextProblem::pastEndOfMemory:
+      return line + std::string(report.textLine == 0 ? say::kEndPastEndOfMemory : say::kPastEndOfMemory);
+    case basic::TextProblem::linkEndsProgram:
+      return line + std::string(say::kLinkEndsPrefix) + report.detail + std::string(say::kLinkEndsSuffix);
+    case basic::TextProblem::longLine:
+      return line + report.detail + std::string(say::kLongLine) + std::string(kept ? say::kKept : "");
+    case basic::TextProblem::joinedLineNumber:
+      return line + std::string(say::kJoinedPrefix) + report.detail + std::string(say::kJoinedSuffix);
+    case basic::TextProblem::droppedCharacter: return line + report.detail + std::string(say::kDroppedSuffix);
   }
   return line;
 }
@@ -256,6 +405,28 @@ int writeMadeUpProgram(const std::string& path, const std::string& textPath, con
   dos::failureReport(r.error, madeUpReportPath(directory, name));
 }
 
+// "/N:name" or the answer to "/N"'s prompt (which wins, as in the
+// conversion) in place of the default extended name; an empty one keeps it.
+void giveExtendedName(std::vector<unsigned char>& container, const BasicTextRequest& request) {
+  const std::string name = request.promptForName ? console::lineInput(text::kPrompt) : request.extendedName;
+  if (name.empty()) return;
+  const auto field = container::nameField(name);
+  std::copy(field.begin(), field.end(), container.begin() + container::kNameOffset);
+}
+
+// Errors and notes by their line of the text, those of the whole text last.
+std::vector<const basic::TextReport*> inTextOrder(const basic::TextProgram& result) {
+  std::vector<const basic::TextReport*> reports;
+  for (const basic::TextReport& report : result.errors) reports.push_back(&report);
+  for (const basic::TextReport& report : result.notes) reports.push_back(&report);
+  const auto line = [](const basic::TextReport* report) {
+    return report->textLine == 0 ? std::numeric_limits<std::size_t>::max() : report->textLine;
+  };
+  std::stable_sort(reports.begin(), reports.end(),
+                   [&line](const basic::TextReport* a, const basic::TextReport* b) { return line(a) < line(b); });
+  return reports;
+}
+
 int fromText(const BasicTextRequest& request) {
   const bool fromInput = request.names[0] == say::kStandardStream;
   if (fromInput && request.names.size() < 2) usageError(say::kNeedsProgramName);
@@ -267,15 +438,18 @@ int fromText(const BasicTextRequest& request) {
   if (fromInput) {
     cut = !console::readStandardInput(text, kLargestText);
   } else {
-    text = readFile<std::string>(textPath, kLargestText, cut);
+    std::uint64_t size = 0;
+    text = readFile<std::string>(textPath, kLargestText, size);
+    cut = size > kLargestText;
   }
   if (cut) throw dos::ProgramExit{1, std::string(say::kTextTooLarge) + ": " + reportNameOf(reportName)};
   const basic::TextProgram result = basic::textToProgram(text, request.loadAddress);
+  const bool kept = result.errors.empty();
   const auto where = [&](const basic::TextReport& report) {
-    return reportNameOf(reportName) + ":" + std::to_string(report.textLine) + ": " + textReportText(report);
+    const std::string line = report.textLine == 0 ? std::string() : ":" + std::to_string(report.textLine);
+    return reportNameOf(reportName) + line + ": " + textReportText(report, kept);
   };
-  for (const basic::TextReport& report : result.errors) reportLine(where(report));
-  for (const basic::TextReport& report : result.notes) reportLine(where(report));
+  for (const basic::TextReport* report : inTextOrder(result)) reportLine(where(*report));
   if (!result.errors.empty()) {
     reportLine(reportNameOf(reportName) + ": " + std::string(say::kNothingWritten));
     return 1;
@@ -284,9 +458,11 @@ int fromText(const BasicTextRequest& request) {
       request.names.size() == 2
           ? request.names[1]
           : withExtension(request.names[0], request.raw ? say::kRawExtension : say::kContainerExtension);
-  const std::vector<unsigned char> bytes =
+  std::vector<unsigned char> bytes =
       request.raw ? result.bytes
                   : containerOf(result.bytes, extendedNameFor(fromInput ? programName : request.names[0]));
+
+  if (request.nameGiven || request.promptForName) giveExtendedName(bytes, request);
   if (programName == say::kStandardStream) {
     console::writeStandardOutput(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     console::flushStandardOutput();
@@ -310,6 +486,10 @@ bool isBasicTextRequest(int argc, char** argv) {
 }
 
 int runBasicText(int argc, char** argv) {
+  if (asksForHelp(argc, argv)) {  // as anywhere on the command line, before any file is looked at
+    printHelp();
+    return 0;
+  }
   const BasicTextRequest request = readRequest(argc, argv);
   return request.toText ? toText(request) : fromText(request);
 }

@@ -231,7 +231,9 @@ constexpr auto kKinds = [] {
 
 // The editor's tokeniser over a buffer that ends with a zero byte. It stores
 // at most one byte for each buffer byte; gives the number stored.
-std::size_t crunch(const BufferByte* buffer, unsigned char* stored) {
+// `dropped` is set to the first byte it dropped, and left as it is when
+// none was.
+std::size_t crunch(const BufferByte* buffer, unsigned char* stored, int& dropped) {
   unsigned char* out = stored;
   std::size_t x = 0;
   bool data = false;
@@ -245,7 +247,10 @@ std::size_t crunch(const BufferByte* buffer, unsigned char* stored) {
         *out++ = byte;
         x = copyVerbatim(buffer, x + 1, kQuote, out);
         continue;
-      case Kind::dropped: ++x; continue;
+      case Kind::dropped:
+        if (dropped < 0) dropped = byte;
+        ++x;
+        continue;
       case Kind::kept: ++x; break;
       case Kind::question:
         ++x;
@@ -382,16 +387,89 @@ bool fillBuffer(std::string_view body, std::vector<BufferByte>& editor, TextRepo
 
 // The body's stored bytes at `stored`, which has room for one byte per
 // character of the body; gives their number, or -1 after a report.
-long tokeniseInto(std::string_view body, unsigned char* stored, TextReport& report) {
+// `dropped`: the first byte the editor dropped, or -1.
+long tokeniseInto(std::string_view body, unsigned char* stored, TextReport& report, int& dropped) {
   std::size_t first = 0;
   while (first < body.size() && body[first] == ' ') ++first;  // the editor skips blanks after the number
   std::vector<BufferByte>& buffer = editorBuffer();
   if (!fillBuffer(body.substr(first), buffer, report)) return -1;
-  return static_cast<long>(crunch(buffer.data(), stored));
+  dropped = -1;
+  return static_cast<long>(crunch(buffer.data(), stored, dropped));
 }
 
 std::size_t digitCount(unsigned number) {
   return number >= 10000 ? 5 : number >= 1000 ? 4 : number >= 100 ? 3 : number >= 10 ? 2 : 1;
+}
+
+// Blanks as the line number's reader skips them; a tab counts as one.
+constexpr std::string_view kBlanks = " \t";
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The line number at the start of a text line, read as the C64's editor
+// reads a typed one: its reader skips blanks, between the digits as well.
+struct TypedNumber {
+  std::size_t firstDigit = 0;  // the first digit, the last one and the body's start in the line
+  std::size_t lastDigit = 0;
+  std::size_t bodyStart = 0;
+  std::size_t digits = 0;   // how many digits; 0: no line number
+  unsigned long value = 0;  // at most 1000000: above 63999 is too high anyway
+  bool joined = false;      // a blank stood between two digits
+};
+
+TypedNumber readLineNumber(std::string_view line, std::size_t first) {
+  TypedNumber typed;
+  typed.firstDigit = first;
+  std::size_t i = first;
+  while (i < line.size()) {
+    const char c = line[i];
+    if (c >= '0' && c <= '9') {
+      typed.joined = typed.joined || (typed.digits > 0 && i != typed.lastDigit + 1);
+      typed.value = std::min<unsigned long>(typed.value * 10 + static_cast<unsigned long>(c - '0'), 1000000);
+      typed.lastDigit = i;
+      ++typed.digits;
+    } else if (!isBlank(c) || typed.digits == 0) {
+      break;
+    }
+    ++i;
+  }
+  typed.bodyStart = i;
+  return typed;
+}
+
+// A report shows this much of a number as typed, and "..." for the rest.
+constexpr std::size_t kShownDigits = 40;
+
+std::string shortened(std::string text) {
+  if (text.size() > kShownDigits) text = text.substr(0, kShownDigits) + "...";
+  return text;
+}
+
+// The digits as typed, blanks and leading zeros left out ("0064000" is 64000).
+std::string numberAsTyped(std::string_view line, const TypedNumber& typed) {
+  std::string digits;
+  for (const char c : line.substr(typed.firstDigit, typed.lastDigit + 1 - typed.firstDigit)) {
+    if (!isBlank(c) && (c != '0' || !digits.empty())) digits += c;
+    if (digits.size() > kShownDigits) break;
+  }
+  return digits.empty() ? "0" : shortened(digits);
+}
+
+// The number's text from its first digit to its last, a tab shown as a blank.
+std::string spanAsTyped(std::string_view line, const TypedNumber& typed) {
+  std::string span(line.substr(typed.firstDigit, std::min(typed.lastDigit + 1 - typed.firstDigit, kShownDigits + 1)));
+  std::replace(span.begin(), span.end(), '\t', ' ');
+  return shortened(span);
+}
+
+// A link below this has a high byte of 0, which marks the end of a program.
+constexpr std::size_t kLowestLink = 0x0100;
+
+std::string hexAddress(std::size_t address) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text = "$0000";
+  for (std::size_t k = 0; k < 4; ++k) text[4 - k] = kDigits[(address >> (4 * k)) & 15];
+  return text;
 }
 
 // --------------------------------------------------------- program side ---
@@ -470,6 +548,13 @@ char* appendBody(char* at, std::span<const unsigned char> body, bool unicode) {
   return at;
 }
 
+// "{$xx}" for the byte.
+char* appendRawByte(char* at, unsigned char byte) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  const char name[] = {'{', '$', kDigits[byte >> 4], kDigits[byte & 15], '}'};
+  return std::copy(std::begin(name), std::end(name), at);
+}
+
 // The body's text with each byte outside quotes and REM text, and the blanks
 // that end the line, as "{$xx}": read back, each such byte is kept as it is.
 char* appendEscapedBody(char* at, std::span<const unsigned char> body, bool unicode) {
@@ -484,9 +569,7 @@ char* appendEscapedBody(char* at, std::span<const unsigned char> body, bool unic
     if (byte == kQuote && !remark) quoted = !quoted;
     const bool blankAtEnd = byte == kSpace && k >= body.size() - trailingBlanks;
     if ((!literal && byte != kQuote) || blankAtEnd) {
-      static constexpr char kDigits[] = "0123456789abcdef";
-      const char name[] = {'{', '$', kDigits[byte >> 4], kDigits[byte & 15], '}'};
-      at = std::copy(std::begin(name), std::end(name), at);
+      at = appendRawByte(at, byte);
     } else {
       at = std::copy(texts[byte].begin(), texts[byte].end(), at);
     }
@@ -513,8 +596,9 @@ constexpr auto kSpelledTokens = [] {
 // True when the body's plain text tokenises back to the body. Every byte's
 // text stands for that byte again, and a token's for the letters of its
 // keyword, so the editor's buffer for the text is made from the bytes
-// directly, without writing and reading the text.
-bool tokenisesBack(std::span<const unsigned char> body) {
+// directly, without writing and reading the text. `afterNumber`: the text
+// follows the line number, whose reader skips the blanks at its start.
+bool tokenisesBack(std::span<const unsigned char> body, bool afterNumber = true) {
   const auto& [spelled, spelledLength] = kSpelledTokens;
   BufferByte* const buffer = room(editorBuffer(), body.size() * kLongestKeyword + 1);
   BufferByte* out = buffer;
@@ -538,19 +622,31 @@ bool tokenisesBack(std::span<const unsigned char> body) {
   }
   // As the text is read: blanks after the line number skipped, at the end removed.
   BufferByte* first = buffer;
-  while (first != out && *first == kSpace) ++first;
+  while (afterNumber && first != out && *first == kSpace) ++first;
   while (out != first && out[-1] == kSpace) --out;
   *out = 0;
   static std::vector<unsigned char> stored;  // kept between lines, as the buffer
-  const std::size_t length = crunch(first, room(stored, static_cast<std::size_t>(out - first) + 1));
+  int dropped = -1;
+  const std::size_t length = crunch(first, room(stored, static_cast<std::size_t>(out - first) + 1), dropped);
   return length == body.size() && std::memcmp(stored.data(), body.data(), length) == 0;
 }
 
+bool isDigit(unsigned char byte) { return byte >= '0' && byte <= '9'; }
+
+// A first body byte that is a digit or a blank goes as "{$xx}": typed after
+// the number, a digit would join it and a blank would be skipped. Kept as
+// it is, that byte changes nothing for the bytes after it, which are
+// written as they tokenise back there.
 char* appendLine(char* at, unsigned lineNumber, std::span<const unsigned char> body, bool unicode) {
   at = std::to_chars(at, at + 5, lineNumber).ptr;
   if (body.empty()) return at;
   *at++ = ' ';
-  return tokenisesBack(body) ? appendBody(at, body, unicode) : appendEscapedBody(at, body, unicode);
+  const unsigned char first = body.front();
+  if (!isDigit(first) && first != kSpace)
+    return tokenisesBack(body) ? appendBody(at, body, unicode) : appendEscapedBody(at, body, unicode);
+  const std::span<const unsigned char> rest = body.subspan(1);
+  if (!tokenisesBack(rest, false)) return appendEscapedBody(at, body, unicode);
+  return appendBody(appendRawByte(at, first), rest, unicode);
 }
 
 }  // namespace
@@ -573,24 +669,28 @@ ProgramText programToText(std::span<const unsigned char> program, bool unicode) 
   }
   const unsigned load = program[0] | (program[1] << 8);
   // Nothing loads past 0xFFFF.
-  const std::span<const unsigned char> data =
-      program.subspan(2, std::min<std::size_t>(program.size() - 2, 0x10000 - load));
+  const std::size_t below = std::min<std::size_t>(program.size() - 2, 0x10000 - load);
+  const std::span<const unsigned char> data = program.subspan(2, below);
+  result.bytesPastTop = program.size() - 2 - below;
+  const WalkProblem lineCut = result.bytesPastTop != 0 ? WalkProblem::linePastTop : WalkProblem::lineWithoutEnd;
+  const WalkProblem programCut =
+      result.bytesPastTop != 0 ? WalkProblem::programPastTop : WalkProblem::programWithoutEnd;
   std::string& text = result.text;
   text.reserve(data.size() * 2 + 4096);  // listings run a little longer than programs
   long lastLine = -1;
   std::size_t at = 0;
   for (;;) {
     if (at + 2 > data.size()) {
-      result.reports.push_back({WalkProblem::programWithoutEnd, lastLine});
+      result.reports.push_back({programCut, lastLine});
       break;
     }
     const unsigned link = data[at] | (data[at + 1] << 8);
     if ((link >> 8) == 0) {
-      result.bytesAfterEnd = data.size() - at - 2;
+      result.bytesAfterEnd = data.size() - at - 2 + result.bytesPastTop;
       break;
     }
     if (at + 4 > data.size()) {
-      result.reports.push_back({WalkProblem::programWithoutEnd, lastLine});
+      result.reports.push_back({programCut, lastLine});
       break;
     }
     const unsigned lineNumber = data[at + 2] | (data[at + 3] << 8);
@@ -604,7 +704,7 @@ ProgramText programToText(std::span<const unsigned char> program, bool unicode) 
     *line++ = '\n';
     keepTo(text, line);
     if (found == nullptr) {
-      result.reports.push_back({WalkProblem::lineWithoutEnd, lineNumber});
+      result.reports.push_back({lineCut, lineNumber});
       break;
     }
     const std::size_t next = at + 4 + bodyLength + 1;
@@ -617,7 +717,8 @@ ProgramText programToText(std::span<const unsigned char> program, bool unicode) 
 
 bool tokeniseBody(std::string_view body, std::vector<unsigned char>& stored, TextReport& report) {
   stored.resize(body.size());
-  const long length = tokeniseInto(body, stored.data(), report);
+  int dropped = -1;
+  const long length = tokeniseInto(body, stored.data(), report, dropped);
   stored.resize(length < 0 ? 0 : static_cast<std::size_t>(length));
   return length >= 0;
 }
@@ -631,6 +732,7 @@ TextProgram textToProgram(std::string_view text, std::uint16_t loadAddress) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a byte order mark some editors write
   long previous = -1;
   bool full = false;
+  bool linkReported = false;
   std::size_t textLine = 0;
   for (std::size_t start = 0; start < text.size();) {
     std::size_t end = text.find('\n', start);
@@ -639,26 +741,26 @@ TextProgram textToProgram(std::string_view text, std::uint16_t loadAddress) {
     start = end + 1;
     ++textLine;
     if (line.ends_with('\r')) line.remove_suffix(1);
-    std::size_t i = line.find_first_not_of(" \t");
-    if (i == std::string_view::npos) continue;  // blank lines carry nothing
+    const std::size_t first = line.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos) continue;              // blank lines carry nothing
+    line = line.substr(0, line.find_last_not_of(kBlanks) + 1);  // the screen editor keeps no blanks at the end
     TextReport report{TextProblem::noLineNumber, textLine, -1, ""};
-    const std::size_t digits = i;
-    unsigned long number = 0;
-    while (i < line.size() && line[i] >= '0' && line[i] <= '9') {
-      number = std::min<unsigned long>(number * 10 + static_cast<unsigned long>(line[i] - '0'), 1000000);
-      ++i;
+    const TypedNumber typed = readLineNumber(line, first);
+    if (typed.digits == 0) {
+      for (const char c : line.substr(first, 20)) report.detail += c >= 0x20 && c < 0x7F ? c : '?';
+      result.errors.push_back(report);
+      continue;
     }
-    if (i == digits) {
-      for (const char c : line.substr(digits, 20)) report.detail += c >= 0x20 && c < 0x7F ? c : '?';
+    const unsigned long number = typed.value;
+    if (number > kHighestLineNumber) {
+      report.problem = TextProblem::lineNumberTooHigh;
+      report.detail = numberAsTyped(line, typed);
       result.errors.push_back(report);
       continue;
     }
     report.lineNumber = static_cast<long>(number);
-    if (number > kHighestLineNumber) {
-      report.problem = TextProblem::lineNumberTooHigh;
-      result.errors.push_back(report);
-      continue;
-    }
+    if (typed.joined)
+      result.notes.push_back({TextProblem::joinedLineNumber, textLine, report.lineNumber, spanAsTyped(line, typed)});
     if (static_cast<long>(number) <= previous) {
       report.problem = TextProblem::lineNumberNotAscending;
       report.detail = std::to_string(previous);
@@ -669,17 +771,19 @@ TextProgram textToProgram(std::string_view text, std::uint16_t loadAddress) {
     // The line goes in place: link, number, body (at most a byte per
     // character), zero byte; it is taken out again if it cannot be stored.
     const std::size_t lineStart = bytes.size();
-    const std::string_view body = line.substr(i);
+    const std::string_view body = line.substr(typed.bodyStart);
     bytes.resize(lineStart + 4 + body.size() + 1);
-    const long stored = tokeniseInto(body, bytes.data() + lineStart + 4, report);
+    int dropped = -1;
+    const long stored = tokeniseInto(body, bytes.data() + lineStart + 4, report, dropped);
     if (stored < 0) {
       bytes.resize(lineStart);
       result.errors.push_back(report);
       continue;
     }
+    if (dropped >= 0)
+      result.notes.push_back({TextProblem::droppedCharacter, textLine, report.lineNumber,
+                              std::string(petscii::plainText(static_cast<unsigned char>(dropped)))});
     const auto storedSize = static_cast<std::size_t>(stored);
-    if (storedSize + digitCount(static_cast<unsigned>(number)) > kEditorLineLength)
-      result.notes.push_back({TextProblem::longLine, textLine, report.lineNumber, std::to_string(storedSize)});
     // The end-of-program link must fit too.
     const std::size_t lineSize = 4 + storedSize + 1;
     if (full || loadAddress + (lineStart - 2) + lineSize + 2 > 0x10000) {
@@ -688,7 +792,13 @@ TextProgram textToProgram(std::string_view text, std::uint16_t loadAddress) {
       bytes.resize(lineStart);
       continue;
     }
+    if (storedSize + digitCount(static_cast<unsigned>(number)) > kEditorLineLength)
+      result.notes.push_back({TextProblem::longLine, textLine, report.lineNumber, std::to_string(storedSize)});
     const std::size_t next = loadAddress + (lineStart - 2) + lineSize;
+    if (next < kLowestLink && !linkReported) {
+      result.errors.push_back({TextProblem::linkEndsProgram, textLine, report.lineNumber, hexAddress(next)});
+      linkReported = true;
+    }
     unsigned char* const stored4 = bytes.data() + lineStart;
     stored4[0] = static_cast<unsigned char>(next & 0xFF);
     stored4[1] = static_cast<unsigned char>(next >> 8);
@@ -697,6 +807,8 @@ TextProgram textToProgram(std::string_view text, std::uint16_t loadAddress) {
     stored4[4 + storedSize] = 0;
     bytes.resize(lineStart + lineSize);
   }
+  if (!full && loadAddress + bytes.size() > 0x10000)  // the end link alone: nothing else was stored
+    result.errors.push_back({TextProblem::pastEndOfMemory, 0, -1, ""});
   bytes.push_back(0);
   bytes.push_back(0);
   if (!result.errors.empty()) bytes.clear();

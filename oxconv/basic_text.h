@@ -35,6 +35,8 @@ enum class WalkProblem {
   badLink,            // the stored link does not point at the next line; the text goes on
   lineWithoutEnd,     // the data run out before the line's zero byte; the text ends
   programWithoutEnd,  // the data run out before the end-of-program link; the text ends
+  linePastTop,        // the line runs on past address 0xFFFF (the file holds more); the text ends
+  programPastTop,     // the program runs on past address 0xFFFF before its end link; the text ends
 };
 
 struct WalkReport {
@@ -46,13 +48,19 @@ struct ProgramText {
   std::string text;                 // UTF-8, one line per program line, each ended by LF
   std::vector<WalkReport> reports;  // in the order of the lines
   std::size_t bytesAfterEnd = 0;    // data after the end-of-program link (not shown)
+  std::size_t bytesPastTop = 0;     // data that would load past address 0xFFFF (never looked at)
 };
 
 // `program`: a raw program file, its load address and then the bytes loaded
 // there. The lines are read one after the other, each to its zero byte, as
 // the C64 relinks a program it loads; a link whose high byte is 0 ends the
 // program. Data past address 0xFFFF are not looked at, so the walk ends
-// on any input, in one pass.
+// on any input, in one pass; they are counted in bytesPastTop (and in
+// bytesAfterEnd when they follow the end).
+//
+// Each line's text reads back as the C64's editor reads a typed line: a
+// body whose first byte is a digit or a blank starts with "{$xx}" for it,
+// as typed it would join the line number or be skipped.
 ProgramText programToText(std::span<const unsigned char> program, bool unicode);
 
 // One line's text without its line end: the number, a blank and the body.
@@ -62,19 +70,23 @@ std::string lineText(unsigned lineNumber, std::span<const unsigned char> body, b
 
 enum class TextProblem {
   noLineNumber,       // a text line that does not start with a line number
-  lineNumberTooHigh,  // above 63999
+  lineNumberTooHigh,  // above 63999; the detail holds the number as typed
   lineNumberNotAscending,
   unknownMnemonic,  // "{...}" that names no byte, or a "{" without "}"
   noPetsciiForm,    // a character PETSCII does not have
   zeroByte,         // "{$00}": a line cannot hold a zero byte
   invalidUtf8,
-  pastEndOfMemory,  // the program would run past address 0xFFFF
-  longLine,         // a note, not an error: longer than the editor can enter
+  pastEndOfMemory,  // the program would run past address 0xFFFF (text line 0: its end link)
+  linkEndsProgram,  // a link below 0x0100 (high byte 0) would end the program there; detail: "$xxxx"
+  // Notes, not errors:
+  longLine,          // longer than the editor can enter
+  joinedLineNumber,  // blanks inside the line number skipped, as the C64 does; detail: the number as typed
+  droppedCharacter,  // a shifted character outside quotes dropped, as the C64 does; detail: its name
 };
 
 struct TextReport {
   TextProblem problem;
-  std::size_t textLine;  // 1-based line of the text
+  std::size_t textLine;  // 1-based line of the text, 0 for the text as a whole
   long lineNumber;       // the BASIC line number, -1 when there is none
   std::string detail;    // the mnemonic or character concerned, or the stored length
 };
@@ -86,7 +98,12 @@ struct TextProgram {
 };
 
 // Tokenises a whole text (LF or CR LF line ends, blank lines skipped) into a
-// program loading at `loadAddress`, its links computed from there.
+// program loading at `loadAddress`, its links computed from there. A line
+// is read as the C64's editor reads a typed one: blanks before the line
+// number, between its digits and after it are skipped ("1 0 print" is line
+// 10), as are blanks at the end; a tab counts as a blank there. Every link
+// must have a high byte above 0 and the program with its end link must end
+// by 0xFFFF, or it could not be loaded and listed again.
 TextProgram textToProgram(std::string_view text, std::uint16_t loadAddress);
 
 // The stored body of one line's text (after its line number), as the editor

@@ -88,14 +88,18 @@ constexpr std::string_view kRawExtension = ".PRG";
 constexpr std::string_view kOptions =
     "   --to-text PROGRAM [TEXT] [--unicode]\n"
     "            the C64 BASIC V2 program PROGRAM (an OVX file, or a raw program\n"
-    "            file with its load address) as UTF-8 text to TEXT or standard\n"
-    "            output: one line per program line, keywords in lower case,\n"
-    "            {mnemonics} for control codes and graphics ({clr}, {rvs on},\n"
-    "            {red}, {CBM-A}, {SHIFT-A}, {pi}; {$xx} for any byte). --unicode\n"
-    "            writes the graphics as Unicode (Symbols for Legacy Computing).\n"
-    "            A link that does not point at the next line, or a program that\n"
-    "            ends too early, is reported on standard error with exit status 1.\n"
+    "            file with its load address; - for standard input) as UTF-8 text\n"
+    "            to TEXT or standard output: one line per program line, keywords\n"
+    "            in lower case, {mnemonics} for control codes and graphics ({clr},\n"
+    "            {rvs on}, {red}, {CBM-A}, {SHIFT-A}, {pi}; {$xx} for any byte).\n"
+    "            --unicode writes the graphics as Unicode (Symbols for Legacy\n"
+    "            Computing). A link that does not point at the next line, or a\n"
+    "            program that ends too early or runs past $FFFF, is reported on\n"
+    "            standard error with exit status 1; a file that looks like no\n"
+    "            BASIC program (machine code, a SEQ, USR or REL container, an\n"
+    "            image) gets a note saying so.\n"
     "   --from-text TEXT [PROGRAM] [--load ADDRESS] [--raw] [--force]\n"
+    "            [/N[:name]]\n"
     "            TEXT (- for standard input) tokenised as the C64's editor does\n"
     "            (either case; ? for print; abbreviations such as p{SHIFT-O}), as\n"
     "            an OVX file named after TEXT with .OVX, or PROGRAM (- for\n"
@@ -104,17 +108,26 @@ constexpr std::string_view kOptions =
     "            whose name differs only in case, a link) unless --force; a\n"
     "            PROGRAM named is replaced. --load\n"
     "            sets the address the links start from (0x0801, $0801 or 2049;\n"
-    "            default 0x0801). Line numbers 0 to 63999, ascending. A line that\n"
-    "            cannot be stored is reported with its number and nothing is\n"
+    "            default 0x0801). /N:name or /N (a prompt) names the container, as\n"
+    "            in the conversion. Line numbers 0 to 63999, ascending, read as the\n"
+    "            C64 reads them: blanks inside are skipped (1 0 is line 10, noted).\n"
+    "            Shifted characters outside quotes are dropped as on the C64\n"
+    "            (noted). A line that cannot be stored, or a program that could\n"
+    "            not be listed again (past $FFFF, or a --load so low that a link's\n"
+    "            high byte is 0), is reported with its number and nothing is\n"
     "            written. {$xx} stores the byte xx as it is.\n"
     "            Round trip: --from-text of --to-text gives back every program the\n"
     "            C64's editor can produce, byte for byte, with the same --load.\n"
-    "            Lines it cannot produce (hand-made token streams) are written\n"
-    "            with {$xx} for each byte outside quotes and REM text, so they\n"
-    "            come back too. Never kept: stored links (computed afresh), line\n"
-    "            numbers above 63999 or out of order (shown as stored, refused by\n"
-    "            --from-text), the load address (give --load) and what follows\n"
-    "            the end of the program (noted on standard error).\n"
+    "            Lines it cannot produce are written so that they come back too:\n"
+    "            hand-made token streams with {$xx} for each byte outside quotes\n"
+    "            and REM text, a body starting with a digit or a blank with {$xx}\n"
+    "            for that byte (typed, it would join the number or be skipped),\n"
+    "            an empty line as its number alone (\"50\": typed into a C64, that\n"
+    "            deletes line 50; --from-text keeps an empty line). Never kept:\n"
+    "            stored links (computed afresh), line numbers above 63999 or out\n"
+    "            of order (shown as stored, refused by --from-text), the load\n"
+    "            address (give --load) and what follows the end of the program\n"
+    "            (noted on standard error).\n"
     "            Examples: oxconv --to-text GAME.OVX game.txt\n"
     "                      oxconv --from-text game.txt GAME.OVX\n"
     "                      oxconv --from-text game.txt game.prg --raw --load 0x1001\n"
@@ -122,10 +135,19 @@ constexpr std::string_view kOptions =
 
 constexpr std::string_view kUsage =
     "Usage: oxconv --to-text PROGRAM [TEXT] [--unicode] | --from-text TEXT [PROGRAM] [--load ADDRESS] [--raw] "
-    "[--force]";
+    "[--force] [/N[:name]]";
 constexpr std::string_view kBadAddress = "Load address must be 0 to 65535 (0x0801, $0801 or 2049)";
 constexpr std::string_view kNeedsProgramName = "A program name is needed when the text comes from standard input";
 constexpr std::string_view kTextTooLarge = "Text too large for a C64 BASIC program";
+// Switch words in the long forms: "/?" shows the help screen, "/N" and
+// "/N:name" name the container --from-text makes, as in the conversion.
+constexpr std::string_view kUnknownSwitch =
+    "Unknown switch for --to-text or --from-text (they take /?, /N and /N:name): ";
+constexpr std::string_view kNameNeedsContainer =
+    "/N and /N: name the container that --from-text makes: not with --to-text or --raw";
+constexpr std::string_view kPromptNeedsConsole =
+    "/N asks for the name on standard input and output: not with a text from standard input (-) or a program "
+    "to standard output (-)";
 
 // Reports of the program walk: "<program>: line 20: <problem>".
 constexpr std::string_view kLinePrefix = "line ";
@@ -133,18 +155,54 @@ constexpr std::string_view kBadLink = "its link does not point at the next line"
 constexpr std::string_view kLineWithoutEnd = "the data end before the line's zero byte";
 constexpr std::string_view kProgramWithoutEnd = "the data end before the end of the program";
 constexpr std::string_view kNoLines = "the data end before the first line";
+constexpr std::string_view kLinePastTop = "the line runs on past address $FFFF";
+constexpr std::string_view kProgramPastTop = "the program runs on past address $FFFF before its end";
+constexpr std::string_view kNoLinesBelowTop = "the program runs on past address $FFFF before its first line";
 constexpr std::string_view kBytesAfterEnd = " bytes after the end of the program are not part of the text";
+constexpr std::string_view kByteAfterEnd = " byte after the end of the program is not part of the text";
+// "(<n> of them past address $FFFF)", after kBytesAfterEnd.
+constexpr std::string_view kPastTopPrefix = " (";
+constexpr std::string_view kPastTopSuffix = " of them past address $FFFF)";
+
+// What a file given to --to-text looks like when it is no BASIC program:
+// one note, "<program>: <what>".
+constexpr std::string_view kContainerTypePrefix = "the container holds a ";
+constexpr std::string_view kContainerTypeSuffix = " file, not a BASIC program";
+constexpr std::string_view kContainerTypeCode = "type $";
+constexpr std::string_view kLooksLikeTape =
+    "the file is a tape image, not a BASIC program (oxconv --all-entries takes its files out)";
+constexpr std::string_view kLooksLikeDisk =
+    "the file is a disk image, not a BASIC program (oxconv --all-entries takes its files out)";
+constexpr std::string_view kLooksLikePc64 =
+    "the file is a PC64 file, read as a program from its header on (oxconv --all-entries takes its program out)";
+constexpr std::string_view kMachineCodePrefix = "the load address $";
+constexpr std::string_view kMachineCodeSuffix =
+    " is no BASIC start and the data do not read as BASIC lines: this looks like machine code, not a BASIC program";
 
 // Reports of the tokeniser: "<text>:12: line 120: <problem>".
 constexpr std::string_view kNoLineNumber = "no line number at ";
-constexpr std::string_view kLineNumberTooHigh = "line number above 63999";
+// "line number <as typed> is above 63999"
+constexpr std::string_view kLineNumberPrefix = "line number ";
+constexpr std::string_view kLineNumberTooHigh = " is above 63999";
 constexpr std::string_view kNotAscending = "line number not above the line before, ";
 constexpr std::string_view kUnknownMnemonic = "unknown mnemonic ";
 constexpr std::string_view kNoPetsciiForm = "character with no PETSCII form: ";
 constexpr std::string_view kZeroByte = "a line cannot hold a zero byte: ";
 constexpr std::string_view kInvalidUtf8 = "text that is not UTF-8";
 constexpr std::string_view kPastEndOfMemory = "the program would run past address $FFFF";
-constexpr std::string_view kLongLine = " bytes, longer than the C64's editor can enter (kept)";
+constexpr std::string_view kEndPastEndOfMemory = "the program's end link would lie past address $FFFF";
+// "its link would be $0006: ..."
+constexpr std::string_view kLinkEndsPrefix = "its link would be ";
+constexpr std::string_view kLinkEndsSuffix =
+    ": a link below $0100 marks the end of a program, so nothing would be listed from there (give a higher --load)";
+constexpr std::string_view kLongLine = " bytes, longer than the C64's editor can enter";
+constexpr std::string_view kKept = " (kept)";
+// Notes on lines read as the C64's editor reads them.
+constexpr std::string_view kJoinedPrefix = "blanks inside the number \"";
+constexpr std::string_view kJoinedSuffix =
+    "\" skipped, as the C64's editor skips them (texts of older oxconv versions wrote bodies starting with a "
+    "digit so)";
+constexpr std::string_view kDroppedSuffix = " outside quotes dropped, as the C64's editor drops it";
 constexpr std::string_view kNothingWritten = "nothing written";
 
 }  // namespace oxconv::text::basic

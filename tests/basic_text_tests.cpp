@@ -4,6 +4,7 @@
 // directions, and the options of the built program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <map>
@@ -28,7 +29,7 @@ using oxconv::basic::TextProblem;
 using oxconv::basic::WalkProblem;
 
 const fs::path kCorpus = fs::path(ORVEX_SOURCE_DIR) / "tests" / "basic_corpus";
-constexpr std::array<std::string_view, 5> kCorpusNames = {"loops", "colours", "data", "remarks", "keywords"};
+constexpr std::array<std::string_view, 6> kCorpusNames = {"loops", "colours", "data", "remarks", "keywords", "entry"};
 
 Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
@@ -134,6 +135,22 @@ Bytes tokeniseIndependently(std::string_view body) {
   return out;
 }
 
+// The C64's editor taking a typed line: the character fetch it reads the
+// line number through skips blanks, before the first digit and between the
+// digits alike, so the number ends at the first character that is neither;
+// the body starts there. `bodyStart` is set to that position.
+unsigned typedLineNumber(std::string_view line, std::size_t& bodyStart) {
+  unsigned number = 0;
+  std::size_t at = 0;
+  for (; at < line.size(); ++at) {
+    if (line[at] == ' ') continue;
+    if (line[at] < '0' || line[at] > '9') break;
+    number = number * 10 + static_cast<unsigned>(line[at] - '0');
+  }
+  bodyStart = at;
+  return number;
+}
+
 // The program a text gives at 0x0801: link, number, body, zero per line.
 Bytes programOfText(const std::string& text) {
   Bytes program = {0x01, 0x08};
@@ -143,7 +160,7 @@ Bytes programOfText(const std::string& text) {
     const std::string line = text.substr(start, end - start);
     start = end + 1;
     std::size_t digits = 0;
-    const unsigned number = static_cast<unsigned>(std::stoul(line, &digits));
+    const unsigned number = typedLineNumber(line, digits);
     const Bytes body = tokeniseIndependently(std::string_view(line).substr(digits));
     const std::size_t next = 0x0801 + program.size() - 2 + 4 + body.size() + 1;
     program.insert(program.end(), {static_cast<unsigned char>(next & 255), static_cast<unsigned char>(next >> 8),
@@ -189,6 +206,32 @@ TEST(BasicCorpus, ToTextGivesTheSpelledOutTextAndItsProgramBack) {
     EXPECT_EQ(toText(program), spelled);
     EXPECT_EQ(fromText(spelled), program);
     EXPECT_EQ(fromText(toText(program, true)), program);
+  }
+}
+
+// Every typed line whose number holds a blank gets one note, with the
+// number the C64's editor reads; the others none.
+TEST(BasicCorpus, NumbersTypedWithBlanksAreReadAsTheC64ReadsThemAndNoted) {
+  for (std::string_view name : kCorpusNames) {
+    SCOPED_TRACE(name);
+    const std::string typed = corpusFile(name, ".bas");
+    std::map<std::size_t, long> joined;  // text line -> the C64's line number
+    std::size_t textLine = 0;
+    for (std::size_t start = 0; start < typed.size(); start = typed.find('\n', start) + 1) {
+      const std::string_view line = std::string_view(typed).substr(start, typed.find('\n', start) - start);
+      ++textLine;
+      std::size_t body = 0;
+      const unsigned number = typedLineNumber(line, body);
+      const std::size_t firstDigit = line.find_first_not_of(' ');
+      const std::size_t lastDigit = line.find_last_of("0123456789", body);
+      if (line.substr(firstDigit, lastDigit - firstDigit).find(' ') != std::string_view::npos)
+        joined[textLine] = number;
+    }
+    EXPECT_EQ(!joined.empty(), name == "entry");
+    std::map<std::size_t, long> noted;
+    for (const auto& note : oxconv::basic::textToProgram(typed, 0x0801).notes)
+      if (note.problem == TextProblem::joinedLineNumber) noted[note.textLine] = note.lineNumber;
+    EXPECT_EQ(noted, joined);
   }
 }
 
@@ -259,7 +302,8 @@ TEST(Tokeniser, WorksAsTheC64Editor) {
   }
 }
 
-// Lines the editor cannot produce come back exactly through the text.
+// Lines the editor cannot produce come back exactly through the text, and
+// typing each text line gives its line number as the C64's editor reads it.
 TEST(ToText, HandMadeLinesComeBackExactly) {
   const std::string_view bodies[] = {
       "T\xAF",                // T then AND: re-entered it would be TAN D
@@ -271,6 +315,14 @@ TEST(ToText, HandMadeLinesComeBackExactly) {
       "\x83\xC1:\x8F\x99\"",  // DATA with a shifted letter, REM with a token
       "\"A \"  ",             // a string, then blanks at the end
       "\xCC\xFE\x60",         // bytes that are no tokens
+      "5",                    // a digit first: typed, it would join the line number
+      "12\x99",               // digits, then PRINT
+      " \x99",                // a blank first: typed, it would be skipped
+      "  A",                  // two blanks first
+      " ",                    // a blank alone
+      "5 ",                   // a digit, then a blank at the end
+      "0:\x83 1",             // a digit, then DATA
+      "\xC1",                 // a shifted letter alone: typed, it would be dropped
   };
   for (std::string_view body : bodies) {
     Bytes program = {0x01, 0x08};
@@ -281,6 +333,29 @@ TEST(ToText, HandMadeLinesComeBackExactly) {
     const std::string text = toText(program);
     SCOPED_TRACE(text);
     EXPECT_EQ(fromText(text), program);
+    std::size_t bodyStart = 0;
+    EXPECT_EQ(typedLineNumber(text, bodyStart), 10u);
+  }
+}
+
+TEST(ToText, BodiesThatTypedWouldJoinTheNumberStartWithTheirByte) {
+  const struct {
+    std::string_view body, text;
+  } cases[] = {
+      {"5", "30 {$35}"},
+      {"12\x99", "30 {$31}2print"},
+      {" \x99", "30 {$20}print"},
+      {"  A", "30 {$20} a"},
+      {"9\"A\"", "30 {$39}\"a\""},
+      {"", "30"},  // an empty line stays one: the C64's editor would delete line 30 instead
+      {"A5", "30 a5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(oxconv::basic::lineText(30, bytesOf(c.body), false), c.text);
+    const Bytes program = fromText(std::string(c.text) + "\n");
+    EXPECT_EQ(Bytes(program.begin() + 6, program.end() - 3), bytesOf(c.body));
+    EXPECT_EQ(program[4], 30);
   }
 }
 
@@ -334,8 +409,11 @@ TEST(FromText, BadLinesAreReportedWithTheirNumbersAndNothingIsMade) {
     long lineNumber;
   } cases[] = {
       {"no line number", "10 a\nprint\n", TextProblem::noLineNumber, 2, -1},
-      {"line number too high", "64000 a\n", TextProblem::lineNumberTooHigh, 1, 64000},
-      {"line number far too high", "99999999999 a\n", TextProblem::lineNumberTooHigh, 1, 1000000},
+      {"line number too high", "64000 a\n", TextProblem::lineNumberTooHigh, 1, -1},
+      {"line number far too high", "99999999999 a\n", TextProblem::lineNumberTooHigh, 1, -1},
+      {"line number too high with blanks", "6 4 0 0 0 a\n", TextProblem::lineNumberTooHigh, 1, -1},
+      {"joined line numbers out of order", "40 12print\n50 a\n", TextProblem::lineNumberNotAscending, 2, 50},
+      {"a tab inside the body", "10 print \"a\tb\"\n", TextProblem::noPetsciiForm, 1, 10},
       {"same line number twice", "10 a\n10 b\n", TextProblem::lineNumberNotAscending, 2, 10},
       {"line number going down", "20 a\r\n10 b\r\n", TextProblem::lineNumberNotAscending, 2, 10},
       {"unknown mnemonic", "10 a\n\n30 print \"{bogus}\"\n", TextProblem::unknownMnemonic, 3, 30},
@@ -356,6 +434,118 @@ TEST(FromText, BadLinesAreReportedWithTheirNumbersAndNothingIsMade) {
   }
 }
 
+// A line number too high is reported as typed, leading zeros and blanks aside.
+TEST(FromText, TooHighLineNumbersAreReportedAsTyped) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"64000 a", "64000"},     {"99999999999999999999 print", "99999999999999999999"}, {"0064000", "64000"},
+      {"6 4 0 0 0 a", "64000"}, {std::string(100, '9'), std::string(40, '9') + "..."},
+  };
+  for (const auto& [text, typed] : cases) {
+    const oxconv::basic::TextProgram result = oxconv::basic::textToProgram(text, 0x0801);
+    ASSERT_EQ(result.errors.size(), 1u) << text;
+    EXPECT_EQ(result.errors[0].detail, typed);
+  }
+}
+
+// Line numbers as the C64's editor reads a typed line: blanks before,
+// between and after the digits skipped (a tab as a blank), a note where
+// blanks joined digits; blanks and tabs at the end dropped.
+TEST(FromText, ReadsLineNumbersAsTheC64Editor) {
+  const struct {
+    std::string_view text;
+    unsigned number;
+    std::string_view stored;
+    bool joined;
+  } cases[] = {
+      {"1 0 print", 10, "\x99", true},
+      {"10 print", 10, "\x99", false},
+      {"   10   print", 10, "\x99", false},
+      {"\t10\tprint", 10, "\x99", false},
+      {"1\t0 a", 10, "A", true},
+      {"10 print\t \t", 10, "\x99", false},
+      {"007 a", 7, "A", false},
+      {"40 12print", 4012, "\x99", true},
+      {"10 {$35}", 10, "5", false},
+      {"50", 50, "", false},
+      {"5 0   ", 50, "", true},
+      {"10 goto 1 0", 10, "\x89 1 0", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const oxconv::basic::TextProgram result = oxconv::basic::textToProgram(c.text, 0x0801);
+    ASSERT_TRUE(result.errors.empty());
+    const Bytes& program = result.bytes;
+    EXPECT_EQ(program[4] | (program[5] << 8), static_cast<int>(c.number));
+    EXPECT_EQ(Bytes(program.begin() + 6, program.end() - 3), bytesOf(c.stored));
+    ASSERT_EQ(result.notes.size(), c.joined ? 1u : 0u);
+    if (c.joined) {
+      EXPECT_EQ(result.notes[0].problem, TextProblem::joinedLineNumber);
+      EXPECT_EQ(result.notes[0].lineNumber, static_cast<long>(c.number));
+    }
+  }
+}
+
+// A shifted character (or any byte from 0x80 but pi) outside quotes, REM
+// and the editor's abbreviations is dropped as the C64 drops it, with one
+// note per line naming the first.
+TEST(FromText, DroppedCharactersAreNoted) {
+  const struct {
+    std::string_view text;
+    std::string_view dropped;  // "" for no note
+  } cases[] = {
+      {"10 print {SHIFT-A}x", "{SHIFT-A}"},
+      {"10 a{yel}={SHIFT-B}1", "{yel}"},
+      {"10 data {SHIFT-C}", "{SHIFT-C}"},
+      {"10 print \"{SHIFT-A}\"", ""},
+      {"10 rem {SHIFT-A}", ""},
+      {"10 p{SHIFT-O}1,2", ""},
+      {"10 print {$c1}", ""},
+      {"10 a={pi}", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const oxconv::basic::TextProgram result = oxconv::basic::textToProgram(c.text, 0x0801);
+    ASSERT_TRUE(result.errors.empty());
+    ASSERT_EQ(result.notes.size(), c.dropped.empty() ? 0u : 1u);
+    if (!c.dropped.empty()) {
+      EXPECT_EQ(result.notes[0].problem, TextProblem::droppedCharacter);
+      EXPECT_EQ(result.notes[0].lineNumber, 10);
+      EXPECT_EQ(result.notes[0].detail, c.dropped);
+    }
+  }
+}
+
+// Every program made must list again: no link with a high byte of 0 (it
+// ends a program), nothing past 0xFFFF, the end link included.
+TEST(FromText, LoadAddressesThatCouldNotComeBackAreRefused) {
+  const struct {
+    std::string_view text;
+    std::uint16_t load;
+    std::vector<std::pair<TextProblem, std::string>> errors;
+  } cases[] = {
+      {"10 a\n", 0x0000, {{TextProblem::linkEndsProgram, "$0006"}}},
+      {"10 a\n20 b\n", 0x0000, {{TextProblem::linkEndsProgram, "$0006"}}},
+      {"10 a\n", 0x00F9, {{TextProblem::linkEndsProgram, "$00FF"}}},
+      {"10 a\n", 0x00FA, {}},
+      {"", 0x0000, {}},
+      {"", 0xFFFE, {}},
+      {"", 0xFFFF, {{TextProblem::pastEndOfMemory, ""}}},
+      {"10 a\n", 0xFFF8, {}},
+      {"10 a\n", 0xFFF9, {{TextProblem::pastEndOfMemory, ""}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.load) + " " + std::string(c.text));
+    const oxconv::basic::TextProgram result = oxconv::basic::textToProgram(c.text, c.load);
+    std::vector<std::pair<TextProblem, std::string>> errors;
+    for (const auto& e : result.errors) errors.emplace_back(e.problem, e.detail);
+    EXPECT_EQ(errors, c.errors);
+    EXPECT_EQ(result.bytes.empty(), !c.errors.empty());
+    if (c.errors.empty()) {
+      EXPECT_EQ(toText(result.bytes), c.text);
+    }
+  }
+}
+
 TEST(FromText, ProgramPastTheEndOfMemoryIsRefused) {
   // 0xFF00 leaves room for 256 bytes: three lines of 76 and the end fit, a fourth does not.
   std::string text;
@@ -365,6 +555,13 @@ TEST(FromText, ProgramPastTheEndOfMemoryIsRefused) {
   EXPECT_EQ(result.errors[0].problem, TextProblem::pastEndOfMemory);
   EXPECT_EQ(result.errors[0].lineNumber, 4);
   EXPECT_TRUE(oxconv::basic::textToProgram(text, 0x0801).errors.empty());
+}
+
+TEST(FromText, LineTooLongForMemoryIsRefusedWithoutALongLineNote) {
+  const auto result = oxconv::basic::textToProgram("10 rem" + std::string(70000, 'x') + "\n", 0x0801);
+  ASSERT_EQ(result.errors.size(), 1u);
+  EXPECT_EQ(result.errors[0].problem, TextProblem::pastEndOfMemory);
+  EXPECT_TRUE(result.notes.empty());
 }
 
 TEST(FromText, LongLineIsKeptAndNoted) {
@@ -433,11 +630,50 @@ TEST(ToText, WalkStopsAtTheTopOfMemoryAndCountsWhatFollowsTheEnd) {
   Bytes high = {0xF8, 0xFF, 0x07, 0xFF, 10, 0, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H'};  // runs past 0xFFFF
   const auto result = oxconv::basic::programToText(high, false);
   ASSERT_EQ(result.reports.size(), 1u);
-  EXPECT_EQ(result.reports[0].problem, WalkProblem::lineWithoutEnd);
+  EXPECT_EQ(result.reports[0].problem, WalkProblem::linePastTop);
   EXPECT_EQ(result.text, "10 abcd\n");  // 0xFFFC..0xFFFF only
+  EXPECT_EQ(result.bytesPastTop, 4u);
   Bytes trailing = threeLines();
   trailing.insert(trailing.end(), {0xA9, 0x00, 0x60});
   EXPECT_EQ(oxconv::basic::programToText(trailing, false).bytesAfterEnd, 3u);
+}
+
+// The data run out below 0xFFFF, or run on past it: each said as it is.
+TEST(ToText, DataPastTheTopOfMemoryAreReportedAsSuch) {
+  const struct {
+    std::string_view name;
+    Bytes program;
+    std::vector<std::pair<WalkProblem, long>> reports;
+    std::size_t afterEnd, pastTop;
+  } cases[] = {
+      {"line ends at 0xFFFF without its zero byte",
+       {0xFA, 0xFF, 0x07, 0xFF, 10, 0, 'A', 'B'},
+       {{WalkProblem::lineWithoutEnd, 10}},
+       0,
+       0},
+      {"line runs past 0xFFFF", {0xFA, 0xFF, 0x07, 0xFF, 10, 0, 'A', 'B', 'C'}, {{WalkProblem::linePastTop, 10}}, 0, 1},
+      {"end link cut at 0xFFFF",
+       {0xF9, 0xFF, 0xFF, 0xFF, 10, 0, 'A', 0, 0},
+       {{WalkProblem::programWithoutEnd, 10}},
+       0,
+       0},
+      {"end link across 0xFFFF",
+       {0xF9, 0xFF, 0xFF, 0xFF, 10, 0, 'A', 0, 0, 0},
+       {{WalkProblem::programPastTop, 10}},
+       0,
+       1},
+      {"first link across 0xFFFF", {0xFF, 0xFF, 0x01, 0x08}, {{WalkProblem::programPastTop, -1}}, 0, 1},
+      {"bytes after the end, some past 0xFFFF", {0xFC, 0xFF, 0, 0, 1, 2, 3, 4}, {}, 4, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const oxconv::basic::ProgramText result = oxconv::basic::programToText(c.program, false);
+    std::vector<std::pair<WalkProblem, long>> reports;
+    for (const auto& r : result.reports) reports.emplace_back(r.problem, r.lineNumber);
+    EXPECT_EQ(reports, c.reports);
+    EXPECT_EQ(result.bytesAfterEnd, c.afterEnd);
+    EXPECT_EQ(result.bytesPastTop, c.pastTop);
+  }
 }
 
 // -------------------------------------------------- the built program ---
@@ -571,6 +807,185 @@ TEST_F(BasicTextCommand, MissingFilesAndBadOptionsAreReported) {
     EXPECT_EQ(r.status, 2) << words[0];  // usage errors
     EXPECT_FALSE(r.report.empty());
   }
+}
+
+std::vector<std::string> namesIn(const fs::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string containerName(const std::string& container) {
+  return container.size() < 254
+             ? ""
+             : container::readName(reinterpret_cast<const unsigned char*>(container.data()) + container::kNameOffset);
+}
+
+// "/?" shows the help screen wherever it stands; "/N:name" and "/N" name
+// the container --from-text makes, as in the conversion; no switch word is
+// ever a file name, and every other one is refused with nothing written.
+TEST_F(BasicTextCommand, SwitchWordsNameTheContainerOrShowTheHelpAndAreNeverFiles) {
+  const std::string screen = run({"/?"}).output;
+  const struct {
+    std::vector<std::string> words;
+    std::string_view input;
+    int status;
+    std::string_view name;    // the extended name of GAME.OVX, "" when none is written
+    std::string_view report;  // a part of standard error
+  } cases[] = {
+      {{"--from-text", "game.txt", "GAME.OVX", "/N:foo"}, "", 0, "FOO", ""},
+      {{"--from-text", "/n:foo", "game.txt", "GAME.OVX"}, "", 0, "FOO", ""},
+      {{"--from-text", "game.txt", "GAME.OVX", "/N:MY GAME"}, "", 0, "MY GAME", ""},
+      {{"--from-text", "game.txt", "GAME.OVX", "/N:\"quoted\""}, "", 0, "QUOTED", ""},
+      {{"--from-text", "game.txt", "GAME.OVX", "/N:"}, "", 0, "GAME", ""},
+      {{"--from-text", "game.txt", "GAME.OVX", "/N"}, "Typed Name\n", 0, "Typed Name", ""},
+      {{"--from-text", "game.txt", "GAME.OVX", "/N:FOO", "/N"}, "\n", 0, "GAME", ""},
+      {{"--from-text", "-", "GAME.OVX", "/N"}, "10 print\n", 2, "", "/N asks for the name"},
+      {{"--from-text", "game.txt", "-", "/N"}, "", 2, "", "/N asks for the name"},
+      {{"--from-text", "game.txt", "GAME.OVX", "/N:FOO", "--raw"}, "", 2, "", "not with --to-text or --raw"},
+      {{"--to-text", "game.txt", "/N:FOO"}, "", 2, "", "not with --to-text or --raw"},
+      {{"--from-text", "game.txt", "GAME.OVX", "/X"}, "", 2, "", "Unknown switch"},
+      {{"--to-text", "GAME.OVX", "/P"}, "", 2, "", "Unknown switch for --to-text or --from-text"},
+      {{"--to-text", "GAME.OVX", "/?"}, "", 0, "", ""},
+      {{"--from-text", "game.txt", "/?", "GAME.OVX"}, "", 0, "", ""},
+      {{"/?", "--to-text"}, "", 0, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words.back());
+    fs::remove(root_ / "GAME.OVX");
+    put("game.txt", "10 print \"hi\"\n");
+    const auto r = run(c.words, c.input);
+    EXPECT_EQ(r.status, c.status) << r.report;
+    EXPECT_NE(r.report.find(c.report), std::string::npos) << r.report;
+    if (!c.name.empty()) {
+      EXPECT_EQ(containerName(get("GAME.OVX")), c.name);
+      EXPECT_EQ(namesIn(root_), (std::vector<std::string>{"GAME.OVX", "game.txt"}));
+    } else {
+      EXPECT_EQ(namesIn(root_), (std::vector<std::string>{"game.txt"}));
+    }
+    if (c.status == 0 && c.name.empty()) {
+      EXPECT_EQ(r.output, screen);
+    }
+  }
+}
+
+// --to-text of a file that is no BASIC program says once what it looks
+// like; a BASIC program, at another machine's start or damaged, gets no
+// such note.
+TEST_F(BasicTextCommand, ToTextSaysWhatAFileThatIsNoBasicProgramLooksLike) {
+  const auto containerOfType = [](unsigned char type) {
+    Bytes file(254, 0);
+    const container::Header header = container::buildHeader(0x0801, 4, "DATA");
+    std::copy(header.begin(), header.end(), file.begin());
+    file[container::kTypeOffset] = type;
+    const Bytes program = {0x01, 0x08, 0, 0, 'A', 'B'};
+    file.insert(file.end(), program.begin(), program.end());
+    return asText(file);
+  };
+  Bytes damaged = threeLines();
+  damaged[2] = 0x01;
+  Bytes pc64 = {'C', '6', '4', 'F', 'i', 'l', 'e', 0, 'G', 'A', 'M', 'E'};
+  pc64.resize(26, 0);
+  const Bytes basic = threeLines();
+  pc64.insert(pc64.end(), basic.begin(), basic.end());
+  const struct {
+    std::string_view name;
+    std::string file;
+    std::string_view note;  // "" for none
+  } cases[] = {
+      {"MC.PRG", std::string("\x00\xC0\xA9\x00\x8D\x20\xD0\x60", 8),
+       "C:\\MC.PRG: the load address $C000 is no BASIC start and the data do not read as BASIC lines: this looks like "
+       "machine code, not a BASIC program\n"},
+      {"SEQ.OVX", containerOfType(0x81), "C:\\SEQ.OVX: the container holds a SEQ file, not a BASIC program\n"},
+      {"USR.OVX", containerOfType(0x83), "C:\\USR.OVX: the container holds a USR file, not a BASIC program\n"},
+      {"REL.OVX", containerOfType(0x84), "C:\\REL.OVX: the container holds a REL file, not a BASIC program\n"},
+      {"ODD.OVX", containerOfType(0x8C), "C:\\ODD.OVX: the container holds a type $8C file, not a BASIC program\n"},
+      {"GAME.P00", asText(pc64), "C:\\GAME.P00: the file is a PC64 file, read as a program from its header on"},
+      {"VIC.PRG", asText(fromText("10 print\n", 0x1001)), ""},
+      {"HIGH.PRG", asText(fromText("10 print\n", 0x4000)), ""},
+      {"PRG.OVX", containerOfType(0x82), ""},
+      {"BROKEN.PRG", asText(damaged), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    put(c.name, c.file);
+    const auto r = run({"--to-text", std::string(c.name)});
+    if (c.note.empty()) {
+      EXPECT_EQ(r.report.find("not a BASIC program"), std::string::npos) << r.report;
+      EXPECT_EQ(r.report.find("PC64"), std::string::npos) << r.report;
+    } else {
+      EXPECT_EQ(r.report.substr(0, c.note.size()), c.note);
+      EXPECT_EQ(r.report.find(c.note, 1), std::string::npos) << r.report;
+    }
+  }
+}
+
+TEST_F(BasicTextCommand, ReportsSayTheRealThing) {
+  put("high.txt", "99999999999999999999 print\n");
+  put("long.txt", "10 rem" + std::string(70000, 'x') + "\n");
+  put("tail.prg", std::string("\xFC\xFF\x00\x00\x01\x02\x03", 7));
+  put("top.prg", std::string("\xF8\xFF\x07\xFF\x0A\x00", 6) + std::string(20, 'A'));
+  put("one.prg", std::string("\x01\x08\x00\x00\x60", 5));
+  const struct {
+    std::vector<std::string> words;
+    int status;
+    std::string_view report;
+  } cases[] = {
+      {{"--from-text", "high.txt"},
+       1,
+       "C:\\HIGH.TXT:1: line number 99999999999999999999 is above 63999\nC:\\HIGH.TXT: nothing written\n"},
+      {{"--from-text", "long.txt"},
+       1,
+       "C:\\LONG.TXT:1: line 10: the program would run past address $FFFF\nC:\\LONG.TXT: nothing written\n"},
+      {{"--to-text", "tail.prg"},
+       0,
+       "C:\\TAIL.PRG: 3 bytes after the end of the program are not part of the text (1 of them past address $FFFF)\n"},
+      {{"--to-text", "one.prg"}, 0, "C:\\ONE.PRG: 1 byte after the end of the program is not part of the text\n"},
+      {{"--to-text", "top.prg"}, 1, "C:\\TOP.PRG: line 10: the line runs on past address $FFFF\n"},
+      {{"--from-text", "-", "x.prg", "--raw", "--load", "00000002049"}, 0, ""},
+      {{"--from-text", "-", "x.prg", "--raw", "--load", "0x00000801"}, 0, ""},
+      {{"--from-text", "-", "x.prg", "--raw", "--load", "0x10000"}, 2, "oxconv: Load address must be 0 to 65535"},
+      {{"--from-text", "-", "x.prg", "--raw", "--load", "0"},
+       1,
+       "-:1: line 10: its link would be $0006: a link below $0100"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words[1]);
+    const auto r = run(c.words, "10 print\n");
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_NE(r.report.find(c.report), std::string::npos) << r.report;
+    if (c.report.empty()) {
+      EXPECT_EQ(r.report, "");
+    }
+  }
+  EXPECT_EQ(get("x.prg"), asText(fromText("10 print\n")));
+}
+
+TEST_F(BasicTextCommand, ToTextReadsAProgramFromStandardInput) {
+  const Bytes program = fromText("10 print \"hi\"\n20 goto 10\n");
+  const auto r = run({"--to-text", "-"}, asText(program));
+  EXPECT_EQ(r.status, 0) << r.report;
+  EXPECT_EQ(r.output, "10 print \"hi\"\n20 goto 10\n");
+  Bytes broken = program;
+  broken[2] = 0x01;
+  const auto bad = run({"--to-text", "-", "out.txt"}, asText(broken));
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.report, "-: line 10: its link does not point at the next line\n");
+  EXPECT_EQ(get("out.txt"), "10 print \"hi\"\n20 goto 10\n");
+}
+
+TEST_F(BasicTextCommand, NotesOnLinesTheC64ReadsOtherwiseSayTheirLines) {
+  put("typed.txt", "1 0 print {SHIFT-A}x\n40 12print\n");
+  const auto r = run({"--from-text", "typed.txt", "-", "--raw"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output, asText(fromText("10 print x\n4012 print\n")));
+  EXPECT_EQ(r.report,
+            "C:\\TYPED.TXT:1: line 10: blanks inside the number \"1 0\" skipped, as the C64's editor skips them (texts "
+            "of older oxconv versions wrote bodies starting with a digit so)\n"
+            "C:\\TYPED.TXT:1: line 10: {SHIFT-A} outside quotes dropped, as the C64's editor drops it\n"
+            "C:\\TYPED.TXT:2: line 4012: blanks inside the number \"40 12\" skipped, as the C64's editor skips them "
+            "(texts of older oxconv versions wrote bodies starting with a digit so)\n");
 }
 
 TEST_F(BasicTextCommand, HelpShowsTheScreenThenTheOptionsAndSlashQuestionTheScreenAlone) {
