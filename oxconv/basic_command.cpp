@@ -8,8 +8,10 @@
 
 #include "common/container.h"
 #include "oxconv/basic_text.h"
+#include "oxconv/source.h"
 #include "oxconv/texts.h"
 #include "platform/console_line.h"
+#include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/program.h"
 
@@ -114,10 +116,7 @@ std::string withExtension(std::string_view name, std::string_view extension) {
 // The C64 name for a program made from a text file: the file's name without
 // its extension, in upper case, as C64 names are.
 std::string extendedNameFor(std::string_view path) {
-  std::string name = withExtension(fileNameOf(path), "");
-  for (char& c : name)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return name;
+  return withExtension(defaultExtendedName(cp437::fromUtf8(path, '_')), "");
 }
 
 // The whole of a file, up to `limit` bytes, as bytes or as text. A failure

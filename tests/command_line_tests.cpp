@@ -205,13 +205,16 @@ TEST_F(CommandLine, MissingHostPathsAreReportedOnTheDriveThatHoldsThem) {
   };
   const std::string outside = (root_ / "nope").string();
   const std::vector<Case> cases = {
-      {{"oxlist", {outside + "/dir"}}, "oxlist: Path not found: " + onZ("NOPE/DIR")},
-      {{"oxlist", {(c / "nope/dir").string(), "/P"}}, "oxlist: Path not found: C:\\NOPE\\DIR"},
-      {{"oxlist", {"./nope/dir"}}, "oxlist: Path not found: C:\\NOPE\\DIR"},
-      {{"oxlist", {"../nope/dir"}}, "oxlist: Path not found: " + onZ("NOPE/DIR")},
-      {{"oxlist", {outside + "/no such/dir"}}, "oxlist: Path not found: " + onZ("NOPE/NO SUCH/DIR")},
-      {{"oxconv", {outside + "/x.prg", "o.ovx"}}, "oxconv: Path not found: " + onZ("NOPE/X.PRG")},
-      {{"oxconv", {"~/nope/x.prg", "o.ovx"}}, "oxconv: Path not found: C:\\NOPE\\X.PRG"},
+      {{"oxlist", {outside + "/dir"}}, "oxlist: Path not found: " + onZ("NOPE/DIR") + " (" + outside + "/dir)"},
+      {{"oxlist", {(c / "nope/dir").string(), "/P"}},
+       "oxlist: Path not found: C:\\NOPE\\DIR (" + (c / "nope/dir").string() + ")"},
+      {{"oxlist", {"./nope/dir"}}, "oxlist: Path not found: C:\\NOPE\\DIR (./nope/dir)"},
+      {{"oxlist", {"../nope/dir"}}, "oxlist: Path not found: " + onZ("NOPE/DIR") + " (../nope/dir)"},
+      {{"oxlist", {outside + "/no such/dir"}},
+       "oxlist: Path not found: " + onZ("NOPE/NO SUCH/DIR") + " (" + outside + "/no such/dir)"},
+      {{"oxconv", {outside + "/x.prg", "o.ovx"}},
+       "oxconv: Path not found: " + onZ("NOPE/X.PRG") + " (" + outside + "/x.prg)"},
+      {{"oxconv", {"~/nope/x.prg", "o.ovx"}}, "oxconv: Path not found: C:\\NOPE\\X.PRG (~/nope/x.prg)"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.start.program + " " + k.start.arguments[0]);
@@ -277,7 +280,7 @@ TEST_F(CommandLine, WhatTheUserMayNotReadIsAccessDenied) {
     std::string report;
   };
   const std::vector<Case> cases = {
-      {{"oxconv", {"secret/s.ovx", "out.prg"}, {}, true}, "oxconv: Access denied: C:\\SECRET\\S.OVX"},
+      {{"oxconv", {"secret/s.ovx", "out.prg"}, {}, true}, "oxconv: Access denied: C:\\SECRET\\S.OVX (secret/s.ovx)"},
       {{"oxconv", {"secret/sub/s.ovx", "out.prg"}, {}, true}, "oxconv: Access denied: C:\\SECRET\\SUB\\S.OVX"},
       {{"oxconv", {"locked.prg", "out.ovx"}, {}, true}, "oxconv: Access denied: C:\\LOCKED.PRG"},
       {{"oxconv", {"/n", "locked.prg", "secret/out.ovx"}, {}, true}, "oxconv: Access denied: C:\\LOCKED.PRG"},

@@ -155,7 +155,7 @@ TEST_F(ExportCommand, FailuresAreReportedAsTheExportCommandReportsThem) {
   const auto before = orvex::test::treeSnapshot(root_);
   const auto missing = run({"--export", "C64/NONE.OVX", "C64/OUT.LST"});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.report, "diskmon: File not found: C:\\C64\\NONE.OVX\n");
+  EXPECT_EQ(missing.report, "diskmon: File not found: C:\\C64\\NONE.OVX (C64/NONE.OVX)\n");
   EXPECT_EQ(orvex::test::treeSnapshot(root_), before);
 }
 
@@ -166,8 +166,8 @@ TEST_F(ExportCommand, RefusesWhatIsNoContainerAndBadCommandLines) {
   for (std::string_view name : {"PLAIN.TXT", "MONITOR.OVX", "TINY"}) {
     const auto r = run({"--export", "C64/" + std::string(name)});
     EXPECT_EQ(r.status, 1) << name;
-    EXPECT_EQ(r.report,
-              "diskmon: " + std::string(diskmon::text::kNotAContainer) + ": C:\\C64\\" + std::string(name) + "\n");
+    EXPECT_EQ(r.report, "diskmon: " + std::string(diskmon::text::kNotAContainer) + ": C:\\C64\\" + std::string(name) +
+                            " (C64/" + std::string(name) + ")\n");
   }
   EXPECT_FALSE(fs::exists(c64() / "PLAIN.BAS"));
   for (const std::vector<std::string>& words :
