@@ -37,17 +37,20 @@ bool dosFormOf(const std::string& hostPath, std::string& dosPath) {
 // found": read below the current drive, it would be another file.
 bool pathWord(const std::string& typed, std::string& dosPath) {
   const std::string word = expandHome(typed);
+  // A trailing "/" names a directory; the name is looked for without it.
+  std::string base = word;
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  const std::size_t slash = base.find_last_of('/');
   bool made = false;
   bool hostPath = true;
-  const std::size_t slash = word.find_last_of('/');
   if (detail::existsOnHost(word)) {
     made = dosFormOf(word, dosPath);
-  } else if (slash != std::string::npos && slash != 0 && slash + 1 != word.size() &&
-             detail::isDirectory(word.substr(0, slash))) {
-    made = dosFormOf(word.substr(0, slash), dosPath);
+  } else if (slash != 0 && detail::isDirectory(slash == std::string::npos ? "." : base.substr(0, slash))) {
+    made = dosFormOf(slash == std::string::npos ? "." : base.substr(0, slash), dosPath);
     if (made) {
-      if (dosPath.back() != '\\') dosPath += '\\';
-      dosPath += cp437::fromUtf8(word.substr(slash + 1), '_');
+      if (dosPath == ".") dosPath.clear();
+      if (!dosPath.empty() && dosPath.back() != '\\') dosPath += '\\';
+      dosPath += cp437::fromUtf8(base.substr(slash + 1), '_');
     }
   } else {
     // Missing, but plainly a host path: its DOS path on the drive that holds
@@ -58,9 +61,9 @@ bool pathWord(const std::string& typed, std::string& dosPath) {
   }
   if (!hostPath) return false;
   if (!made) failureReport(pathNotFound, cp437::fromUtf8(typed, '_'));
-  // A trailing "/" names a directory: kept where there is none, so that the
-  // path is reported as not found rather than taken for a file name.
-  if (word.size() > 1 && word.back() == '/' && dosPath.back() != '\\' && !detail::isDirectory(word)) dosPath += '\\';
+  // Kept where there is no such directory, so that the path is reported as
+  // not found rather than taken for a file name.
+  if (base.size() < word.size() && dosPath.back() != '\\' && !detail::isDirectory(word)) dosPath += '\\';
   return true;
 }
 
