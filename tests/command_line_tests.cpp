@@ -266,7 +266,9 @@ TEST_F(CommandLine, HostPathsOnNoDriveAreNotFoundAndNothingIsWritten) {
   const auto before = treeSnapshot(c);
   const auto beforeOff = treeSnapshot(root_ / "off");
   for (const Case& k : cases) {
-    SCOPED_TRACE(k.program + " " + k.arguments[0] + " " + k.arguments[1]);
+    std::string line = k.program;
+    for (const std::string& argument : k.arguments) line += " " + argument;
+    SCOPED_TRACE(line);
     const Outcome o = run({k.program, k.arguments, drives});
     EXPECT_EQ(o.status, 1);
     EXPECT_TRUE(o.errors.starts_with(k.program + ": Path not found: " + k.typed)) << o.errors;
