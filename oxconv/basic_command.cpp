@@ -15,8 +15,10 @@
 #include "oxconv/command.h"
 #include "oxconv/convert.h"
 #include "oxconv/extract.h"
+#include "oxconv/source.h"
 #include "oxconv/texts.h"
 #include "platform/console_line.h"
+#include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/dos_made_up.h"
 #include "platform/options.h"
@@ -176,10 +178,7 @@ std::string withExtension(std::string_view name, std::string_view extension) {
 // The C64 name for a program made from a text file: the file's name without
 // its extension, in upper case, as C64 names are.
 std::string extendedNameFor(std::string_view path) {
-  std::string name = withExtension(fileNameOf(path), "");
-  for (char& c : name)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return name;
+  return withExtension(defaultExtendedName(cp437::fromUtf8(path, '_')), "");
 }
 
 // The whole of a file, up to `limit` bytes, as bytes or as text; `size` is

@@ -43,10 +43,21 @@ std::string withoutTrailingZeros(std::string name) {
 std::string tapeDefaultName(const unsigned char* window, std::string_view sourceName) {
   const std::string entryName(reinterpret_cast<const char*>(window + kTapeNameOffset), kTapeNameSize);
   if (entryName != kTapeGenericName) return entryName;
-  return std::string(sourceName.size() > 4 ? sourceName.substr(0, sourceName.size() - 4) : std::string_view());
+  const std::string fileName = defaultExtendedName(sourceName);
+  return fileName.size() > 4 ? fileName.substr(0, fileName.size() - 4) : std::string();
 }
 
 }  // namespace
+
+std::string defaultExtendedName(std::string_view sourceName) {
+  if (sourceName.size() >= 2 && sourceName.front() == '"' && sourceName.back() == '"')
+    sourceName = sourceName.substr(1, sourceName.size() - 2);
+  const std::size_t cut = sourceName.find_last_of("\\/:");
+  std::string name(cut == std::string_view::npos ? sourceName : sourceName.substr(cut + 1));
+  for (char& c : name)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return name;
+}
 
 SourceAnalysis analyseWindow(const unsigned char* window, std::int32_t size, std::string_view sourceName) {
   SourceAnalysis analysis;
@@ -60,7 +71,7 @@ SourceAnalysis analyseWindow(const unsigned char* window, std::int32_t size, std
     analysis.loadAddress = kBasicStart;
     analysis.dataLength = clampLength(std::int64_t{size} - 2);
     analysis.dataStart = 3;
-    analysis.defaultName = withoutTrailingZeros(std::string(sourceName));
+    analysis.defaultName = withoutTrailingZeros(defaultExtendedName(sourceName));
     return analysis;
   }
   if (isTapeImage(window)) {
@@ -91,7 +102,10 @@ SourceAnalysis analyseSource(std::string_view sourceName) {
 SourceAnalysis analyseSource(dos::File& source, std::string_view sourceName) {
   std::array<unsigned char, kWindowSize> window{};
   dos::checkFile(dos::readAt(source, 1, window.data(), window.size()), source);
-  return analyseWindow(window.data(), sourceFileSize(sourceName), sourceName);
+  // The default name comes from the name as typed: a host path's DOS form
+  // may hold an alias where the user typed the long name.
+  const std::string typed = dos::typedWord(sourceName);
+  return analyseWindow(window.data(), sourceFileSize(sourceName), typed.empty() ? sourceName : typed);
 }
 
 std::string_view kindName(int kind) {

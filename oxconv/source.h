@@ -37,8 +37,15 @@ constexpr std::size_t kTapeNameSize = 16;
 constexpr std::int64_t kTapeDataStart = 1025;  // the data always start at offset 1024
 constexpr std::string_view kTapeGenericName = "FILE            ";
 
+// The extended name a source gets when the user gives none: the last
+// component of its name (CP437) as typed, without drive and directories,
+// letters a to z upper-cased ("~/dl/Hello World.prg" gives HELLO WORLD.PRG).
+// Every writer that names a container after its source takes it from here.
+std::string defaultExtendedName(std::string_view sourceName);
+
 // The analysis of a window of kWindowSize bytes from a source of `size` bytes
-// (the directory's size, signed 32-bit) called `sourceName`. No file access.
+// (the directory's size, signed 32-bit) called `sourceName` (the name as
+// typed, for the default extended name). No file access.
 SourceAnalysis analyseWindow(const unsigned char* window, std::int32_t size, std::string_view sourceName);
 
 // Opens the source (a missing one is not created: the failure report "File

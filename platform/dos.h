@@ -330,6 +330,15 @@ int deleteFile(std::string_view path, Listed listed = Listed::any);
 // stays one DOS word: one holding a space goes in double quotes ("MY FILE",
 // a switch from its ":" on: /N:"MY GAME"). The typed spelling of each
 // argument is remembered so that a file created under it keeps its case.
+// A relative host path keeps a relative DOS form ("../small/p1.prg" gives
+// ..\SMALL\P1.PRG) where it stays on the current drive and climbs out of no
+// symbolic link; a host path that no drive holds ends the program with the
+// failure report "Path not found" naming it, as typed.
 std::string commandTail(int argc, char** argv, bool (*isSwitch)(std::string_view word));
+
+// The argument as typed (CP437) that commandTail made this DOS word of (a
+// host path), compared as DOS compares names, quotes aside; "" for a word
+// commandTail kept as it was typed.
+std::string typedWord(std::string_view dosWord);
 
 }  // namespace dos

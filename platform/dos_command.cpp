@@ -3,6 +3,7 @@
 
 #include "platform/cp437.h"
 #include "platform/dos_internal.h"
+#include "platform/program.h"
 
 namespace dos {
 
@@ -25,23 +26,54 @@ bool isSurelyHostPath(const std::string& word) {
   return false;
 }
 
-// The DOS form of a word that names a host path; false to keep the word as typed.
+// The DOS form of a host path: relative where the path is and may stay so,
+// else from the root of the drive that holds it. False when no drive does.
+bool dosFormOf(const std::string& hostPath, std::string& dosPath) {
+  return detail::relativeDosPath(hostPath, dosPath) || hostToDosPath(hostPath, dosPath);
+}
+
+// The DOS form of a word that names a host path; false to keep the word as
+// typed. A host path that no drive holds ends the program with "Path not
+// found": read below the current drive, it would be another file.
 bool pathWord(const std::string& typed, std::string& dosPath) {
   const std::string word = expandHome(typed);
-  if (detail::existsOnHost(word)) return hostToDosPath(word, dosPath);
-  const std::size_t slash = word.find_last_of('/');
-  if (slash != std::string::npos && slash != 0 && slash + 1 != word.size()) {
-    const std::string parent = word.substr(0, slash);
-    if (detail::isDirectory(parent) && hostToDosPath(parent, dosPath)) {
-      if (dosPath.back() != '\\') dosPath += '\\';
-      dosPath += cp437::fromUtf8(word.substr(slash + 1), '_');
-      return true;
+  // A trailing "/" names a directory; the name is looked for without it.
+  std::string base = word;
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  const std::size_t slash = base.find_last_of('/');
+  bool made = false;
+  bool hostPath = true;
+  if (detail::existsOnHost(word)) {
+    made = dosFormOf(word, dosPath);
+  } else if (slash != 0 && detail::isDirectory(slash == std::string::npos ? "." : base.substr(0, slash))) {
+    made = dosFormOf(slash == std::string::npos ? "." : base.substr(0, slash), dosPath);
+    if (made) {
+      if (dosPath == ".") dosPath.clear();
+      if (!dosPath.empty() && dosPath.back() != '\\') dosPath += '\\';
+      dosPath += cp437::fromUtf8(base.substr(slash + 1), '_');
     }
+  } else {
+    // Missing, but plainly a host path: its DOS path on the drive that holds
+    // it, so that it is reported as missing there.
+    // (A "~/" left as it was had no home to stand for.)
+    hostPath = isSurelyHostPath(typed) && !word.starts_with("~/");
+    made = hostPath && dosFormOf(word, dosPath);
   }
-  // Missing, but plainly a host path: its DOS path on the drive that holds
-  // it, so that it is reported as missing there.
-  // (A "~/" left as it was had no home to stand for.)
-  return isSurelyHostPath(typed) && !word.starts_with("~/") && hostToDosPath(word, dosPath);
+  if (!hostPath) return false;
+  if (!made) failureReport(pathNotFound, cp437::fromUtf8(typed, '_'));
+  // Kept where there is no such directory, so that the path is reported as
+  // not found rather than taken for a file name.
+  if (base.size() < word.size() && dosPath.back() != '\\' && !detail::isDirectory(word)) dosPath += '\\';
+  return true;
+}
+
+// Remembers what was typed for a DOS word made from it, for the reports.
+void rememberHostWord(const std::string& dosWord, const std::string& typed) {
+  auto& words = detail::state().hostWords;
+  std::pair<std::string, std::string> entry{detail::upperDos(dosWord), cp437::fromUtf8(typed, '_')};
+  for (const auto& known : words)
+    if (known == entry) return;
+  words.push_back(std::move(entry));
 }
 
 // One argument as one DOS word: a word with a space goes in double quotes
@@ -55,6 +87,15 @@ std::string oneWord(const std::string& piece, bool isSwitch) {
 }
 
 }  // namespace
+
+std::string typedWord(std::string_view dosWord) {
+  if (dosWord.size() >= 2 && dosWord.front() == '"' && dosWord.back() == '"')
+    dosWord = dosWord.substr(1, dosWord.size() - 2);
+  const std::string key = detail::upperDos(dosWord);
+  for (const auto& [made, typed] : detail::state().hostWords)
+    if (made == key) return typed;
+  return {};
+}
 
 std::string commandTail(int argc, char** argv, bool (*isSwitch)(std::string_view word)) {
   auto& typed = detail::state().typedNames;
@@ -74,7 +115,10 @@ std::string commandTail(int argc, char** argv, bool (*isSwitch)(std::string_view
     // A name with a space would fall apart into two words: it goes in as its DOS name.
     const bool convert =
         word.find('/') != std::string::npos || (word.find(' ') != std::string::npos && detail::existsOnHost(word));
-    if (!convert || !pathWord(word, piece)) piece = cp437::fromUtf8(word, '_');
+    if (!convert || !pathWord(word, piece))
+      piece = cp437::fromUtf8(word, '_');
+    else
+      rememberHostWord(piece, word);
     tail += oneWord(piece, false);
   }
   return tail;

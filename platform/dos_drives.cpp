@@ -268,6 +268,7 @@ void initialise() {
   mounts.push_back(Mount{'Z', "/"});
   if (const char* extra = std::getenv("ORVEX_DRIVES")) detail::addDriveSettings(extra, mounts);
   state().typedNames.clear();
+  state().hostWords.clear();
   detail::setMounts(mounts);
 }
 

@@ -49,6 +49,8 @@ struct State {
   int currentDrive = 2;          // 0 = A
   // Last components of the command-line words: host spelling, and its upper-cased CP437 key.
   std::vector<std::pair<std::string, std::string>> typedNames;
+  // The DOS words made from host paths (upper-cased, without quotes), and the words as typed (CP437).
+  std::vector<std::pair<std::string, std::string>> hostWords;
 };
 
 State& state();
@@ -91,6 +93,17 @@ std::string newHostName(std::string_view dosComponent);
 
 // Finds the host name a DOS component stands for in a directory; npos when none.
 std::size_t lookup(const DirectoryNames& names, std::string_view dosComponent);
+
+// The drive whose directory holds an absolute host path (C: wherever it
+// does, else the longest root), and that root; -1 when none does.
+int holdingDrive(const std::string& absolute, std::string& root);
+
+// The relative DOS form of a relative host path ("../small/p1.prg" gives
+// ..\SMALL\P1.PRG), each component by its DOS name, looked up in only the
+// directories it lies in. False, for the caller to take the absolute form,
+// when the path leaves the current drive, lands on another drive, or climbs
+// ("..") out of a symbolic link, which the kernel does from the link's target.
+bool relativeDosPath(std::string_view hostPath, std::string& dosPath);
 
 // ------------------------------------------------------------ labels ---
 

@@ -269,6 +269,63 @@ std::string joinDosPath(int drive, const std::string& start, const std::string& 
   return path;
 }
 
+int holdingDrive(const std::string& absolute, std::string& root) {
+  const State& s = state();
+  int best = -1;
+  std::size_t bestLength = 0;
+  for (int i = 0; i < 26; ++i) {
+    const Drive& d = s.drives[static_cast<std::size_t>(i)];
+    if (!d.mounted) continue;
+    for (const std::string* candidate : {&d.root, &d.realRoot}) {
+      if (!lexicallyInside(absolute, *candidate)) continue;
+      // C: wins wherever it holds the path; otherwise the longest root.
+      const bool better =
+          best == -1 || (i == 2 && best != 2) || ((best != 2 || i == 2) && candidate->size() > bestLength);
+      if (better) {
+        best = i;
+        bestLength = candidate->size();
+        root = *candidate;
+      }
+    }
+  }
+  return best;
+}
+
+bool relativeDosPath(std::string_view hostPath, std::string& dosPath) {
+  if (hostPath.empty() || hostPath[0] == '/') return false;
+  const State& s = state();
+  const Drive& d = s.drives[static_cast<std::size_t>(s.currentDrive)];
+  // The drive's current directory must be the one the host path starts from.
+  if (!d.mounted || workingDirectory() != joinHost(d.realRoot, d.current)) return false;
+  std::vector<std::string> at = d.current;  // host components below the root, as the path goes
+  std::size_t typedDepth = 0;               // how many of them the path itself entered
+  std::string form;
+  for (const std::string& part : splitHostComponents(hostPath)) {
+    if (part == ".") continue;
+    std::string dosPart;
+    if (part == "..") {
+      // DOS climbs on the text, the kernel from a link's target; and no DOS
+      // path climbs out of its drive.
+      if (at.empty()) return false;
+      struct stat st {};
+      if (typedDepth > 0 && lstat(joinHost(d.realRoot, at).c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return false;
+      at.pop_back();
+      if (typedDepth > 0) --typedDepth;
+      dosPart = "..";
+    } else {
+      dosPart = dosNameOrSpelling(joinHost(d.root, at), part);
+      at.push_back(part);
+      ++typedDepth;
+    }
+    if (!form.empty()) form += '\\';
+    form += dosPart;
+  }
+  std::string root;
+  if (holdingDrive(joinHost(d.realRoot, at), root) != s.currentDrive) return false;
+  dosPath = form.empty() ? std::string(".") : form;
+  return true;
+}
+
 }  // namespace detail
 
 int dosToHostPath(std::string_view dosPath, std::string& hostPath) {
@@ -290,28 +347,12 @@ int fullDosPath(std::string_view dosPath, std::string& full) {
 bool hostToDosPath(std::string_view hostPath, std::string& dosPath) {
   using namespace detail;
   const std::string abs = hostAbsolute(hostPath);
-  const State& s = state();
-  int best = -1;
-  std::size_t bestLength = 0;
-  std::string bestRoot;
-  for (int i = 0; i < 26; ++i) {
-    const Drive& d = s.drives[static_cast<std::size_t>(i)];
-    if (!d.mounted) continue;
-    for (const std::string* root : {&d.root, &d.realRoot}) {
-      if (!lexicallyInside(abs, *root)) continue;
-      // C: wins wherever it holds the path; otherwise the longest root.
-      const bool better = best == -1 || (i == 2 && best != 2) || ((best != 2 || i == 2) && root->size() > bestLength);
-      if (better) {
-        best = i;
-        bestLength = root->size();
-        bestRoot = *root;
-      }
-    }
-  }
-  if (best < 0) return false;
-  const std::vector<std::string> parts = splitHostComponents(bestRoot == "/" ? abs : abs.substr(bestRoot.size()));
-  const Drive& d = s.drives[static_cast<std::size_t>(best)];
-  dosPath = std::string(1, static_cast<char>('A' + best)) + ":\\";
+  std::string root;
+  const int drive = holdingDrive(abs, root);
+  if (drive < 0) return false;
+  const std::vector<std::string> parts = splitHostComponents(root == "/" ? abs : abs.substr(root.size()));
+  const Drive& d = state().drives[static_cast<std::size_t>(drive)];
+  dosPath = std::string(1, static_cast<char>('A' + drive)) + ":\\";
   appendDosNames(dosPath, d.root, parts);
   return true;
 }

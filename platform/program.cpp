@@ -26,8 +26,11 @@ void check(int error, std::string_view what) {
 
 std::string reportPath(std::string_view path) {
   std::string full;
-  if (fullDosPath(path, full) == ok) return full;
-  return std::string(path);
+  if (fullDosPath(path, full) != ok) full = path;
+  // A host path is named as the user typed it as well (a bare name with a
+  // space, made into its DOS name only to stay one word, is not one).
+  if (const std::string typed = typedWord(path); typed.find('/') != std::string::npos) full += " (" + typed + ")";
+  return full;
 }
 
 void checkPath(int error, std::string_view path) {

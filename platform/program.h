@@ -27,6 +27,8 @@ void check(int error, std::string_view what);
 
 // The full DOS form of a path for a failure report ("C:\C64\GAME.OVX"), or
 // the path as given when it has none (an unmounted drive).
+// A path the command line made of a host path (a word with "/") is followed
+// by what was typed ("Z:\TMP\X.PRG (./x.prg)").
 std::string reportPath(std::string_view path);
 
 // check, naming the file by reportPath.

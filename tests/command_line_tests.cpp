@@ -211,13 +211,16 @@ TEST_F(CommandLine, MissingHostPathsAreReportedOnTheDriveThatHoldsThem) {
   };
   const std::string outside = (root_ / "nope").string();
   const std::vector<Case> cases = {
-      {{"oxlist", {outside + "/dir"}}, "oxlist: Path not found: " + onZ("NOPE/DIR")},
-      {{"oxlist", {(c / "nope/dir").string(), "/P"}}, "oxlist: Path not found: C:\\NOPE\\DIR"},
-      {{"oxlist", {"./nope/dir"}}, "oxlist: Path not found: C:\\NOPE\\DIR"},
-      {{"oxlist", {"../nope/dir"}}, "oxlist: Path not found: " + onZ("NOPE/DIR")},
-      {{"oxlist", {outside + "/no such/dir"}}, "oxlist: Path not found: " + onZ("NOPE/NO SUCH/DIR")},
-      {{"oxconv", {outside + "/x.prg", "o.ovx"}}, "oxconv: Path not found: " + onZ("NOPE/X.PRG")},
-      {{"oxconv", {"~/nope/x.prg", "o.ovx"}}, "oxconv: Path not found: C:\\NOPE\\X.PRG"},
+      {{"oxlist", {outside + "/dir"}}, "oxlist: Path not found: " + onZ("NOPE/DIR") + " (" + outside + "/dir)"},
+      {{"oxlist", {(c / "nope/dir").string(), "/P"}},
+       "oxlist: Path not found: C:\\NOPE\\DIR (" + (c / "nope/dir").string() + ")"},
+      {{"oxlist", {"./nope/dir"}}, "oxlist: Path not found: C:\\NOPE\\DIR (./nope/dir)"},
+      {{"oxlist", {"../nope/dir"}}, "oxlist: Path not found: " + onZ("NOPE/DIR") + " (../nope/dir)"},
+      {{"oxlist", {outside + "/no such/dir"}},
+       "oxlist: Path not found: " + onZ("NOPE/NO SUCH/DIR") + " (" + outside + "/no such/dir)"},
+      {{"oxconv", {outside + "/x.prg", "o.ovx"}},
+       "oxconv: Path not found: " + onZ("NOPE/X.PRG") + " (" + outside + "/x.prg)"},
+      {{"oxconv", {"~/nope/x.prg", "o.ovx"}}, "oxconv: Path not found: C:\\NOPE\\X.PRG (~/nope/x.prg)"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.start.program + " " + k.start.arguments[0]);
@@ -231,6 +234,151 @@ TEST_F(CommandLine, MissingHostPathsAreReportedOnTheDriveThatHoldsThem) {
     }
   }
   EXPECT_FALSE(fs::exists(c / "o.ovx"));
+}
+
+// ------------------------------------------------- host paths on no drive ---
+
+TEST_F(CommandLine, HostPathsOnNoDriveAreNotFoundAndNothingIsWritten) {
+  // C: and Z: both inside the scratch directory: the rest of the host lies on no drive.
+  fs::create_directories(root_ / "z");
+  fs::create_directories(root_ / "off");
+  const std::vector<std::string> drives = {"ORVEX_DRIVES=C=" + c.string() + ":Z=" + (root_ / "z").string()};
+  const std::string off = (root_ / "off").string();
+  writeHostFile(c / "src.prg", "\x01\x08x"s);
+  ASSERT_EQ(run({"oxconv", {"src.prg", "game.ovx"}, drives}).status, 0);
+  writeHostFile(root_ / "off" / "file.prg", "\x01\x08y"s);
+  writeHostFile(root_ / "off" / "file.txt", "10 print\n");
+  writeHostFile(root_ / "off" / "game.ovx", readHostFile(c / "game.ovx"));
+  struct Case {
+    std::string program;
+    std::vector<std::string> arguments;
+    std::string typed;  // the path the report names (its start)
+  };
+  const std::vector<Case> cases = {
+      {"oxconv", {"src.prg", "/data/x/out.ovx"}, "/data/x/out.ovx"},
+      {"oxconv", {"src.prg", off + "/out.ovx"}, off + "/out.ovx"},
+      {"oxconv", {off + "/file.prg", "out.ovx"}, off + "/file.prg"},
+      {"oxconv", {"../off/file.prg", "out.ovx"}, "../off/file.prg"},
+      {"oxconv", {"/etc/passwd", "out.ovx"}, "/etc/passwd"},
+      {"oxconv", {"--to-text", off + "/file.prg", "out.txt"}, off + "/file.prg"},
+      {"oxconv", {"--from-text", off + "/file.txt"}, off + "/file.txt"},
+      {"oxconv", {"--from-text", "../off/file.txt", "out.ovx"}, "../off/file.txt"},
+      {"oxlist", {"/etc/passwd"}, "/etc/passwd"},
+      {"oxlist", {off + "/"}, off + "/"},
+      {"oxlist", {"--inside", off + "/file.prg"}, off + "/file.prg"},
+      {"diskmon", {"--export", off + "/game.ovx"}, off + "/game."},  // the container, or the listing beside it
+      {"diskmon", {"--export", "game.ovx", off + "/game.lst"}, off + "/game.lst"},
+  };
+  const auto before = treeSnapshot(c);
+  const auto beforeOff = treeSnapshot(root_ / "off");
+  for (const Case& k : cases) {
+    std::string line = k.program;
+    for (const std::string& argument : k.arguments) line += " " + argument;
+    SCOPED_TRACE(line);
+    const Outcome o = run({k.program, k.arguments, drives});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_TRUE(o.errors.starts_with(k.program + ": Path not found: " + k.typed)) << o.errors;
+    EXPECT_EQ(o.errors.find('\n'), o.errors.size() - 1) << o.errors;  // one line
+    EXPECT_EQ(o.output, "");
+  }
+  EXPECT_EQ(treeSnapshot(c), before);
+  EXPECT_EQ(treeSnapshot(root_ / "off"), beforeOff);
+  EXPECT_TRUE(fs::is_empty(root_ / "z"));
+
+  // A path that leaves C: and lands on Z: is Z:'s.
+  writeHostFile(root_ / "z" / "g.ovx", readHostFile(c / "game.ovx"));
+  const Outcome onZ = run({"oxconv", {"../z/g.ovx", "back.prg"}, drives});
+  EXPECT_EQ(onZ.status, 0) << onZ.errors;
+  EXPECT_EQ(onZ.output, "\nConverting Z:\\G.OVX to raw binary file.\nFile converted.\n");
+  EXPECT_EQ(readHostFile(c / "back.prg"), readHostFile(c / "src.prg"));
+}
+
+// ----------------------------------------------- the default extended name ---
+
+// A C64S tape image whose one entry is called "FILE", from $0801.
+std::string tapeWithGenericName() {
+  std::string tape(1024, '\0');
+  tape.replace(0, 14, "C64S tape file");
+  tape[66] = 0x01;
+  tape[67] = 0x08;
+  tape[68] = 0x03;
+  tape[69] = 0x08;
+  tape.replace(80, 16, "FILE            ");
+  return tape + "abc";
+}
+
+TEST_F(CommandLine, DefaultExtendedNameIsTheSourcesOwnFileName) {
+  const fs::path work = c / "work";
+  fs::create_directories(work / "SUB");
+  for (const char* name : {"hello.prg", "Hello World.prg",
+                           "\xC3\xBC"
+                           "ber spiel.prg",
+                           "SUB/HELLO.PRG"})
+    writeHostFile(work / name, "\x01\x08x"s);
+  writeHostFile(work / "game.t64", tapeWithGenericName());
+  writeHostFile(work /
+                    "\xC3\xBC"
+                    "ber spiel.txt",
+                "10 print\n");
+  writeHostFile(work / "SUB" / "hello.txt", "10 print\n");
+  struct Case {
+    std::vector<std::string> arguments;  // the last one is the container written
+    std::string name;                    // its extended name, CP437
+  };
+  const std::vector<Case> cases = {
+      {{"hello.prg", "o.ovx"}, "HELLO.PRG"},
+      {{"./hello.prg", "o.ovx"}, "HELLO.PRG"},
+      {{"../work/hello.prg", "o.ovx"}, "HELLO.PRG"},
+      {{"~/work/hello.prg", "o.ovx"}, "HELLO.PRG"},  // quoted for the shell: the program expands it
+      {{(work / "hello.prg").string(), "o.ovx"}, "HELLO.PRG"},
+      {{"SUB\\HELLO.PRG", "o.ovx"}, "HELLO.PRG"},
+      {{"C:\\WORK\\SUB\\HELLO.PRG", "o.ovx"}, "HELLO.PRG"},
+      {{"Hello World.prg", "o.ovx"}, "HELLO WORLD.PRG"},
+      {{"./Hello World.prg", "o.ovx"}, "HELLO WORLD.PRG"},
+      {{"\xC3\xBC"
+        "ber spiel.prg",
+        "o.ovx"},
+       "\x81"
+       "BER SPIEL.PRG"},
+      {{"./game.t64", "o.ovx"}, "GAME"},  // the tape's "FILE": the name less its extension
+      {{"--from-text",
+        "\xC3\xBC"
+        "ber spiel.txt",
+        "o.ovx"},
+       "\x81"
+       "BER SPIEL"},
+      {{"--from-text", "./SUB/hello.txt", "o.ovx"}, "HELLO"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.arguments[k.arguments.size() - 2]);
+    fs::remove(work / "o.ovx");
+    const Outcome o = run({"oxconv", k.arguments}, work);
+    ASSERT_EQ(o.status, 0) << o.errors;
+    std::string expected = k.name;
+    expected.resize(16, '\0');
+    EXPECT_EQ(readHostFile(work / "o.ovx").substr(31, 16), expected);
+  }
+  // The converting message shows the source's DOS form, relative as typed.
+  const Outcome back = run({"oxconv", {"../work/o.ovx", "back.prg"}}, work);
+  EXPECT_EQ(back.status, 0) << back.errors;
+  EXPECT_EQ(back.output, "\nConverting ..\\WORK\\O.OVX to raw binary file.\nFile converted.\n");
+}
+
+// ------------------------------------------------------ trailing slashes ---
+
+TEST_F(CommandLine, AMissingHostPathWithATrailingSlashIsPathNotFound) {
+  fs::create_directories(c / "games");
+  writeHostFile(c / "games" / "A.OVX", "x");
+  writeHostFile(c / "file.prg", "x");
+  for (const std::string& word : {"~/nothere/"s, "nothere/"s, "./nothere/"s, "file.prg/"s}) {
+    SCOPED_TRACE(word);
+    const Outcome o = run({"oxlist", {word}});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.errors.find("oxlist: Path not found: "), std::string::npos) << o.errors;
+  }
+  const Outcome games = run({"oxlist", {"~/games/"}});
+  EXPECT_EQ(games.status, 0) << games.errors;
+  EXPECT_NE(games.output.find("\n\rA.OVX "), std::string::npos) << games.output;
 }
 
 // ------------------------------------------------------- the mount table ---
@@ -283,7 +431,7 @@ TEST_F(CommandLine, WhatTheUserMayNotReadIsAccessDenied) {
     std::string report;
   };
   const std::vector<Case> cases = {
-      {{"oxconv", {"secret/s.ovx", "out.prg"}, {}, true}, "oxconv: Access denied: C:\\SECRET\\S.OVX"},
+      {{"oxconv", {"secret/s.ovx", "out.prg"}, {}, true}, "oxconv: Access denied: C:\\SECRET\\S.OVX (secret/s.ovx)"},
       {{"oxconv", {"secret/sub/s.ovx", "out.prg"}, {}, true}, "oxconv: Access denied: C:\\SECRET\\SUB\\S.OVX"},
       {{"oxconv", {"locked.prg", "out.ovx"}, {}, true}, "oxconv: Access denied: C:\\LOCKED.PRG"},
       {{"oxconv", {"/n", "locked.prg", "secret/out.ovx"}, {}, true}, "oxconv: Access denied: C:\\LOCKED.PRG"},
@@ -459,7 +607,7 @@ TEST_F(CommandLine, ConverterOptionsAsGnuProgramsTakeThem) {
   EXPECT_EQ(text.status, 2);
   const Outcome piped = run({"oxconv", {"--to-text", "--", "-odd.prg", "-"}});
   EXPECT_EQ(piped.status, 1);  // read, found short, reported
-  EXPECT_EQ(piped.errors.find("C:\\-ODD.PRG: "), 0u) << piped.errors;
+  EXPECT_EQ(piped.errors.find("C:\\-ODD.PRG"), 0u) << piped.errors;
 }
 
 TEST_F(CommandLine, ListerOptionsAsGnuProgramsTakeThem) {
@@ -692,7 +840,7 @@ TEST_F(JsonListing, FailuresLeaveStandardOutputEmpty) {
   const std::vector<Case> cases = {
       {{"--json", "nope/dir/"}, 1, "oxlist: Path not found: C:\\NOPE\\DIR"},
       {{"--json", "Q:"}, 1, "oxlist: Invalid drive: Q:\n"},
-      {{"--inside", "--json", "games/GAME.OVX"}, 1, "oxlist: Not a tape, disk or PC64 image: C:\\GAMES\\GAME.OVX\n"},
+      {{"--inside", "--json", "games/GAME.OVX"}, 1, "oxlist: Not a tape, disk or PC64 image: C:\\GAMES\\GAME.OVX (games/GAME.OVX)\n"},
       {{"--inside", "--json", "none.d64"}, 1, "oxlist: File not found: C:\\NONE.D64\n"},
   };
   for (const Case& k : cases) {

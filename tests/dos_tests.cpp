@@ -1600,15 +1600,15 @@ TEST_F(DosTest, CommandTail) {
       {{c() + "/dl/game.t64", "g.ovx"}, "C:\\DL\\GAME.T64 g.ovx"},
       {{c() + "/My Games/level.prg"}, "C:\\MYGAME~1\\LEVEL.PRG"},
       {{c() + "/dl/New.ovx"}, "C:\\DL\\New.ovx"},
-      {{"dl/"}, "C:\\DL"},
-      {{"./dl/game.t64"}, "C:\\DL\\GAME.T64"},
+      {{"dl/"}, "DL"},
+      {{"./dl/game.t64"}, "DL\\GAME.T64"},
       {{"nodir/x.prg"}, "nodir/x.prg"},
       // A switch with a space stays one word, quoted from its ":" on; "/x" is no
       // path while nothing of that name exists.
       {{"/P", "/n:My Name", "/x"}, "/P /n:\"My Name\" /x"},
       {{"/n:\"My Name\""}, "/n:\"My Name\""},  // quoted the DOS way already
       {{"\xC3\x84.prg", "\xE2\x82\xAC"}, "\x8E.prg _"},
-      {{"my game.prg"}, "C:\\MYGAME~1.PRG"},
+      {{"my game.prg"}, "MYGAME~1.PRG"},
       // Still to be created: quoted, so the program's word split keeps it whole.
       {{"not here.prg"}, "\"not here.prg\""},
       {{c() + "/dl/new game.ovx"}, "\"C:\\DL\\new game.ovx\""},
@@ -1616,7 +1616,7 @@ TEST_F(DosTest, CommandTail) {
       {{scratch + "/nope/dir"}, "Z:" + dosScratch + "\\NOPE\\DIR"},
       {{c() + "/nope/x.prg", "o.ovx"}, "C:\\NOPE\\X.PRG o.ovx"},
       {{d() + "/no pe/x.prg"}, "\"D:\\NO PE\\X.PRG\""},
-      {{"./nope/x"}, "C:\\NOPE\\X"},
+      {{"./nope/x"}, "NOPE\\X"},
       {{"../nope/x"}, "Z:" + dosScratch + "\\NOPE\\X"},
       {{"~/nope/x"}, "C:\\NOPE\\X"},
       {{"~/dl/game.t64"}, "C:\\DL\\GAME.T64"},

@@ -156,7 +156,7 @@ TEST_F(ExportCommand, FailuresAreReportedAsTheExportCommandReportsThem) {
   const auto before = orvex::test::treeSnapshot(root_);
   const auto missing = run({"--export", "C64/NONE.OVX", "C64/OUT.LST"});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.report, "diskmon: File not found: C:\\C64\\NONE.OVX\n");
+  EXPECT_EQ(missing.report, "diskmon: File not found: C:\\C64\\NONE.OVX (C64/NONE.OVX)\n");
   EXPECT_EQ(orvex::test::treeSnapshot(root_), before);
 }
 
@@ -177,7 +177,7 @@ TEST_F(ExportCommand, NeverReplacesAContainerOnEitherRoad) {
     EXPECT_EQ(orvex::test::treeSnapshot(root_), before);
     const auto line = run({"--export", "C64/GAME.OVX", "C64/" + std::string(name)});
     EXPECT_EQ(line.status, 1);
-    EXPECT_EQ(line.report, "diskmon: " + dialog->report + "\n");
+    EXPECT_EQ(line.report, "diskmon: " + dialog->report + " (C64/" + std::string(name) + ")\n");
     EXPECT_EQ(orvex::test::treeSnapshot(root_), before);
   }
   // Any other file is replaced, as before.
@@ -195,8 +195,8 @@ TEST_F(ExportCommand, RefusesWhatIsNoContainerAndBadCommandLines) {
   for (std::string_view name : {"PLAIN.TXT", "MONITOR.OVX", "TINY"}) {
     const auto r = run({"--export", "C64/" + std::string(name)});
     EXPECT_EQ(r.status, 1) << name;
-    EXPECT_EQ(r.report,
-              "diskmon: " + std::string(diskmon::text::kNotAContainer) + ": C:\\C64\\" + std::string(name) + "\n");
+    EXPECT_EQ(r.report, "diskmon: " + std::string(diskmon::text::kNotAContainer) + ": C:\\C64\\" + std::string(name) +
+                            " (C64/" + std::string(name) + ")\n");
   }
   EXPECT_FALSE(fs::exists(c64() / "PLAIN.BAS"));
   for (const std::vector<std::string>& words :

@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "oxconv/command.h"
 #include "oxconv/convert.h"
 #include "platform/console_testing.h"
+#include "platform/cp437.h"
 #include "platform/dir_cache.h"
 #include "platform/dos.h"
 #include "platform/dos_testing.h"
@@ -150,6 +153,75 @@ TEST_F(DeepWorkingDirectory, SmallWritesOfAGrowingFileAllLand) {
   }
   ASSERT_EQ(dos::commitTemporary(f), dos::ok);
   EXPECT_TRUE(readHostFile(work / "BIG.BIN") == expected);
+}
+
+// ------------------------------------------------- relative host paths ---
+
+// The command tail the converter makes of these words.
+std::string tailOf(std::vector<std::string> words) {
+  std::vector<char*> argv{const_cast<char*>("oxconv")};
+  for (std::string& word : words) argv.push_back(word.data());
+  return dos::commandTail(static_cast<int>(argv.size()), argv.data(), oxconv::isSwitchWord);
+}
+
+TEST_F(DeepWorkingDirectory, RelativeHostPathsKeepARelativeDosForm) {
+  const orvex::test::fs::path above = work.parent_path();  // "Another Long One"
+  orvex::test::fs::create_directories(above / "small");
+  orvex::test::fs::create_directories(work / "out");
+  writeHostFile(above / "small" / "p1.prg", "\x01\x08x");
+  orvex::test::fs::create_directory_symlink("../small", work / "link");
+  const std::string at(kWorkingDos);
+  struct Case {
+    std::string word;
+    std::string tail;
+  };
+  const std::vector<Case> cases = {
+      {"../small/p1.prg", "..\\SMALL\\P1.PRG"},
+      {"./SRC.PRG", "SRC.PRG"},
+      {"out/new.ovx", "OUT\\new.ovx"},
+      {"../../Another Long One/work/./SRC.PRG", "..\\..\\ANOTHE~1\\WORK\\SRC.PRG"},
+      {"link/p1.prg", "LINK\\P1.PRG"},  // a link followed forward: the same file either way
+      {"./nothere/x.prg", "NOTHERE\\X.PRG"},
+      // ".." after a link climbs from the link's target on the host, on the text in DOS.
+      {"link/../work/SRC.PRG", at + "\\SRC.PRG"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.word);
+    EXPECT_EQ(tailOf({k.word}), k.tail);
+  }
+  // Out of the drive's root, which no DOS path can leave, onto no drive (no Z: here).
+  const auto ending = endingOf([] { tailOf({"../../../../../../x/y.prg"}); });
+  ASSERT_TRUE(ending.has_value());
+  EXPECT_EQ(ending->report, "Path not found: ../../../../../../x/y.prg");
+}
+
+TEST_F(DeepWorkingDirectory, RelativeHostPathsReadOnlyTheDirectoriesTheirNamesLieIn) {
+  const orvex::test::fs::path above = work.parent_path();
+  orvex::test::fs::create_directories(above / "small");
+  orvex::test::fs::create_directories(work / "out");
+  writeHostFile(above / "small" / "p1.prg", "\x01\x08" + std::string(2000, 'A'));
+  // Settled, as a user's collection is: no directory is young and read twice.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  dos::detail::forgetAllDirectories();
+  const std::uint64_t before = dos::detail::directoryReads();
+  const std::string tail = tailOf({"../small/p1.prg", "out/p1.ovx"});
+  EXPECT_EQ(tail, "..\\SMALL\\P1.PRG OUT\\p1.ovx");
+  // The directory above (for SMALL), small (for P1.PRG), the working
+  // directory (for OUT): none of the five from the drive's root down.
+  EXPECT_EQ(dos::detail::directoryReads() - before, 3u);
+  EXPECT_EQ(reportOf(tail), "");
+  EXPECT_EQ(dos::detail::directoryReads() - before, 4u);  // and out, for the new file
+  EXPECT_EQ(readHostFile(work / "out" / "p1.ovx").size(), 254u + 2000u + 2u);
+  EXPECT_NE(captured.find("Converting Unknown file to OVX format."), std::string::npos) << captured;
+}
+
+// Reports name a host path as typed beside its DOS form.
+TEST_F(DeepWorkingDirectory, ReportsOfHostPathsNameWhatWasTyped) {
+  const std::string at(kWorkingDos);
+  // A name typed the DOS way is named as before.
+  EXPECT_EQ(reportOf(tailOf({"NOTHERE.PRG", "x.ovx"})), "File not found: " + at + "\\NOTHERE.PRG");
+  EXPECT_EQ(reportOf(tailOf({"./nothere.prg", "x.ovx"})), "File not found: " + at + "\\NOTHERE.PRG (./nothere.prg)");
+  EXPECT_EQ(reportOf(tailOf({"SRC.PRG", "./nodir/x.ovx"})), "Path not found: " + at + "\\NODIR\\X.OVX (./nodir/x.ovx)");
 }
 
 }  // namespace

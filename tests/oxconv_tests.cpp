@@ -252,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
         WindowCase{"tape, FILE entry", tapeWindow(0x0801, 0x0900, "FILE            "), 2000, "GAME.T64",
                    oxconv::kindTapeImage, 0x0801, 256, 1025, "GAME"},
         WindowCase{"tape, FILE entry, path", tapeWindow(0x0801, 0x0900, "FILE            "), 2000,
-                   "C:\\TAPES\\GAME.T64", oxconv::kindTapeImage, 0x0801, 256, 1025, "C:\\TAPES\\GAME"},
+                   "C:\\TAPES\\GAME.T64", oxconv::kindTapeImage, 0x0801, 256, 1025, "GAME"},
         WindowCase{"tape, FILE entry, short source name", tapeWindow(0x0801, 0x0900, "FILE            "), 2000, "GAME",
                    oxconv::kindTapeImage, 0x0801, 256, 1025, ""},
         WindowCase{"tape, FILE without its spaces", tapeWindow(0x0801, 0x0900, "FILE"), 2000, "GAME.T64",
@@ -860,11 +860,11 @@ TEST_F(ScratchDrive, ProgramConvertsUnderBothNamesAndReadsAPipedAnswer) {
   ASSERT_EQ(back.status, 0) << back.report;
   EXPECT_EQ(back.output, toRawMessages("GAME.OVX"));
   EXPECT_EQ(get("back.prg"), get("game.prg"));
-  // A host path becomes its DOS path, so the default name is that path.
+  // A host path becomes its DOS path; the default name is the file's own name.
   fs::create_directories(file("sub"));
   const Outcome hostPath = runProgram({(drive / "game.prg").string(), "sub/x.ovx"});
   ASSERT_EQ(hostPath.status, 0) << hostPath.report;
-  EXPECT_EQ(readHostFile(drive / "sub/x.ovx").substr(31, 16), expectedHeader(0, 0, "C:\\GAME.PRG").substr(31, 16));
+  EXPECT_EQ(readHostFile(drive / "sub/x.ovx").substr(31, 16), expectedHeader(0, 0, "GAME.PRG").substr(31, 16));
 }
 
 TEST_F(ScratchDrive, ProgramReportsAMissingSourceWithStatusOne) {
