@@ -840,7 +840,9 @@ TEST_F(JsonListing, FailuresLeaveStandardOutputEmpty) {
   const std::vector<Case> cases = {
       {{"--json", "nope/dir/"}, 1, "oxlist: Path not found: C:\\NOPE\\DIR"},
       {{"--json", "Q:"}, 1, "oxlist: Invalid drive: Q:\n"},
-      {{"--inside", "--json", "games/GAME.OVX"}, 1, "oxlist: Not a tape, disk or PC64 image: C:\\GAMES\\GAME.OVX (games/GAME.OVX)\n"},
+      {{"--inside", "--json", "games/GAME.OVX"},
+       1,
+       "oxlist: Not a tape, disk or PC64 image: C:\\GAMES\\GAME.OVX (games/GAME.OVX)\n"},
       {{"--inside", "--json", "none.d64"}, 1, "oxlist: File not found: C:\\NONE.D64\n"},
   };
   for (const Case& k : cases) {
