@@ -2,7 +2,8 @@
 // the words hold (spaces, switches with values, bytes of any kind), each
 // argument arrives as one word of the converter's split and of the lister's.
 // No drive is mounted, so no word becomes a DOS path and the host is only
-// looked at, never changed.
+// looked at, never changed; a word that names a host path therefore lies on
+// no drive, which ends the program with "Path not found" and nothing else.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,6 +14,7 @@
 #include "oxconv/command.h"
 #include "oxlist/options.h"
 #include "platform/dos.h"
+#include "platform/program.h"
 
 namespace {
 
@@ -65,9 +67,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   argv.push_back(nullptr);
   const int argc = static_cast<int>(argv.size()) - 1;
 
-  const std::string converterTail = dos::commandTail(argc, argv.data(), oxconv::isSwitchWord);
+  std::string converterTail, listerTail;
+  try {
+    converterTail = dos::commandTail(argc, argv.data(), oxconv::isSwitchWord);
+    listerTail = dos::commandTail(argc, argv.data(), oxlist::isSwitchWord);
+  } catch (const dos::ProgramExit& exit) {
+    require(exit.status == 1 && exit.report.rfind("Path not found: ", 0) == 0);
+    return 0;
+  }
   const oxconv::WordList converterWords = oxconv::splitCommandWords(oxconv::commandText(converterTail));
-  const std::string listerTail = dos::commandTail(argc, argv.data(), oxlist::isSwitchWord);
   const oxlist::CommandLine line = oxlist::splitTail(oxlist::normaliseTail(listerTail));
   require(line.pathArgument.find('"') == std::string::npos);
   if (!countable(words)) return 0;
