@@ -46,8 +46,8 @@ void openContainer(dos::File& container, std::string_view containerPath) {
 void refuseContainer(std::string_view listingPath) {
   dos::File existing;
   const int opened = dos::open(existing, listingPath, dos::OpenMode::readOnly);
-  if (opened == dos::fileNotFound || opened == dos::pathNotFound) return;
-  dos::checkPath(opened, listingPath);
+  if (opened == dos::accessDenied) dos::failureReport(opened, dos::reportPath(listingPath));
+  if (opened != dos::ok) return;  // nothing there, or the write names the failure
   std::array<unsigned char, container::kMarkerOffset> magic{};
   const bool read = dos::readAt(existing, 1, magic.data(), magic.size()) == dos::ok;
   const bool isContainer =
