@@ -41,10 +41,13 @@ void openContainer(dos::File& container, std::string_view containerPath) {
 
 // Ends the export when `listingPath` holds a container (a header starting
 // with "C64", as the scan takes it, links followed: the file that would be
-// replaced): a listing never takes a container's place.
+// replaced): a listing never takes a container's place. A file there that
+// cannot be read could be one, so it is kept as well.
 void refuseContainer(std::string_view listingPath) {
   dos::File existing;
-  if (dos::open(existing, listingPath, dos::OpenMode::readOnly) != dos::ok) return;
+  const int opened = dos::open(existing, listingPath, dos::OpenMode::readOnly);
+  if (opened == dos::accessDenied) dos::failureReport(opened, dos::reportPath(listingPath));
+  if (opened != dos::ok) return;  // nothing there, or the write names the failure
   std::array<unsigned char, container::kMarkerOffset> magic{};
   const bool read = dos::readAt(existing, 1, magic.data(), magic.size()) == dos::ok;
   const bool isContainer =

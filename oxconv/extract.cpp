@@ -163,8 +163,7 @@ Settled settleEntry(const ExtractRequest& request, const image::Entry& entry, st
 void settleDirectory(const std::string& directory) {
   if (directory.empty() || dos::isDirectoryPath(directory)) return;
   const int e = dos::makeDirectory(directory);
-  if (e == dos::accessDenied && !dos::isDirectoryPath(directory))
-    dos::failureReport(dos::pathNotFound, dos::reportPath(directory));
+  if (e == dos::accessDenied && dos::isDirectoryPath(directory)) return;  // made meanwhile
   if (e != dos::ok) dos::failureReport(e, dos::reportPath(directory));
 }
 

@@ -318,7 +318,12 @@ int makeDirectory(std::string_view dosPath) {
   const std::string name = detail::newHostName(last);
   if (name.find('/') != std::string::npos) return pathNotFound;
   const std::string path = (parent == "/" ? std::string() : parent) + "/" + name;
-  if (mkdir(path.c_str(), 0777) != 0) return errno == EEXIST ? accessDenied : detail::errorFromErrno(errno, true);
+  if (mkdir(path.c_str(), 0777) != 0) {
+    if (errno != EEXIST) return detail::errorFromErrno(errno, true);
+    // A file or a link to nowhere there: the path names no directory.
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? accessDenied : pathNotFound;
+  }
   detail::noteCreated(parent, name, DT_DIR);
   return ok;
 }

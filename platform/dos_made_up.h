@@ -51,7 +51,8 @@ MadeUpResult writeMadeUpFile(std::string_view dosPath, std::string_view bytes, b
                              std::string_view source = {});
 
 // DOS 39h: makes the directory `dosPath` names, one level: its parent must
-// exist (else pathNotFound). An existing name gives accessDenied.
+// exist (else pathNotFound). An existing directory gives accessDenied, any
+// other existing name (a file, a link to nowhere) pathNotFound.
 int makeDirectory(std::string_view dosPath);
 
 }  // namespace dos

@@ -2,6 +2,7 @@
 // what the command "E" writes for the same containers (the monitor driven
 // headless), its failure reports, its names and its whole-or-nothing file.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <filesystem>
@@ -186,6 +187,25 @@ TEST_F(ExportCommand, NeverReplacesAContainerOnEitherRoad) {
   const std::string listing = readHostFile(c64() / "NOTES.TXT");
   EXPECT_NE(listing, "C6 is no container");
   EXPECT_NE(listing.find("\r\n"), std::string::npos);
+}
+
+// A file the user may write but not read could be a container: it is kept.
+TEST_F(ExportCommand, KeepsAFileItCannotReadToTellWhatItIs) {
+  const fs::path shared = root_ / "shared";
+  fs::create_directories(shared);
+  writeHostFile(shared / "GAME.OVX", samples()[0].bytes);
+  writeHostFile(shared / "KEYS.OVX", samples()[1].bytes);
+  fs::permissions(shared / "KEYS.OVX", fs::perms::owner_write);
+  // The user's own file (nobody's, when the tests run as root).
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown((shared / "KEYS.OVX").c_str(), 65534, 65534), 0);
+  }
+  const fs::path binary = fs::path(ORVEX_BINARY_DIR) / "diskmon" / "diskmon";
+  const auto r = runBuiltProgramUnprivileged(binary, {"--export", "GAME.OVX", "KEYS.OVX"}, shared, root_ / "io");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.report, "diskmon: Access denied: C:\\KEYS.OVX\n");
+  fs::permissions(shared / "KEYS.OVX", fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(readHostFile(shared / "KEYS.OVX"), samples()[1].bytes);
 }
 
 TEST_F(ExportCommand, RefusesWhatIsNoContainerAndBadCommandLines) {

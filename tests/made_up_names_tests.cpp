@@ -167,6 +167,8 @@ TEST_F(MadeUpNames, AMissingDirectoryIsMadeOneLevelOnly) {
   EXPECT_EQ(dos::makeDirectory("NEW"), dos::ok);
   EXPECT_TRUE(fs::is_directory(root_ / "NEW"));
   EXPECT_EQ(dos::makeDirectory("NEW"), dos::accessDenied);
+  writeHostFile(root_ / "FILE", "a file");
+  EXPECT_EQ(dos::makeDirectory("FILE"), dos::pathNotFound);
   EXPECT_EQ(dos::makeDirectory("NONE\\DEEPER"), dos::pathNotFound);
   EXPECT_FALSE(fs::exists(root_ / "NONE"));
   const dos::MadeUpResult r = dos::writeMadeUpFile("NONE\\SMALL.OVX", kNew, false);
@@ -302,6 +304,12 @@ TEST_F(MadeUpCommands, FilesTheUserMayNotTouchStopTheirEntryADirectoryNotWritabl
   EXPECT_EQ(closed.status, 1);
   EXPECT_EQ(closed.report, "oxconv: Access denied: C:\\CLOSED\\FIRST.OVX\n");
   EXPECT_EQ(closed.output.find("SECOND"), std::string::npos) << closed.output;
+  EXPECT_TRUE(fs::is_empty(drive / "closed"));
+  // Nor may the user make the output directory there.
+  const auto inClosed =
+      runBuiltProgramUnprivileged(binary, {"--all-entries", "disk.d64", "closed/new"}, drive, root_ / "io");
+  EXPECT_EQ(inClosed.status, 1);
+  EXPECT_EQ(inClosed.report, "oxconv: Access denied: C:\\CLOSED\\NEW\n");
   EXPECT_TRUE(fs::is_empty(drive / "closed"));
 }
 
