@@ -107,8 +107,8 @@ Kind identify(std::string_view bytes, std::string_view extension);
 constexpr std::size_t kIdentifyHeadSize = 64;
 Kind identify(std::string_view head, std::uint64_t size, std::string_view extension);
 
-// The tape directory: every slot the tape reserves or uses that lies before
-// the first file's data and within the image (tapeSlots of
+// The tape directory: every slot the tape reserves or uses (at least one)
+// that lies before the first file's data and within the image (tapeSlots of
 // tapeSlotsClaimed), each file's data (end address exclusive; an end of
 // 0xC3C6, past the image or below the start mended from the next entry's
 // data offset or the image's end), and which entries' data overlap.

@@ -138,10 +138,11 @@ Listing readTape(std::string_view bytes) {
   listing.format = "T64";
   listing.title = std::string(detail::withoutPadding(bytes.substr(std::min<std::size_t>(40, bytes.size()), 24),
                                                      std::string_view(" \xA0\0", 3)));
-  const std::size_t claimed = (tapeDirectorySize(bytes) - kHeaderSize) / kSlotSize;
-  std::vector<Entry> entries = readSlots(bytes, claimed);
+  // A header claiming no slot is still read for one: some tools leave both counts 0.
+  const std::size_t read = (tapeDirectorySize(bytes) - kHeaderSize) / kSlotSize;
+  std::vector<Entry> entries = readSlots(bytes, read);
   listing.tapeSlots = static_cast<int>(entries.size());
-  listing.tapeSlotsClaimed = static_cast<int>(claimed);
+  listing.tapeSlotsClaimed = static_cast<int>(std::max<std::size_t>(wordAt(bytes, 34), wordAt(bytes, 36)));
   for (Entry& entry : entries) {
     if (entry.entryType == 0) continue;
     entry.typeByte = entry.statedType;

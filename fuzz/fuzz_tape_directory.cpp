@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const image::Listing listing = image::readTape(bytes);
   require(listing.freeSlots + static_cast<int>(listing.entries.size()) == listing.tapeSlots);
-  require(listing.tapeSlots <= listing.tapeSlotsClaimed);
+  require(listing.tapeSlots <= std::max(listing.tapeSlotsClaimed, 1));
   require(64 + 32 * static_cast<std::size_t>(listing.tapeSlots) <= std::max<std::size_t>(size, 64));
   std::uint64_t total = 0;
   for (const image::Entry& e : listing.entries) {

@@ -112,8 +112,8 @@ console::ShownText entryShown(const image::Listing& listing, const image::Entry&
 
 std::string slotsClaimedText(const image::Listing& listing) {
   return std::string(text::kSlotsClaimedPrefix) + std::to_string(listing.tapeSlotsClaimed) +
-         std::string(text::kSlotsClaimedMiddle) + std::to_string(listing.tapeSlots) +
-         std::string(text::kSlotsClaimedSuffix);
+         std::string(listing.tapeSlotsClaimed == 1 ? text::kSlotClaimedMiddle : text::kSlotsClaimedMiddle) +
+         std::to_string(listing.tapeSlots) + std::string(text::kSlotsClaimedSuffix);
 }
 
 std::string inDirectory(std::string_view directory, std::string_view name) {

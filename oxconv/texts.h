@@ -269,6 +269,7 @@ constexpr std::string_view kNoteOverlapPrefix = ", its data overlap those of ent
 // A tape header that claims more slots than lie before the first file's data.
 constexpr std::string_view kSlotsClaimedPrefix = "the header claims ";
 constexpr std::string_view kSlotsClaimedMiddle = " directory slots, room for ";
+constexpr std::string_view kSlotClaimedMiddle = " directory slot, room for ";
 constexpr std::string_view kSlotsClaimedSuffix = " before the data";
 // A tape whose entries share data so often that writing them all would make
 // far more than the image holds.

@@ -59,10 +59,12 @@ void writeTape(ListerState& state, const image::Listing& listing) {
   console::ShownText header = c64Line(std::string(text::kHeaderStart) + shown(listing.title, 24) +
                                       std::string(text::kHeaderEnd) + std::string(text::kTapeFormat));
   if (image::slotsCutShort(listing))
-    console::appendCp437(header, std::string(text::kSlotsClaimedOpen) + std::string(text::kSlotsClaimedPrefix) +
-                                     std::to_string(listing.tapeSlotsClaimed) + std::string(text::kSlotsClaimedMiddle) +
-                                     std::to_string(listing.tapeSlots) + std::string(text::kSlotsClaimedSuffix) +
-                                     std::string(text::kSlotsClaimedClose));
+    console::appendCp437(
+        header, std::string(text::kSlotsClaimedOpen) + std::string(text::kSlotsClaimedPrefix) +
+                    std::to_string(listing.tapeSlotsClaimed) +
+                    std::string(listing.tapeSlotsClaimed == 1 ? text::kSlotClaimedMiddle : text::kSlotsClaimedMiddle) +
+                    std::to_string(listing.tapeSlots) + std::string(text::kSlotsClaimedSuffix) +
+                    std::string(text::kSlotsClaimedClose));
   writeLine(state, header);
   // The end beside the blocks is the one they count: the mended end where the stated one was mended.
   for (const image::Entry& entry : listing.entries)
@@ -94,6 +96,10 @@ std::string directoryDamage(const image::Listing& listing) {
     if (entry.problem == image::Problem::sectorMissing)
       return std::string(text::kChainMissing) + std::to_string(entry.problemTrack) + std::string(text::kSectorWord) +
              std::to_string(entry.problemSector);
+    // A tape entry whose data the image does not reach: listed, but the tape is not whole.
+    if (entry.problem == image::Problem::dataPastEnd)
+      return std::string(text::kDataPastEndPrefix) + std::to_string(entry.dataOffset) +
+             std::string(text::kDataPastEndSuffix);
   }
   return {};
 }

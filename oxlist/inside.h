@@ -22,9 +22,9 @@ std::string directoryDamage(const image::Listing& listing);
 // Loads the image and lists it; an image of no known kind, one without a
 // directory header, and damage that ends the directory walk (a loop, a link
 // out of the disk, a missing sector) or an image cut short before a file's
-// sectors end the program with a report (status 1), the last after the lines
-// that could be read. On a terminal the C64
-// names and the disk's name and id show in the C64's character set.
+// sectors or a tape entry's data end the program with a report (status 1),
+// the last after the lines that could be read. On a terminal the C64 names
+// and the disk's name and id show in the C64's character set.
 void listInside(ListerState& state, std::string_view imageName);
 
 }  // namespace oxlist

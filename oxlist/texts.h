@@ -98,12 +98,15 @@ constexpr std::string_view kDirectoryStopped = "; files listed after it are not 
 constexpr std::string_view kSectorWord = " sector ";
 constexpr std::string_view kHeaderCut = "the PC64 header is cut short";
 constexpr std::string_view kChainMissing = "the image ends before track ";
+constexpr std::string_view kDataPastEndPrefix = "its data offset ";
+constexpr std::string_view kDataPastEndSuffix = " lies past the end of the tape";
 // A tape header that claims more slots than lie before the first file's
 // data, said after the title: "  (the header claims N directory slots, room
 // for M before the data)".
 constexpr std::string_view kSlotsClaimedOpen = "  (";
 constexpr std::string_view kSlotsClaimedPrefix = "the header claims ";
 constexpr std::string_view kSlotsClaimedMiddle = " directory slots, room for ";
+constexpr std::string_view kSlotClaimedMiddle = " directory slot, room for ";
 constexpr std::string_view kSlotsClaimedSuffix = " before the data";
 constexpr std::string_view kSlotsClaimedClose = ")";
 constexpr std::string_view kAddressGap = "  $";

@@ -486,6 +486,7 @@ struct TapeDamage {
   std::vector<std::string> written;  // NAME: its container holds exactly the expected bytes
   std::vector<std::string> expectedData;
   std::string lineText;
+  int insideStatus = 0;  // oxlist --inside: 1 when it reports lineText on standard error
 };
 
 class DamagedTapes : public Images, public ::testing::WithParamInterface<TapeDamage> {};
@@ -502,7 +503,16 @@ TEST_P(DamagedTapes, MendOrReport) {
   EXPECT_EQ(outNames(), expected) << o.output;
   for (std::size_t i = 0; i < c.written.size(); ++i)
     EXPECT_EQ(c64FileOf(outFile(c.written[i] + ".OVX")).substr(2), c.expectedData[i]) << c.written[i];
-  EXPECT_EQ(run("oxlist", {"--inside", "t.t64"}).status, 0);
+  // The lister says in the same words what it could not read.
+  const Outcome listed = run("oxlist", {"--inside", "t.t64"});
+  EXPECT_EQ(listed.status, c.insideStatus) << listed.output << listed.report;
+  if (c.insideStatus == 1) {
+    std::string words = c.lineText;
+    if (words.starts_with("not written: ")) words.erase(0, 13);
+    EXPECT_EQ(listed.report, "oxlist: " + words + ": C:\\T.T64\n");
+  } else {
+    EXPECT_TRUE(listed.report.empty()) << listed.report;
+  }
 }
 
 const std::string kData1 = noiseBytes(500, 11), kData2 = noiseBytes(300, 12);
@@ -544,7 +554,8 @@ INSTANTIATE_TEST_SUITE_P(
                    1,
                    {"ONE"},
                    {kData1},
-                   "not written: its data offset 100000 lies past the end of the tape"},
+                   "not written: its data offset 100000 lies past the end of the tape",
+                   1},
         TapeDamage{"ZeroLengthEntry",
                    {tapeFile("EMPTY", 0x0801, ""), tapeFile("ONE", 0x0801, kData1)},
                    {"C64S tape file", 30},
@@ -1018,6 +1029,16 @@ INSTANTIATE_TEST_SUITE_P(
                     return makeTape({"C64S tape file", 1}, {tapeFile("ONE", 0x1000, kData1, 1, 0x82, 0x0000)});
                   },
                   "oxconv", "ONE.OVX, end address $0000 mended to $11F4\n"},
+        SmallCase{"HeaderClaimingNoSlotSaysNoClaim", "t.t64",
+                  [] {
+                    return makeTape({"C64S tape file", 0}, {});
+                  },
+                  "oxlist", "\" T64\n\r0 ENTRIES FREE.\n\r"},
+        SmallCase{"HeaderClaimingOneSlotPastTheEnd", "t.t64",
+                  [] {
+                    return makeTape({"C64S tape file", 0, 1}, {}).substr(0, 64);
+                  },
+                  "oxconv", "the header claims 1 directory slot, room for 0 before the data\n"},
         SmallCase{"Pc64LetterThatIsNoType", "game.x00",
                   [] { return "C64File\0GAME\0\0\0\0\0\0\0\0\0\0\0\0\0\0\x01\x08xy"s; }, "oxconv",
                   "GAME.OVX, the extension letter X gives no file type: PRG\n"}),
@@ -1063,7 +1084,8 @@ TEST(PetsciiDisplay, AsTheC64sPowerOnSetShowsThem) {
       {0x5F, "←", 0x1B}, {0xC1, "♠", 0x06}, {0xD3, "♥", 0x03},          {0xD8, "♣", 0x05}, {0xDA, "♦", 0x04},
       {0xDE, "π", 0xE3}, {0xFF, "π", 0xE3}, {0x61, "♠", 0x06},          {0xA0, " ", 0x20}, {0xE0, " ", 0x20},
       {0xB0, "┌", 0xDA}, {0xDD, "│", 0xB3}, {0xD4, "\U0001FB70", 0xB3}, {0x0D, "♪", 0x0D}, {0x09, "○", 0x09},
-      {0x93, "ô", 0x93}, {0x00, " ", 0x00}, {0xA6, "▒", 0xB1},          {0xBF, "▚", 0xB1},
+      {0x93, "ô", 0x93}, {0x00, " ", 0x00}, {0xA6, "▒", 0xB1},          {0xBF, "▚", 0xB1}, {0xD1, "●", 0x07},
+      {0xD7, "○", 0x09},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.byte));
