@@ -309,7 +309,7 @@ TEST_F(MadeUpCommands, FilesTheUserMayNotTouchStopTheirEntryADirectoryNotWritabl
   const auto inClosed =
       runBuiltProgramUnprivileged(binary, {"--all-entries", "disk.d64", "closed/new"}, drive, root_ / "io");
   EXPECT_EQ(inClosed.status, 1);
-  EXPECT_EQ(inClosed.report, "oxconv: Access denied: C:\\CLOSED\\NEW\n");
+  EXPECT_EQ(inClosed.report, "oxconv: Access denied: C:\\CLOSED\\NEW (closed/new)\n");
   EXPECT_TRUE(fs::is_empty(drive / "closed"));
 }
 
