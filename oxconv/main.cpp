@@ -8,6 +8,7 @@
 #include "oxconv/convert.h"
 #include "oxconv/extract.h"
 #include "oxconv/texts.h"
+#include "oxconv/to_image.h"
 #include "platform/console_line.h"
 #include "platform/dos.h"
 #include "platform/program.h"
@@ -42,6 +43,7 @@ int converterMain(int argc, char** argv) {
   if (const int status = answerLinuxOptions(argc, argv); status >= 0) return status;
   if (oxconv::isBasicTextRequest(argc, argv)) return oxconv::runBasicText(argc, argv);
   if (oxconv::wantsAllEntries(argc, argv)) return oxconv::allEntriesMain(argc, argv);
+  if (oxconv::wantsToImage(argc, argv)) return oxconv::toImageMain(argc, argv);
   oxconv::ConversionSettings settings;
   return oxconv::runConverter(dos::commandTail(argc, argv, oxconv::isSwitchWord), settings);
 }
