@@ -94,7 +94,8 @@ std::optional<BamEntry> bamEntry(const Form& form, int track) {
         return BamEntry{at, at + 1, 3};
       }
       if (track >= 36 && track <= 40 && form.format == Format::d64 && form.extraBamOffset != 0) {
-        const std::size_t at = bam18 + static_cast<std::size_t>(form.extraBamOffset) + 4 * static_cast<std::size_t>(track - 36);
+        const std::size_t at =
+            bam18 + static_cast<std::size_t>(form.extraBamOffset) + 4 * static_cast<std::size_t>(track - 36);
         return BamEntry{at, at + 1, 3};
       }
       return {};
@@ -282,8 +283,8 @@ bool sectorsOfEntry(std::string_view bytes, const Form& form, std::size_t entry,
   }
   if (!chainOf(bytes, form, track, sector, owned)) return false;
   if ((type & 0x0F) == 4)
-    return chainOf(bytes, form, static_cast<int>(byteAt(bytes, entry + 21)), static_cast<int>(byteAt(bytes, entry + 22)),
-                   owned);
+    return chainOf(bytes, form, static_cast<int>(byteAt(bytes, entry + 21)),
+                   static_cast<int>(byteAt(bytes, entry + 22)), owned);
   return true;
 }
 
@@ -296,8 +297,9 @@ std::optional<std::size_t> entryNamed(std::string_view bytes, const Form& form, 
 }
 
 // A free directory slot, adding a directory sector on the directory track
-// when every slot is taken; empty when the track is full.
-std::optional<std::size_t> freeSlot(std::string& bytes, const Form& form) {
+// when every slot is taken (only when `take` is set: else the bytes stay as
+// they are); empty when the track is full.
+std::optional<std::size_t> freeSlot(std::string& bytes, const Form& form, bool take) {
   const auto sectors = directorySectors(bytes, form);
   if (sectors.empty()) return {};
   for (const auto& [t, s] : sectors)
@@ -309,12 +311,13 @@ std::optional<std::size_t> freeSlot(std::string& bytes, const Form& form) {
   int t = track, s = lastSector;
   nextSector(bytes, form, directoryInterleave(form), t, s);
   if (t != track) return {};
+  if (!take) return offsetOf(form, t, s);
   const std::size_t last = offsetOf(form, lastTrack, lastSector);
   putByte(bytes, last, static_cast<unsigned>(t));
   putByte(bytes, last + 1, static_cast<unsigned>(s));
   const std::size_t at = offsetOf(form, t, s);
-  std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + kSectorSize),
-            '\0');
+  std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+            bytes.begin() + static_cast<std::ptrdiff_t>(at + kSectorSize), '\0');
   putByte(bytes, at + 1, 0xFF);
   setFree(bytes, form, t, s, false);
   markWritten(bytes, form, t, s);
@@ -494,7 +497,8 @@ std::optional<Form> formOf(std::string_view bytes) {
     Format format;
     int tracks;
   };
-  for (const Known k : {Known{Format::d64, 35}, Known{Format::d64, 40}, Known{Format::d71, 70}, Known{Format::d81, 80}}) {
+  for (const Known k :
+       {Known{Format::d64, 35}, Known{Format::d64, 40}, Known{Format::d71, 70}, Known{Format::d81, 80}}) {
     Form form{k.format, k.tracks, false, 0};
     const std::size_t size = sectorCount(form) * kSectorSize;
     if (bytes.size() != size && bytes.size() != size + sectorCount(form)) continue;
@@ -556,10 +560,11 @@ AddFault addFile(std::string& bytes, const Form& form, const File& file) {
   if (file.bytes.size() < 2) return AddFault::tooShort;
   if (form.format == Format::t64) return addTapeFile(bytes, file);
   const std::size_t blocks = (file.bytes.size() + 253) / 254;
-  std::string changed = bytes;
-  const auto slot = freeSlot(changed, form);
-  if (!slot) return AddFault::directoryFull;
-  if (static_cast<std::size_t>(freeForFiles(changed, form)) < blocks) return AddFault::diskFull;
+  if (!freeSlot(bytes, form, false)) return AddFault::directoryFull;
+  if (static_cast<std::size_t>(freeForFiles(bytes, form)) < blocks) return AddFault::diskFull;
+  // From here on nothing can fail: the image is changed in place.
+  std::string& changed = bytes;
+  const auto slot = freeSlot(changed, form, true);
   int track = 0, sector = 0;
   firstSector(changed, form, track, sector);
   const int firstTrack = track, firstSectorNumber = sector;
@@ -587,7 +592,6 @@ AddFault addFile(std::string& bytes, const Form& form, const File& file) {
   entry.replace(3, 16, paddedName(file.name));
   putWord(entry, 28, static_cast<unsigned>(blocks));
   changed.replace(*slot + 2, entry.size(), entry);
-  bytes = std::move(changed);
   return AddFault::none;
 }
 
