@@ -57,10 +57,20 @@ bool onDisk(const Form& form, int track, int sector) {
   return track >= 1 && track <= form.tracks && sector >= 0 && sector < sectorsOn(form, track);
 }
 
+// Sectors before track 1..35 of a 1541 side: four zones of 21, 19, 18 and 17.
+std::size_t sideIndex(int track) {
+  const auto t = static_cast<std::size_t>(track);
+  if (t <= 18) return (t - 1) * 21;
+  if (t <= 25) return 357 + (t - 18) * 19;
+  if (t <= 31) return 490 + (t - 25) * 18;
+  return 598 + (t - 31) * 17;  // on past track 35 for 40-track images
+}
+
 std::size_t indexOf(const Form& form, int track, int sector) {
-  std::size_t n = 0;
-  for (int t = 1; t < track; ++t) n += static_cast<std::size_t>(sectorsOn(form, t));
-  return n + static_cast<std::size_t>(sector);
+  const auto s = static_cast<std::size_t>(sector);
+  if (form.format == Format::d81) return static_cast<std::size_t>(track - 1) * 40 + s;
+  if (form.format == Format::d71 && track > 35) return 683 + sideIndex(track - 35) + s;
+  return sideIndex(track) + s;
 }
 
 std::size_t offsetOf(const Form& form, int track, int sector) { return indexOf(form, track, sector) * kSectorSize; }
@@ -119,9 +129,22 @@ void setFree(std::string& bytes, const Form& form, int track, int sector, bool f
   putByte(bytes, entry->count, byteAt(bytes, entry->count) + (free ? 1 : -1));
 }
 
+constexpr std::array<unsigned char, 256> kBitsSet = [] {
+  std::array<unsigned char, 256> bits{};
+  for (unsigned i = 0; i < 256; ++i) bits[i] = static_cast<unsigned char>(std::popcount(i));
+  return bits;
+}();
+
+// Free sectors of the track by its bitmap.
 int freeOn(std::string_view bytes, const Form& form, int track) {
+  const auto entry = bamEntry(form, track);
+  if (!entry) return 0;
+  const int n = sectorsOn(form, track);
   int free = 0;
-  for (int s = 0; s < sectorsOn(form, track); ++s) free += isFree(bytes, form, track, s) ? 1 : 0;
+  for (int i = 0; i * 8 < n; ++i) {
+    const unsigned valid = n - i * 8 >= 8 ? 0xFFu : (1u << (n - i * 8)) - 1;
+    free += kBitsSet[byteAt(bytes, entry->bitmap + static_cast<std::size_t>(i)) & valid];
+  }
   return free;
 }
 
@@ -137,15 +160,37 @@ void markWritten(std::string& bytes, const Form& form, int track, int sector) {
   if (form.errorBytes) putByte(bytes, sectorCount(form) * kSectorSize + indexOf(form, track, sector), 0x01);
 }
 
+// Whether the BAM covers the track.
+bool inBam(const Form& form, int track) {
+  if (track < 1) return false;
+  switch (form.format) {
+    case Format::d81: return track <= 80;
+    case Format::d71: return track <= 70;
+    case Format::d64: return track <= 35 || (track <= 40 && form.extraBamOffset != 0);
+    case Format::t64: break;
+  }
+  return false;
+}
+
 // The tracks files go on, in the order the drive tries them: nearest to the
 // directory track first, outwards (the 1571: side one, then side two from
 // track 53 outwards).
-std::vector<int> trackOrder(const Form& form) {
-  std::vector<int> order;
+struct TrackOrder {
+  std::array<int, 80> tracks{};
+  int count = 0;
+  const int* begin() const { return tracks.data(); }
+  const int* end() const { return tracks.data() + count; }
+  bool has(int track) const { return std::find(begin(), end(), track) != end(); }
+};
+
+TrackOrder trackOrder(const Form& form) {
+  TrackOrder order;
   auto around = [&](int centre, int low, int high) {
     for (int d = 1; centre - d >= low || centre + d <= high; ++d) {
-      if (centre - d >= low) order.push_back(centre - d);
-      if (centre + d <= high) order.push_back(centre + d);
+      if (centre - d >= low && inBam(form, centre - d))
+        order.tracks[static_cast<std::size_t>(order.count++)] = centre - d;
+      if (centre + d <= high && inBam(form, centre + d))
+        order.tracks[static_cast<std::size_t>(order.count++)] = centre + d;
     }
   };
   switch (form.format) {
@@ -156,7 +201,6 @@ std::vector<int> trackOrder(const Form& form) {
       break;
     default: around(18, 1, form.tracks); break;
   }
-  std::erase_if(order, [&](int t) { return !bamEntry(form, t); });
   return order;
 }
 
@@ -191,10 +235,10 @@ bool nextSector(std::string_view bytes, const Form& form, int interleave, int& t
     sector = freeSectorFrom(bytes, form, track, s);
     return true;
   }
-  const std::vector<int> order = trackOrder(form);
+  const TrackOrder order = trackOrder(form);
   const int centre = form.format == Format::d71 && track > 35 ? 53 : directoryTrack(form);
   const int outwards = track + (track < centre ? -1 : 1);
-  if (std::find(order.begin(), order.end(), outwards) != order.end() && freeOn(bytes, form, outwards) > 0) {
+  if (order.has(outwards) && freeOn(bytes, form, outwards) > 0) {
     track = outwards;
     sector = freeSectorFrom(bytes, form, track, 0);
     return true;
@@ -235,6 +279,23 @@ std::vector<std::pair<int, int>> directorySectors(std::string_view bytes, const 
     sector = static_cast<int>(byteAt(bytes, at + 1));
   }
   return sectors;
+}
+
+// Calls visit(track, sector) for each directory sector in chain order until
+// it returns false; false when the chain leads off the disk or runs longer
+// than the disk (a loop). No allocation: the writer's hot path.
+template <class Visit>
+bool walkDirectory(std::string_view bytes, const Form& form, Visit visit) {
+  int track = directoryTrack(form);
+  int sector = firstDirectorySector(form);
+  for (std::size_t steps = sectorCount(form); track != 0; --steps) {
+    if (steps == 0 || !onDisk(form, track, sector)) return false;
+    if (!visit(track, sector)) return true;
+    const std::size_t at = offsetOf(form, track, sector);
+    track = static_cast<int>(byteAt(bytes, at));
+    sector = static_cast<int>(byteAt(bytes, at + 1));
+  }
+  return true;
 }
 
 // Offsets of every directory entry, in order.
@@ -291,23 +352,34 @@ bool sectorsOfEntry(std::string_view bytes, const Form& form, std::size_t entry,
 std::string_view nameAt(std::string_view bytes, std::size_t entry) { return bytes.substr(entry + 5, 16); }
 
 std::optional<std::size_t> entryNamed(std::string_view bytes, const Form& form, std::string_view name) {
-  for (const std::size_t e : entryOffsets(bytes, form))
-    if (byteAt(bytes, e + 2) != 0 && nameAt(bytes, e) == name) return e;
-  return {};
+  std::optional<std::size_t> found;
+  walkDirectory(bytes, form, [&](int t, int s) {
+    const std::size_t at = offsetOf(form, t, s);
+    for (std::size_t e = at; e < at + kSectorSize && !found; e += kEntrySize)
+      if (byteAt(bytes, e + 2) != 0 && nameAt(bytes, e) == name) found = e;
+    return !found;
+  });
+  return found;
 }
 
 // A free directory slot, adding a directory sector on the directory track
 // when every slot is taken (only when `take` is set: else the bytes stay as
 // they are); empty when the track is full.
 std::optional<std::size_t> freeSlot(std::string& bytes, const Form& form, bool take) {
-  const auto sectors = directorySectors(bytes, form);
-  if (sectors.empty()) return {};
-  for (const auto& [t, s] : sectors)
-    for (std::size_t i = 0; i < kSectorSize; i += kEntrySize)
-      if (byteAt(bytes, offsetOf(form, t, s) + i + 2) == 0) return offsetOf(form, t, s) + i;
+  std::optional<std::size_t> slot;
+  int lastTrack = 0, lastSector = 0;
+  const bool whole = walkDirectory(bytes, form, [&](int t, int s) {
+    lastTrack = t;
+    lastSector = s;
+    const std::size_t at = offsetOf(form, t, s);
+    for (std::size_t e = at; e < at + kSectorSize && !slot; e += kEntrySize)
+      if (byteAt(bytes, e + 2) == 0) slot = e;
+    return !slot;
+  });
+  if (!whole) return {};
+  if (slot) return slot;
   const int track = directoryTrack(form);
   if (freeOn(bytes, form, track) == 0) return {};
-  const auto [lastTrack, lastSector] = sectors.back();
   int t = track, s = lastSector;
   nextSector(bytes, form, directoryInterleave(form), t, s);
   if (t != track) return {};

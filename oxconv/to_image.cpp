@@ -75,6 +75,12 @@ std::optional<write::Format> formatForExtension(std::string_view extension) {
   return {};
 }
 
+// Ends the program with the failure report for `name` unless error is 0; the
+// full path is looked up only for a report.
+void checkName(int error, std::string_view name) {
+  if (error != dos::ok) dos::failureReport(error, dos::reportPath(name));
+}
+
 struct Loaded {
   bool exists = false;
   bool tooLarge = false;
@@ -86,7 +92,7 @@ Loaded loadIfThere(std::string_view name) {
   dos::File file;
   const int error = dos::open(file, name, dos::OpenMode::readOnly);
   if (error == dos::fileNotFound) return loaded;
-  dos::check(error, dos::reportPath(name));
+  checkName(error, name);
   loaded.exists = true;
   if (file.size() > image::kLargestImage) {
     loaded.tooLarge = true;
@@ -95,9 +101,8 @@ Loaded loadIfThere(std::string_view name) {
   }
   loaded.bytes.assign(static_cast<std::size_t>(std::max<std::int64_t>(file.size(), 0)), '\0');
   if (!loaded.bytes.empty())
-    dos::check(dos::readAt(file, 1, reinterpret_cast<unsigned char*>(loaded.bytes.data()), loaded.bytes.size()),
-               dos::reportPath(name));
-  dos::check(dos::close(file), dos::reportPath(name));
+    checkName(dos::readAt(file, 1, reinterpret_cast<unsigned char*>(loaded.bytes.data()), loaded.bytes.size()), name);
+  checkName(dos::close(file), name);
   return loaded;
 }
 
@@ -108,7 +113,8 @@ std::string bamReport(const write::BamCheck& check) {
     case write::BamFault::chainBroken: what = texts::kBamChain; break;
     case write::BamFault::usedButFree: what = texts::kBamUsedButFree; break;
     case write::BamFault::allocatedButUnused: what = texts::kBamAllocatedUnused; break;
-    case write::BamFault::countWrong: return std::string(texts::kBamPrefix) + std::string(texts::kBamCount) + std::to_string(check.track);
+    case write::BamFault::countWrong:
+      return std::string(texts::kBamPrefix) + std::string(texts::kBamCount) + std::to_string(check.track);
     case write::BamFault::none: break;
   }
   return std::string(texts::kBamPrefix) + what + std::to_string(check.track) + std::string(texts::kSectorWord) +
@@ -164,12 +170,12 @@ void refuse(std::string_view what, std::string_view why) {
 
 void writeWhole(std::string_view name, std::string_view bytes) {
   dos::File file;
-  dos::check(dos::createTemporary(file, name, ""), dos::reportPath(name));
+  checkName(dos::createTemporary(file, name, ""), name);
   if (const int e = dos::writeAt(file, 1, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size())) {
     dos::discardTemporary(file);
-    dos::check(e, dos::reportPath(name));
+    checkName(e, name);
   }
-  dos::check(dos::commitTemporary(file), dos::reportPath(name));
+  checkName(dos::commitTemporary(file), name);
 }
 
 }  // namespace
@@ -269,11 +275,11 @@ int putIntoImage(const ToImageRequest& request) {
   int refusals = 0;
   std::vector<std::string> lines;
   for (std::size_t i = 0; i < request.sources.size(); ++i) {
-    const std::string where = dos::reportPath(request.sources[i]);
     const Loaded loaded = loadIfThere(request.sources[i]);
-    if (!loaded.exists) dos::failureReport(dos::fileNotFound, where);
+    if (!loaded.exists) dos::failureReport(dos::fileNotFound, dos::reportPath(request.sources[i]));
     if (loaded.tooLarge) {
-      refuse(where, form.format == write::Format::t64 ? texts::kTapeTooLarge : texts::kDiskFull);
+      refuse(dos::reportPath(request.sources[i]),
+             form.format == write::Format::t64 ? texts::kTapeTooLarge : texts::kDiskFull);
       ++refusals;
       continue;
     }
@@ -282,7 +288,7 @@ int putIntoImage(const ToImageRequest& request) {
     const std::string refusal =
         source.refusal.empty() ? putOne(bytes, form, source.file, request.force, replaced) : source.refusal;
     if (!refusal.empty()) {
-      refuse(where, refusal);
+      refuse(dos::reportPath(request.sources[i]), refusal);
       ++refusals;
       continue;
     }
@@ -291,16 +297,16 @@ int putIntoImage(const ToImageRequest& request) {
                     "  " + std::string(replaced ? texts::kReplaced : texts::kAdded));
   }
   if (refusals > 0)
-    leaveUnchanged(request.imageName,
-                   std::string(texts::kUnchangedPrefix) + std::to_string(refusals) + std::string(texts::kRefusalsSuffix));
+    leaveUnchanged(request.imageName, std::string(texts::kUnchangedPrefix) + std::to_string(refusals) +
+                                          std::string(texts::kRefusalsSuffix));
   writeWhole(request.imageName, bytes);
   for (const std::string& line : lines) console::writeStandardOutput(line + "\n");
   if (form.format == write::Format::t64) {
     console::writeStandardOutput(std::to_string(image::readTape(bytes).entries.size()) +
                                  std::string(texts::kFilesOnTapeSuffix) + "\n");
   } else {
-    console::writeStandardOutput(std::to_string(write::blocksFree(bytes, form)) + std::string(texts::kBlocksFreeSuffix) +
-                                 "\n");
+    console::writeStandardOutput(std::to_string(write::blocksFree(bytes, form)) +
+                                 std::string(texts::kBlocksFreeSuffix) + "\n");
   }
   return 0;
 }
