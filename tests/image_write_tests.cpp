@@ -58,9 +58,7 @@ std::string typeName(unsigned char type) {
   return kNames[type & 3];
 }
 
-Item prg(std::string name, std::string bytes) {
-  return {lower(name) + ".ovx", name, 0x82, std::move(bytes)};
-}
+Item prg(std::string name, std::string bytes) { return {lower(name) + ".ovx", name, 0x82, std::move(bytes)}; }
 
 // A collection with every type the writer takes, a name the container holds
 // in lower case, a locked file and a raw program file.
@@ -86,9 +84,11 @@ class ToImage : public orvex::test::ScratchDrive {
 
   fs::path at(const std::string& name) const { return root_ / name; }
 
-  Outcome run(std::string_view program, const std::vector<std::string>& arguments) const {
+  // `limit` goes before the program in the shell ("ulimit -f 100;").
+  Outcome run(std::string_view program, const std::vector<std::string>& arguments,
+              const std::string& limit = "") const {
     const fs::path binary = fs::path(ORVEX_BINARY_DIR) / program / program;
-    std::string command = "cd " + shellQuoted(root_) + " && HOME=" + shellQuoted(root_) +
+    std::string command = "cd " + shellQuoted(root_) + " && " + limit + " HOME=" + shellQuoted(root_) +
                           " ORVEX_DRIVES=C=" + shellQuoted(root_) + " timeout 60 " + shellQuoted(binary);
     for (const auto& a : arguments) command += " " + shellQuoted(a);
     command += " </dev/null >" + shellQuoted(at("io/stdout")) + " 2>" + shellQuoted(at("io/stderr"));
@@ -274,7 +274,8 @@ TEST_F(ToImage, AD64HoldsWhatCc1541WritesFromTheSameFiles) {
     EXPECT_EQ(ours.entries[i].name, theirs.entries[i].name);
     EXPECT_EQ(ours.entries[i].typeByte, theirs.entries[i].typeByte);
     EXPECT_EQ(ours.entries[i].blocks, theirs.entries[i].blocks);
-    EXPECT_EQ(image::fileBytes(oursBytes, ours, ours.entries[i]), image::fileBytes(theirsBytes, theirs, theirs.entries[i]));
+    EXPECT_EQ(image::fileBytes(oursBytes, ours, ours.entries[i]),
+              image::fileBytes(theirsBytes, theirs, theirs.entries[i]));
   }
 }
 
@@ -368,8 +369,8 @@ TEST_F(ToImage, RelAndUnknownTypesAreRefusedAndNoImageIsMade) {
 // cc1541 writes 40-track images with the SpeedDOS BAM; error bytes stay too.
 TEST_F(ToImage, FortyTracksAndErrorBytesKeepTheirForm) {
   writeHostFile(at("tools/first"), c64Programs()[0]);
-  ASSERT_EQ(shell("cd " + shellQuoted(at("tools")) + " && cc1541 -q -4 -f first -w first " + shellQuoted(at("forty.d64")) +
-                  " >/dev/null 2>&1"),
+  ASSERT_EQ(shell("cd " + shellQuoted(at("tools")) + " && cc1541 -q -4 -f first -w first " +
+                  shellQuoted(at("forty.d64")) + " >/dev/null 2>&1"),
             0);
   // More than tracks 1-35 hold: the rest goes onto tracks 36-40.
   const int free35 = image::readImage(imageBytes("forty.d64"), "d64").blocksFree;
@@ -422,23 +423,43 @@ TEST_F(ToImage, NewOverAnExistingImageNeedsForce) {
   ASSERT_EQ(o.status, 0) << o.report;
   const image::Listing listing = image::readImage(imageBytes("disk.d64"), "d64");
   EXPECT_EQ(listing.title, "MY DISK" + std::string(9, '\xA0'));
-  EXPECT_EQ(listing.diskId, "AB\xA0" "2A");
+  EXPECT_EQ(listing.diskId,
+            "AB\xA0"
+            "2A");
   expectSuiteGivesBack("disk.d64", {prg("NEW", noiseBytes(100, 2))});
   EXPECT_EQ(listing.entries.size(), 1u);
 }
 
 TEST_F(ToImage, UsageErrorsEndWithStatusTwo) {
   place({prg("A", noiseBytes(10, 1))});
-  for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"--to-image"}, {"--to-image", "x.d64"}, {"--to-image", "x.d64", "a.ovx", "--bogus"},
-        {"--to-image", "x.d64", "a.ovx", "--name", "SEVENTEEN CHARS!!"}, {"--to-image", "x.d64", "a.ovx", "--name", "N,ABC"},
-        {"--to-image", "x.zip", "a.ovx"}}) {
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--to-image"},
+                                                    {"--to-image", "x.d64"},
+                                                    {"--to-image", "x.d64", "a.ovx", "--bogus"},
+                                                    {"--to-image", "x.d64", "a.ovx", "--name", "SEVENTEEN CHARS!!"},
+                                                    {"--to-image", "x.d64", "a.ovx", "--name", "N,ABC"},
+                                                    {"--to-image", "x.zip", "a.ovx"}}) {
     const Outcome o = run("oxconv", arguments);
     EXPECT_EQ(o.status, 2) << arguments.back() << o.report;
     EXPECT_NE(o.report.find(texts::kUsage), std::string::npos) << o.report;
     EXPECT_FALSE(fs::exists(at("x.d64")));
     EXPECT_FALSE(fs::exists(at("x.zip")));
   }
+}
+
+// A write that the file size limit cuts short: reported, the old image whole
+// and no part left beside it.
+TEST_F(ToImage, ASizeLimitDuringTheWriteLeavesTheOldImageWhole) {
+  ASSERT_EQ(toImage("limit.d64", {prg("OLD", noiseBytes(1000, 1))}).status, 0);
+  const std::string before = imageBytes("limit.d64");
+  const std::size_t inode = inodeOf(at("limit.d64"));
+  place({prg("NEW", noiseBytes(1000, 2))});
+  const Outcome o = run("oxconv", {"--to-image", "limit.d64", "new.ovx"}, "ulimit -f 100;");
+  expectRefused(o, "limit.d64", before, inode, {"LIMIT.D64"});
+  std::vector<std::string> files;
+  for (const auto& e : fs::directory_iterator(root_))
+    if (e.is_regular_file()) files.push_back(e.path().filename().string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"limit.d64", "new.ovx", "old.ovx"}));
 }
 
 // --------------------------------------------------------------- tapes ---
@@ -462,10 +483,12 @@ TEST_F(ToImage, AOneFileTapeConvertsWithThePlainConverter) {
 
 TEST_F(ToImage, ATapeGrowsItsDirectoryPastThirtyEntries) {
   std::vector<Item> items;
-  for (int i = 0; i < 25; ++i) items.push_back(prg("T" + std::to_string(i), noiseBytes(50 + 10 * static_cast<std::size_t>(i), i)));
+  for (int i = 0; i < 25; ++i)
+    items.push_back(prg("T" + std::to_string(i), noiseBytes(50 + 10 * static_cast<std::size_t>(i), i)));
   ASSERT_EQ(toImage("long.t64", items).status, 0);
   std::vector<Item> more;
-  for (int i = 25; i < 40; ++i) more.push_back(prg("T" + std::to_string(i), noiseBytes(50 + 10 * static_cast<std::size_t>(i), i)));
+  for (int i = 25; i < 40; ++i)
+    more.push_back(prg("T" + std::to_string(i), noiseBytes(50 + 10 * static_cast<std::size_t>(i), i)));
   ASSERT_EQ(toImage("long.t64", more).status, 0);
   items.insert(items.end(), more.begin(), more.end());
   expectCbmconvertGivesBack("long.t64", items);
