@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::string file(length, '\0');
       for (std::size_t i = 0; i < length; ++i) file[i] = static_cast<char>(i * 131 + step);
       const std::string before = bytes;
-      const write::AddFault fault = write::addFile(bytes, form, {name, static_cast<unsigned char>(0x80 | (op >> 2 & 3)), file});
+      const write::AddFault fault =
+          write::addFile(bytes, form, {name, static_cast<unsigned char>(0x80 | (op >> 2 & 3)), file});
       if (fault == write::AddFault::none) {
         files[name] = file;
       } else {
