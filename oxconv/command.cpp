@@ -96,7 +96,7 @@ bool isSwitchWord(std::string_view word) {
   return upper == text::kHelpSwitch || upper == text::kPromptSwitch || upper.starts_with(text::kNameSwitch);
 }
 
-const std::array<dos::LongOption, 10> kCommandLineOptions = {{
+const std::array<dos::LongOption, 13> kCommandLineOptions = {{
     {text::kHelpOption},
     {text::kShortHelpOption},
     {text::kVersionOption},
@@ -107,12 +107,16 @@ const std::array<dos::LongOption, 10> kCommandLineOptions = {{
     {text::basic::kRaw},
     {text::kAllEntriesOption},
     {text::kForceOption},
+    {text::to_image::kOption},
+    {text::to_image::kNewOption},
+    {text::to_image::kNameOption, true},
 }};
 
 void refuseOptionOutOfPlace(std::string_view option) {
   std::string_view form = text::kAllEntriesOption;
   if (option == text::basic::kUnicode) form = text::basic::kToText;
   if (option == text::basic::kLoad || option == text::basic::kRaw) form = text::basic::kFromText;
+  if (option == text::to_image::kNewOption || option == text::to_image::kNameOption) form = text::to_image::kOption;
   dos::usageError(text::kProgramName, std::string(text::kOptionWord) + std::string(option) +
                                           std::string(text::kGoesOnlyWith) + std::string(form));
 }

@@ -64,7 +64,7 @@ bool isSwitchWord(std::string_view word);
 
 // The options the converter knows, for dos::scanArguments: --help, -h,
 // --version, and those of the long-option forms.
-extern const std::array<dos::LongOption, 10> kCommandLineOptions;
+extern const std::array<dos::LongOption, 13> kCommandLineOptions;
 
 // Ends with the usage error (status 2) for a known option given without the
 // form it belongs to ("--force" without "--all-entries").

@@ -10,6 +10,7 @@
 #include "oxconv/convert.h"
 #include "oxconv/extract.h"
 #include "oxconv/texts.h"
+#include "oxconv/to_image.h"
 #include "platform/console_line.h"
 #include "platform/dos.h"
 #include "platform/options.h"
@@ -88,6 +89,7 @@ int converterMain(int argc, char** argv) {
   if (answeredLinuxOptions(line)) return 0;
   if (line.has(oxconv::text::basic::kToText) || line.has(oxconv::text::basic::kFromText))
     return runBasicText(line, argv[0]);
+  if (line.has(oxconv::text::to_image::kOption)) return oxconv::toImageMain(line, argv[0]);
   if (line.has(oxconv::text::kAllEntriesOption)) return oxconv::allEntriesMain(line, argv[0]);
   return runDosForm(line, argv[0]);
 }

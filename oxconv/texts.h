@@ -305,7 +305,7 @@ constexpr std::string_view kNoteLengthMiddle = " data bytes, the file holds ";
 constexpr std::string_view kNoteLengthSuffix = "; the missing bytes are written as $00";
 
 // --help: the "/?" screen, these lines, the Linux notes, then the manual page.
-constexpr std::array<std::string_view, 9> kLongOptionLines = {
+constexpr std::array<std::string_view, 16> kLongOptionLines = {
     "Long options:",
     "   --all-entries IMAGE [DIRECTORY] [--force]",
     "            every file of a T64, D64, D71, D81 or PC64 image (P00, S00, U00,",
@@ -314,8 +314,65 @@ constexpr std::array<std::string_view, 9> kLongOptionLines = {
     "            file, a link, a directory, a fifo), is kept and reported, and the",
     "            other files are still written. --force replaces a different file",
     "            or the link itself, never what it points to.",
+    "   --to-image IMAGE FILE... [--new] [--name \"DISK NAME,ID\"] [--force]",
+    "            containers (and raw program files, as PRG files named after",
+    "            the file) into a D64, D71, D81 or T64 image; --new, or a missing",
+    "            IMAGE, formats a new one (kind from IMAGE's extension). A name",
+    "            on the image already is refused unless --force replaces it.",
+    "            REL and other types are refused; the image changes only when",
+    "            every file goes in.",
     "",
 };
 constexpr std::string_view kManualPage = "See the manual page oxconv(1) for more.";
 
 }  // namespace oxconv::text
+// ---------------------------------------------- files into an image ---
+// `oxconv --to-image IMAGE CONTAINER... [--new] [--name "DISK NAME,ID"] [--force]`:
+// one line per file added (the C64 directory line, two spaces, what
+// happened); each refusal one line on standard error, and then the image is
+// left as it was.
+namespace oxconv::text::to_image {
+
+constexpr std::string_view kOption = "--to-image";
+constexpr std::string_view kNewOption = "--new";
+constexpr std::string_view kNameOption = "--name";
+constexpr std::string_view kForceOption = "--force";
+constexpr std::string_view kUsage =
+    "usage: oxconv --to-image IMAGE CONTAINER... [--new] [--name \"DISK NAME,ID\"] [--force]";
+constexpr std::string_view kBadKind = "the image's name must end in .d64, .d71, .d81 or .t64";
+constexpr std::string_view kBadName = "--name takes a disk name of up to 16 characters, a comma and an id of 1 or 2";
+
+constexpr std::string_view kAdded = "added";
+constexpr std::string_view kReplaced = "replaced";
+constexpr std::string_view kBlocksFreeSuffix = " blocks free.";
+constexpr std::string_view kFilesOnTapeSuffix = " files on the tape.";
+
+// "<image or file>: <reason>" on standard error.
+constexpr std::string_view kReportPrefix = "oxconv: ";
+constexpr std::string_view kReportGap = ": ";
+constexpr std::string_view kExistsNeedsForce = "the image exists (--new with --force formats it anew)";
+constexpr std::string_view kNotWritableImage =
+    "not a D64 (35 or 40 tracks), D71, D81 or T64 image this program can write";
+constexpr std::string_view kBamPrefix = "the BAM disagrees with the files: ";
+constexpr std::string_view kBamDirectory = "the directory chain is broken at track ";
+constexpr std::string_view kBamChain = "a file's chain is broken or shared at track ";
+constexpr std::string_view kBamUsedButFree = "a sector in use is free in the BAM: track ";
+constexpr std::string_view kBamAllocatedUnused = "an allocated sector belongs to no file: track ";
+constexpr std::string_view kBamCount = "the free count is wrong on track ";
+constexpr std::string_view kSectorWord = " sector ";
+constexpr std::string_view kRelRefused = "a REL file needs side sectors: not written";
+constexpr std::string_view kTypeRefusedPrefix = "file type $";
+constexpr std::string_view kTypeRefusedSuffix = " is no DEL, SEQ, PRG or USR file: not written";
+constexpr std::string_view kContainerCut = "the container's header is cut short: not written";
+constexpr std::string_view kTooShort = "fewer than two bytes, no load address: not written";
+constexpr std::string_view kNameExistsPrefix = "\"";
+constexpr std::string_view kNameExistsSuffix = "\" is on the image already (--force replaces it)";
+constexpr std::string_view kLockedSuffix = "\" is locked on the image: not replaced";
+constexpr std::string_view kPartitionSuffix = "\" is a partition on the image: not replaced";
+constexpr std::string_view kDiskFull = "does not fit: the disk is full";
+constexpr std::string_view kDirectoryFull = "does not fit: the directory is full";
+constexpr std::string_view kTapeTooLarge = "its data would run past address $FFFF on a tape";
+constexpr std::string_view kUnchangedPrefix = "image not changed: ";
+constexpr std::string_view kRefusalsSuffix = " refused";
+
+}  // namespace oxconv::text::to_image
