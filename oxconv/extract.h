@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/image.h"
+#include "common/image_containers.h"
 
 namespace oxconv {
 
@@ -24,14 +25,9 @@ bool wantsAllEntries(int argc, char** argv);
 // IMAGE ends with the usage line and status 1.
 ExtractRequest readExtractRequest(int argc, char** argv);
 
-// Host names for the entries, in order: the C64 name's letters and digits
-// (others "_"), cut to eight, ".OVX"; names that collide numbered NAME_2,
-// NAME_3 ... within eight. Entries that are not files get "".
-std::vector<std::string> containerNames(const std::vector<image::Entry>& entries);
-
-// The container for a whole entry: header with the entry's type byte, then
-// its file's bytes (load address, data; image::fileBytes).
-std::string containerFor(const image::Entry& entry, std::string_view file);
+// Host names and bytes of the containers (common/image_containers.h).
+using image::containerFor;
+using image::containerNames;
 
 // The line printed for an entry once its fate is known ("" result for a
 // file written; see texts.h).
