@@ -51,6 +51,38 @@ constexpr std::string_view kHelp =
     "Example: diskmon --export GAME.OVX GAME.BAS\n"
     "\n"
     "See the manual page diskmon(1) for more.\n";
+// Images: the list inside one, its messages and the entry details.
+constexpr std::string_view kMenuImage = "Image (T)ag (U)ntag (C)opy out (V)iew (N) details   Enter on .. leaves";
+constexpr std::string_view kMenuImageControl =
+    "Ctrl (T)ag all (U)ntag all                                            ESC-Quit";
+constexpr std::string_view kBlocksFree = " BLOCKS FREE.";
+constexpr std::string_view kNoticeTitle = "Note";
+constexpr std::string_view kReadOnly = "The image is read-only: nothing was changed.";
+constexpr std::string_view kOpenImage = "An image is not deleted here: Enter opens it.";
+constexpr std::string_view kUnreadableImage = "The image cannot be read.";
+constexpr std::string_view kDetailsTitle = "Entry";
+constexpr std::string_view kFirstSector = "First track and sector: ";
+constexpr std::string_view kDataOffset = "Data offset in the tape: ";
+constexpr std::string_view kBlocks = "Blocks: ";
+constexpr std::string_view kLoadAddress = "Load address: $";
+constexpr std::string_view kNoLoadAddress = "Load address: none";
+constexpr std::string_view kClosed = "Closed: ";
+constexpr std::string_view kLocked = "Locked: ";
+constexpr std::string_view kRecordLength = "Record length: ";
+constexpr std::string_view kYes = "yes";
+constexpr std::string_view kNo = "no";
+constexpr std::string_view kCopyTitle = "Copy out";
+constexpr std::string_view kReplacePrefix = "Replace ";
+constexpr std::string_view kReplaceSuffix = "? (Y/N)";
+constexpr std::string_view kCopied = "Written: ";
+constexpr std::string_view kUnchangedCount = "Unchanged: ";
+constexpr std::string_view kKeptCount = "Kept: ";
+constexpr std::string_view kNotWrittenCount = "Not written (damaged): ";
+// The viewer.
+constexpr std::string_view kViewLoad = "  load $";
+constexpr std::string_view kViewBytes = " bytes";
+constexpr std::string_view kMenuViewer = "Up/Down PgUp/PgDn Home/End move   ESC back to the list";
+
 // The command-line export.
 constexpr std::string_view kExportOption = "--export";
 constexpr std::string_view kListingExtension = ".BAS";
