@@ -204,8 +204,7 @@ bool loadHostFile(std::string_view dosName, std::string& bytes) {
   bool read = size >= 0 && size <= image::kLargestImage;
   if (read) {
     bytes.assign(static_cast<std::size_t>(size), '\0');
-    read = size == 0 ||
-           dos::readAt(file, 1, reinterpret_cast<unsigned char*>(bytes.data()), bytes.size()) == dos::ok;
+    read = size == 0 || dos::readAt(file, 1, reinterpret_cast<unsigned char*>(bytes.data()), bytes.size()) == dos::ok;
   }
   dos::close(file);
   return read;

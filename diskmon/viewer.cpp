@@ -78,8 +78,9 @@ ViewedFile viewedFile(std::string_view name, unsigned char typeByte, std::string
 void viewEntry(Monitor& monitor) {
   const FileEntry* entry = currentEntry(monitor);
   if (entry == nullptr) return;
-  const ViewedFile view = viewedFile(std::string_view(reinterpret_cast<const char*>(entry->name.data()), entry->name.size()),
-                                     static_cast<unsigned char>(entry->flags), entryBytes(monitor, *entry));
+  const ViewedFile view =
+      viewedFile(std::string_view(reinterpret_cast<const char*>(entry->name.data()), entry->name.size()),
+                 static_cast<unsigned char>(entry->flags), entryBytes(monitor, *entry));
   const std::size_t last = view.lines.size() > kRows ? view.lines.size() - kRows : 0;
   std::size_t top = 0;
   console::Screen& screen = monitor.console.screen;

@@ -15,8 +15,10 @@
 #include "diskmon/monitor.h"
 #include "diskmon/place.h"
 #include "diskmon/state.h"
+#include "diskmon/texts.h"
 #include "diskmon/viewer.h"
 #include "platform/console_testing.h"
+#include "tests/golden_screen.h"
 #include "tests/images_tools.h"
 #include "tests/scratch_drive.h"
 
@@ -78,9 +80,8 @@ TEST_F(Places, HostDirectoryListsImagesAfterContainersAndDirectories) {
   EXPECT_EQ(entries.back().format, "D64");
   EXPECT_EQ(entries.back().tag, ' ');
   const auto& programs = c64Programs();
-  const int expected =
-      image::blocksFor(programs[0].size()) + image::blocksFor(programs[1].size()) +
-      image::blocksFor(programs[2].size()) + image::blocksFor(3000);
+  const int expected = image::blocksFor(programs[0].size()) + image::blocksFor(programs[1].size()) +
+                       image::blocksFor(programs[2].size()) + image::blocksFor(3000);
   EXPECT_EQ(entries.back().blocks, expected);
   EXPECT_EQ(allowance(*monitor, &entries.back(), Action::remove), Allowance::openImage);
   EXPECT_EQ(allowance(*monitor, &entries.back(), Action::rename), Allowance::nothing);
@@ -125,9 +126,9 @@ TEST_F(Places, AnOpenD64ListsItsFilesAndGivesTheirBytes) {
 TEST_F(Places, TapesAndPc64FilesAreListedByContent) {
   const auto& programs = c64Programs();
   using orvex::test::tapeFile;
-  const std::string tape = orvex::test::makeTape(
-      {}, {tapeFile("FIRST", 0x0801, programs[0].substr(2)), tapeFile("SNAP", 0x0801, "xx", 3),
-           tapeFile("SECOND", 0x0801, programs[1].substr(2))});
+  const std::string tape =
+      orvex::test::makeTape({}, {tapeFile("FIRST", 0x0801, programs[0].substr(2)), tapeFile("SNAP", 0x0801, "xx", 3),
+                                 tapeFile("SECOND", 0x0801, programs[1].substr(2))});
   orvex::test::writeHostFile(at("C64/COLLECT.BIN"), tape);
   std::string pc64(image::kPc64Signature);
   pc64 += std::string("SHIFTED\xC1NAME", 12) + std::string(17 - 12, '\0') + '\0' + programs[0];
@@ -153,7 +154,9 @@ TEST_F(Places, HostContainersGiveTheirDataWithTheLoadAddress) {
   orvex::test::writeHostFile(at("C64/GAME.OVX"), orvex::test::containerBytes("GAME", 0x82, 3, "abc", 0x1000));
   auto monitor = listed("\\C64");
   ASSERT_EQ(monitor->table.entries.size(), 2u);
-  EXPECT_EQ(entryBytes(*monitor, monitor->table.entries[1]), std::string("\x00\x10" "abc", 5));
+  EXPECT_EQ(entryBytes(*monitor, monitor->table.entries[1]), std::string("\x00\x10"
+                                                                         "abc",
+                                                                         5));
   EXPECT_EQ(allowance(*monitor, &monitor->table.entries[1], Action::remove), Allowance::allowed);
 }
 
@@ -180,6 +183,54 @@ TEST_F(Places, ADamagedImageOpensWithWhatCouldBeRead) {
   EXPECT_NE(placeNote(*monitor).find("the image ends before"), std::string::npos) << placeNote(*monitor);
 }
 
+// The whole program on fixed files: the screens inside an image and in the viewer.
+class ImageScreens : public Places {
+ protected:
+  void makeFixedD64() {
+    std::string program = "\x01\x08";
+    for (int i = 0; i < 300; ++i) program += static_cast<char>(i * 7 + 3);
+    orvex::test::writeHostFile(at("tools/hello.prg"), program);
+    orvex::test::writeHostFile(at("tools/notes.seq"), orvex::test::noiseBytes(3000, 1));
+    const std::string command = "cd " + shellQuoted(at("tools")) +
+                                " && cc1541 -q -n 'games disk' -i 'ab' -f hello -w hello.prg -T SEQ -f notes"
+                                " -w notes.seq " +
+                                shellQuoted(at("C64/GAMES.D64")) + " >/dev/null 2>&1";
+    ASSERT_EQ(shell(command), 0);
+  }
+  void runKeys(Monitor& monitor, std::vector<std::string> keys) {
+    monitor.console.terminal = &terminal_;
+    terminal_.keys.assign(keys.begin(), keys.end());
+    try {
+      runMonitor(monitor);
+    } catch (const console::KeysExhausted&) {
+    }
+  }
+};
+
+TEST_F(ImageScreens, InsideAnImageTheRowBelowTheKeysNamesTheDisk) {
+  makeFixedD64();
+  Monitor monitor;
+  runKeys(monitor, {std::string("\0P", 2), "\r"});
+  EXPECT_EQ(currentPlace(monitor), PlaceKind::image);
+  orvex::test::expectGoldenScreen(terminal_.shown, "image_d64");
+}
+
+TEST_F(ImageScreens, TheViewerShowsAProgramAsAHexDump) {
+  makeFixedD64();
+  Monitor monitor;
+  runKeys(monitor, {std::string("\0P", 2), "\r", std::string("\0P", 2), "V"});
+  orvex::test::expectGoldenScreen(terminal_.shown, "view_prg");
+}
+
+TEST_F(ImageScreens, EscapeLeavesTheViewerWithTheCursorWhereItWas) {
+  makeFixedD64();
+  Monitor monitor;
+  runKeys(monitor, {std::string("\0P", 2), "\r", std::string("\0P", 2), std::string("\0P", 2), "V",
+                    std::string("\0Q", 2), std::string("\0O", 2), "\x1b"});
+  EXPECT_EQ(monitor.view.currentIndex, 3);
+  EXPECT_EQ(console::rowText(terminal_.shown, 23, 2, 2 + text::kMenuImage.size() - 1), text::kMenuImage);
+}
+
 TEST(C64NameCells, PrintableBytesStandForThemselves) {
   EXPECT_EQ(c64NameCell('A'), 'A');
   EXPECT_EQ(c64NameCell(' '), ' ');
@@ -189,7 +240,10 @@ TEST(C64NameCells, PrintableBytesStandForThemselves) {
 }
 
 TEST(Viewer, DumpsAPrgFromItsLoadAddress) {
-  const ViewedFile view = viewedFile("GAME", 0x82, std::string("\x01\x08" "ABCDEFGHIJKLMNOPQ", 19));
+  const ViewedFile view = viewedFile("GAME", 0x82,
+                                     std::string("\x01\x08"
+                                                 "ABCDEFGHIJKLMNOPQ",
+                                                 19));
   EXPECT_EQ(view.heading, "\"GAME\" PRG  load $0801  17 bytes");
   ASSERT_EQ(view.lines.size(), 2u);
   EXPECT_EQ(view.lines[0], "0801  41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50  ABCDEFGHIJKLMNOP");
