@@ -85,6 +85,7 @@ bool readPc64Candidate(const std::string& dosName, Candidate& candidate) {
   candidate.name.assign(cells.begin(), cells.end());
   candidate.flags = entry.typeByte;
   candidate.blocks = entry.blocks;
+  candidate.format = kPc64Format;
   return true;
 }
 

@@ -7,17 +7,24 @@
 #include "common/image_containers.h"
 #include "diskmon/commands.h"
 #include "diskmon/dialogs.h"
+#include "diskmon/export.h"
+#include "diskmon/export_walk.h"
 #include "diskmon/filetable.h"
 #include "diskmon/monitor.h"
 #include "diskmon/notice.h"
 #include "diskmon/paths.h"
 #include "diskmon/texts.h"
+#include "diskmon/ui.h"
 #include "platform/dos.h"
 #include "platform/program.h"
 
 namespace diskmon {
 
 namespace {
+
+// The container export's name dialog, for the listing of a file that is no container on disk.
+constexpr DialogFrame kListingNameDialog{{21, 9, 38, 7},    {38, 11, 18, 3}, 33, text::kExportTitle, 24,
+                                         text::kExportLabel};
 
 constexpr int kNoteRow = 25;
 constexpr int kNoteColumn = 2;
@@ -186,6 +193,27 @@ void copyOut(Monitor& monitor) {
   if (kept > 0) lines.push_back(std::string(text::kKeptCount) + std::to_string(kept));
   if (damaged > 0) lines.push_back(std::string(text::kNotWrittenCount) + std::to_string(damaged));
   showNotice(monitor, text::kCopyTitle, lines);
+}
+
+void exportEntry(Monitor& monitor) {
+  const FileEntry* entry = currentEntry(monitor);
+  if (entry == nullptr) return;
+  if (entry->place != PlaceKind::image && !isPc64File(*entry)) {
+    exportListing(monitor);
+    return;
+  }
+  const std::string container = entryContainer(monitor, *entry);
+  if (container.empty()) return;
+  const std::string source = currentPlace(monitor) == PlaceKind::image
+                                 ? joinPath(monitor.currentDirectory, monitor.image.dosName)
+                                 : entryPath(monitor, *entry);
+  openDialog(monitor.console.screen, kListingNameDialog);
+  const std::string name = editField(monitor.console, 39, 12, 53);
+  drawMainScreen(monitor);
+  if (name == text::kEscaped) return;
+  const std::string listing = exportProgram(
+      monitor.tables, std::span(reinterpret_cast<const unsigned char*>(container.data()), container.size()));
+  writeWhole(joinPath(monitor.currentDirectory, name), listing, source);
 }
 
 void drawPlaceRows(Monitor& monitor) {

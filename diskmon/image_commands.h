@@ -27,6 +27,11 @@ void showEntry(Monitor& monitor);
 // written whole or not at all.
 void copyOut(Monitor& monitor);
 
+// "E": the listing of a file of the open image or of a PC64 file, exactly as
+// from a container holding the same program, written into the directory
+// that holds it; any other entry goes to the container's export.
+void exportEntry(Monitor& monitor);
+
 // The rows the main screen shows for the place: inside an image its key
 // lines and, in row 25, the disk's name, id and blocks free (or the damage).
 void drawPlaceRows(Monitor& monitor);

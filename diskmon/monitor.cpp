@@ -47,7 +47,7 @@ const std::array<Command, 18> kCommands = {{
     {"T", tagCurrent, true},
     {"U", untagCurrent, true},
     {"D", deleteCurrent, true, Action::remove},
-    {"E", exportListing, true, Action::exportListing},
+    {"E", exportEntry, true, Action::exportListing},
     {"F", changeFileType, true, Action::fileType},
     {"^D", deleteTagged, false, Action::removeTagged},
     {"R", renameEntry, true, Action::rename},

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "common/container.h"
+#include "common/image_containers.h"
 #include "common/image_load.h"
 #include "common/image_words.h"
 #include "diskmon/c64_names.h"
@@ -120,6 +121,24 @@ std::string entryBytes(const Monitor& monitor, const FileEntry& entry) {
   return bytes;
 }
 
+bool isPc64File(const FileEntry& entry) {
+  return entry.place == PlaceKind::hostDirectory && entry.kind == EntryKind::file && entry.format == kPc64Format;
+}
+
+std::string entryContainer(const Monitor& monitor, const FileEntry& entry) {
+  if (const image::Entry* found = imageEntry(monitor, entry)) {
+    const std::string file = image::fileBytes(monitor.image.bytes, monitor.image.listing, *found);
+    return file.size() >= 2 ? image::containerFor(*found, file) : std::string();
+  }
+  if (!isPc64File(entry)) return {};
+  std::string bytes;
+  if (!loadHostFile(entryPath(monitor, entry), bytes)) return {};
+  const image::Listing listing = image::readPc64(bytes, image::extensionOf(trimmedDosName(entry)));
+  if (listing.entries.empty() || !listing.entries.front().isFile()) return {};
+  const std::string file = image::fileBytes(bytes, listing, listing.entries.front());
+  return file.size() >= 2 ? image::containerFor(listing.entries.front(), file) : std::string();
+}
+
 Allowance allowance(const Monitor& monitor, const FileEntry* entry, Action action) {
   if (action == Action::none) return Allowance::allowed;
   if (currentPlace(monitor) == PlaceKind::image) {
@@ -128,7 +147,7 @@ Allowance allowance(const Monitor& monitor, const FileEntry* entry, Action actio
       case Action::removeTagged:
       case Action::rename:
       case Action::fileType: return Allowance::readOnly;
-      case Action::exportListing: return Allowance::nothing;
+      case Action::exportListing:
       case Action::view:
         return entry != nullptr && entry->kind == EntryKind::file ? Allowance::allowed : Allowance::nothing;
       default: break;
@@ -139,7 +158,8 @@ Allowance allowance(const Monitor& monitor, const FileEntry* entry, Action actio
   switch (action) {
     case Action::remove: return isImage ? Allowance::openImage : Allowance::allowed;
     case Action::rename:
-    case Action::fileType:
+    case Action::fileType:  // a PC64 file has no container header to rewrite
+      return isImage || (entry != nullptr && isPc64File(*entry)) ? Allowance::nothing : Allowance::allowed;
     case Action::exportListing: return isImage ? Allowance::nothing : Allowance::allowed;
     case Action::view:
       return entry != nullptr && entry->kind == EntryKind::file ? Allowance::allowed : Allowance::nothing;

@@ -54,6 +54,15 @@ void leaveImage(Monitor& monitor);
 // naming the directory's damage; "" in the host directory.
 std::string placeNote(const Monitor& monitor);
 
+// The container that holds the same file as the entry (a file of the open
+// image, a PC64 file), as a full extraction writes it; "" for an entry that
+// is none of these or whose file cannot be read whole.
+std::string entryContainer(const Monitor& monitor, const FileEntry& entry);
+
+// A PC64 file in the host directory, listed as the file it holds.
+bool isPc64File(const FileEntry& entry);
+constexpr std::string_view kPc64Format = "PC64";
+
 // --- helpers of the scan ---
 
 // The whole host file by its DOS name (relative to the DOS current

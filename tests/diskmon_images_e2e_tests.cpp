@@ -94,9 +94,10 @@ class DiskmonImages : public ::testing::Test {
   // A D64 by cc1541 in C64/: HELLO, SUM, BIG (PRG) and NOTES (SEQ).
   void makeD64Here(const std::string& name) {
     writeTools();
-    inTools("cc1541 -q -n 'games disk' -i 'ab' -f hello -w hello.prg -f sum -w sum.prg -f big -w big.prg"
-            " -T SEQ -f notes -w notes.seq " +
-            shellQuoted(home_ / "C64" / name));
+    inTools(
+        "cc1541 -q -n 'games disk' -i 'ab' -f hello -w hello.prg -f sum -w sum.prg -f big -w big.prg"
+        " -T SEQ -f notes -w notes.seq " +
+        shellQuoted(home_ / "C64" / name));
   }
   void makeD81Here(const std::string& name) {
     writeTools();
@@ -311,7 +312,7 @@ TEST_F(DiskmonImages, AnImageRefusesDeleteRenameAndFileType) {
 struct DamageCase {
   const char* label;
   std::vector<std::pair<std::size_t, char>> patches;  // bytes of the image set anew
-  std::size_t keptLength;                              // the image cut to this length (0: whole)
+  std::size_t keptLength;                             // the image cut to this length (0: whole)
   std::string_view note;
   bool filesListed;
 };
@@ -347,10 +348,16 @@ TEST_P(DamagedImage, OpensWithANoteAndTheProgramGoesOn) {
 constexpr std::size_t kDirectorySector = 357 * 256 + 256;  // track 18, sector 1
 INSTANTIATE_TEST_SUITE_P(
     Damage, DamagedImage,
-    ::testing::Values(DamageCase{"DirectoryLoop", {{kDirectorySector, 18}, {kDirectorySector + 1, 1}}, 0,
-                                 "the directory loops back to track 18 sector 1", true},
-                      DamageCase{"DirectoryOutOfTheDisk", {{kDirectorySector, 60}}, 0,
-                                 "the directory leads past the disk, to track 60", true},
+    ::testing::Values(DamageCase{"DirectoryLoop",
+                                 {{kDirectorySector, 18}, {kDirectorySector + 1, 1}},
+                                 0,
+                                 "the directory loops back to track 18 sector 1",
+                                 true},
+                      DamageCase{"DirectoryOutOfTheDisk",
+                                 {{kDirectorySector, 60}},
+                                 0,
+                                 "the directory leads past the disk, to track 60",
+                                 true},
                       DamageCase{"Truncated", {}, kDirectorySector - 200, "the image ends before", false}),
     [](const auto& info) { return std::string(info.param.label); });
 

@@ -231,6 +231,39 @@ TEST_F(ImageScreens, EscapeLeavesTheViewerWithTheCursorWhereItWas) {
   EXPECT_EQ(console::rowText(terminal_.shown, 23, 2, 2 + text::kMenuImage.size() - 1), text::kMenuImage);
 }
 
+// "E" on a file of an image and on a PC64 file writes the listing "E" writes
+// for a container holding the same program, beside the image.
+TEST_F(ImageScreens, ExportInsideAnImageMatchesTheContainersListing) {
+  const std::string program("\x01\x08\x0c\x08\x0a\x00\x99\x20\x22\x48\x49\x22\x00\x00\x00", 15);
+  orvex::test::writeHostFile(at("tools/hi.prg"), program);
+  ASSERT_EQ(shell("cd " + shellQuoted(at("tools")) + " && cc1541 -q -f hi -w hi.prg " +
+                  shellQuoted(at("C64/GAMES.D64")) + " >/dev/null 2>&1"),
+            0);
+  orvex::test::writeHostFile(at("C64/A.OVX"), orvex::test::containerBytes("HI", 0x82, 13, program.substr(2), 0x0801));
+  std::string pc64(image::kPc64Signature);
+  pc64 += std::string("HI") + std::string(15, '\0') + '\0' + program;
+  orvex::test::writeHostFile(at("C64/B.P00"), pc64);
+  const auto typed = [](std::string_view name) {
+    std::vector<std::string> keys;
+    for (const char c : name) keys.emplace_back(1, c);
+    keys.emplace_back("\r");
+    return keys;
+  };
+  const std::string down("\0P", 2);
+  const auto runWith = [&](std::vector<std::string> keys, std::string_view name) {
+    for (const std::string& key : typed(name)) keys.push_back(key);
+    Monitor monitor;
+    runKeys(monitor, keys);
+  };
+  runWith({down, "E"}, "REF.BAS");                         // the container
+  runWith({down, down, "E"}, "PC.BAS");                    // the PC64 file
+  runWith({down, down, down, "\r", down, "E"}, "IN.BAS");  // inside the image
+  const std::string reference = orvex::test::readHostFile(at("C64/REF.BAS"));
+  EXPECT_NE(reference.find("PRINT"), std::string::npos) << reference;
+  EXPECT_EQ(orvex::test::readHostFile(at("C64/PC.BAS")), reference);
+  EXPECT_EQ(orvex::test::readHostFile(at("C64/IN.BAS")), reference);
+}
+
 TEST(C64NameCells, PrintableBytesStandForThemselves) {
   EXPECT_EQ(c64NameCell('A'), 'A');
   EXPECT_EQ(c64NameCell(' '), ' ');
