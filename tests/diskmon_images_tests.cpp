@@ -11,6 +11,7 @@
 #include "common/container.h"
 #include "common/image_words.h"
 #include "diskmon/c64_names.h"
+#include "diskmon/commands.h"
 #include "diskmon/filetable.h"
 #include "diskmon/monitor.h"
 #include "diskmon/place.h"
@@ -86,6 +87,11 @@ TEST_F(Places, HostDirectoryListsImagesAfterContainersAndDirectories) {
   EXPECT_EQ(allowance(*monitor, &entries.back(), Action::remove), Allowance::openImage);
   EXPECT_EQ(allowance(*monitor, &entries.back(), Action::rename), Allowance::nothing);
   for (std::size_t i = 0; i + 1 < entries.size(); ++i) EXPECT_NE(entries[i].kind, EntryKind::image);
+  // Tag all leaves the image untagged, so that delete tagged never reaches it.
+  tagAll(*monitor);
+  EXPECT_EQ(monitor->table.entries.back().tag, ' ');
+  for (const FileEntry& entry : monitor->table.entries)
+    if (nameOf(entry) == "ZGAME") EXPECT_EQ(entry.tag, 'X');
 }
 
 TEST_F(Places, AnOpenD64ListsItsFilesAndGivesTheirBytes) {
@@ -262,6 +268,24 @@ TEST_F(ImageScreens, ExportInsideAnImageMatchesTheContainersListing) {
   EXPECT_NE(reference.find("PRINT"), std::string::npos) << reference;
   EXPECT_EQ(orvex::test::readHostFile(at("C64/PC.BAS")), reference);
   EXPECT_EQ(orvex::test::readHostFile(at("C64/IN.BAS")), reference);
+}
+
+TEST_F(ImageScreens, DetailsOfAnEntryInsideAnImage) {
+  makeFixedD64();
+  Monitor monitor;
+  runKeys(monitor, {std::string("\0P", 2), "\r", std::string("\0P", 2), "N"});
+  std::string screen;
+  for (int row = 9; row <= 20; ++row) screen += console::rowText(terminal_.shown, row) + "\n";
+  const image::Entry* entry = imageEntry(monitor, monitor.table.entries[1]);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_NE(screen.find(std::string(text::kFirstSector) + std::to_string(entry->firstTrack) + "/" +
+                        std::to_string(entry->firstSector)),
+            std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find(std::string(text::kBlocks) + "2"), std::string::npos) << screen;
+  EXPECT_NE(screen.find(std::string(text::kLoadAddress) + "0801"), std::string::npos) << screen;
+  EXPECT_NE(screen.find(std::string(text::kClosed) + std::string(text::kYes)), std::string::npos) << screen;
+  EXPECT_NE(screen.find(std::string(text::kLocked) + std::string(text::kNo)), std::string::npos) << screen;
 }
 
 TEST(C64NameCells, PrintableBytesStandForThemselves) {
