@@ -90,8 +90,11 @@ TEST_F(Places, HostDirectoryListsImagesAfterContainersAndDirectories) {
   // Tag all leaves the image untagged, so that delete tagged never reaches it.
   tagAll(*monitor);
   EXPECT_EQ(monitor->table.entries.back().tag, ' ');
-  for (const FileEntry& entry : monitor->table.entries)
-    if (nameOf(entry) == "ZGAME") EXPECT_EQ(entry.tag, 'X');
+  for (const FileEntry& entry : monitor->table.entries) {
+    if (nameOf(entry) == "ZGAME") {
+      EXPECT_EQ(entry.tag, 'X');
+    }
+  }
 }
 
 TEST_F(Places, AnOpenD64ListsItsFilesAndGivesTheirBytes) {
