@@ -3,6 +3,8 @@
 #   opening and listing the image, against listing a host directory of the
 #   same 144 files as containers (oxconv --all-entries)     goal 1.2 x
 #   the viewer's first screen of a 38 KiB program              goal 20 ms
+#   "C" of all 144 files, against oxconv --all-entries of the
+#   image as a whole process                                   goal 1.2 x
 # Usage: bench/diskmon_images.sh BUILDDIR      (RUNS=n may be set; default 31)
 set -euo pipefail
 # shellcheck source=bench/lib.bash
@@ -38,3 +40,9 @@ bench_row "diskmon, list a D64 of 144 files" "$(bench_ms "$image")" "host dir $(
 read -r first < <("$TOOL" view "$RUNS" BIG.OVX)
 ms=$(awk -v s="$first" 'BEGIN { printf "%.2f", s * 1000 }')
 bench_row "diskmon, viewer's first screen, 38 KiB" "$ms ms" "-" "$ms" "<=" 20 " ms"
+mkdir copies
+cp FULL.D64 copies/
+cd copies
+read -r copied whole ratio < <(ORVEX_DRIVES="C=$WORK/copies" "$TOOL" copy "$RUNS" FULL.D64 OUT "$OXCONV")
+bench_row "diskmon, C of 144 files of a D64" "$(bench_ms "$copied")" "oxconv --all-entries $(bench_ms "$whole")" \
+  "$ratio" "<=" 1.2 x

@@ -5,16 +5,30 @@
 //       listing the host directory DIRECTORY (a DOS path) of the same files as
 //       containers, in turns; prints "median_image median_directory median_ratio"
 //       in seconds.
+//   diskmon_images_bench copy RUNS IMAGE DIRECTORY OXCONV
+//       "C" of every file of IMAGE (in the root of C:, which is also the
+//       working directory) into containers beside it, against the process
+//       OXCONV --all-entries IMAGE DIRECTORY, each into an empty directory, in
+//       turns; prints "median_copy median_oxconv median_ratio" in seconds.
 //   diskmon_images_bench view RUNS PROGRAM
 //       the viewer's first screen of the container PROGRAM: its bytes read,
 //       dumped and painted; prints the median in seconds.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "diskmon/commands.h"
+#include "diskmon/image_commands.h"
 #include "diskmon/monitor.h"
 #include "diskmon/place.h"
 #include "diskmon/state.h"
@@ -71,6 +85,55 @@ int list(int runs, const std::string& imageName, const std::string& directory) {
   return 0;
 }
 
+// Removes the containers a run wrote beside the image (every *.OVX of `directory`).
+void removeContainers(const std::filesystem::path& directory) {
+  for (const auto& file : std::filesystem::directory_iterator(directory))
+    if (file.path().extension() == ".OVX") std::filesystem::remove(file.path());
+}
+
+int copy(int runs, const std::string& imageName, const std::string& directory, const char* oxconv) {
+  console::HeadlessTerminal terminal;
+  diskmon::Monitor monitor;
+  monitor.console.terminal = &terminal;
+  diskmon::loadListingTables(monitor);
+  monitor.currentDirectory = "\\";
+  if (!diskmon::openImage(monitor, hostEntry(imageName, diskmon::EntryKind::image))) return 1;
+  const std::filesystem::path here = std::filesystem::current_path();
+  std::vector<double> ours, theirs, ratio;
+  // oxconv's lines go nowhere, as a script that only wants the files has it.
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+  for (int i = 0; i < runs; ++i) {
+    removeContainers(here);
+    diskmon::tagAll(monitor);
+    terminal.keys = {" "};  // closes the summary
+    auto start = Clock::now();
+    diskmon::copyOut(monitor);
+    const double a = seconds(Clock::now() - start);
+    std::filesystem::remove_all(here / directory);
+    std::filesystem::create_directory(here / directory);
+    std::vector<std::string> words = {oxconv, "--all-entries", imageName, directory};
+    std::vector<char*> arguments;
+    for (std::string& word : words) arguments.push_back(word.data());
+    arguments.push_back(nullptr);
+    start = Clock::now();
+    pid_t child = 0;
+    if (posix_spawn(&child, oxconv, &quiet, nullptr, arguments.data(), environ) != 0) return 1;
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    const double b = seconds(Clock::now() - start);
+    if (status != 0) return 1;
+    ours.push_back(a);
+    theirs.push_back(b);
+    ratio.push_back(a / b);
+  }
+  removeContainers(here);
+  std::printf("%.9f %.9f %.4f\n", median(ours), median(theirs), median(ratio));
+  return 0;
+}
+
 int view(int runs, const std::string& program) {
   diskmon::Monitor monitor;
   diskmon::loadListingTables(monitor);
@@ -97,7 +160,10 @@ int main(int argc, char** argv) {
   dos::initialise();
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "list" && argc == 5) return list(std::atoi(argv[2]), argv[3], argv[4]);
+  if (mode == "copy" && argc == 6) return copy(std::atoi(argv[2]), argv[3], argv[4], argv[5]);
   if (mode == "view" && argc == 4) return view(std::atoi(argv[2]), argv[3]);
-  std::fprintf(stderr, "usage: diskmon_images_bench list RUNS IMAGE DIRECTORY | view RUNS PROGRAM\n");
+  std::fprintf(
+      stderr,
+      "usage: diskmon_images_bench list RUNS IMAGE DIRECTORY | copy RUNS IMAGE DIRECTORY OXCONV | view RUNS PROGRAM\n");
   return 2;
 }
