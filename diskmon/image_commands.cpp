@@ -224,7 +224,11 @@ void drawPlaceRows(Monitor& monitor) {
   writeAt(screen, 23, 2, text::kMenuImage);
   writeAt(screen, 24, 2, text::kMenuImageControl);
   console::setColours(screen, console::colour::white, console::colour::blue);
-  writeAt(screen, kNoteRow, kNoteColumn, std::string_view(placeNote(monitor)).substr(0, kNoteWidth));
+  std::string note = placeNote(monitor);
+  // The row ends the screen: a longer note shows its start and a mark that it goes on.
+  if (note.size() > kNoteWidth)
+    note = note.substr(0, kNoteWidth - text::kNoteGoesOn.size()) + std::string(text::kNoteGoesOn);
+  writeAt(screen, kNoteRow, kNoteColumn, note);
 }
 
 }  // namespace diskmon

@@ -58,6 +58,7 @@ constexpr std::string_view kMenuImage = "Image (T)ag (U)ntag (C)opy out (V)iew (
 constexpr std::string_view kMenuImageControl =
     "Ctrl (T)ag all (U)ntag all                                            ESC-Quit";
 constexpr std::string_view kBlocksFree = " BLOCKS FREE.";
+constexpr std::string_view kNoteGoesOn = "...";
 constexpr std::string_view kNoticeTitle = "Note";
 constexpr std::string_view kReadOnly = "The image is read-only: nothing was changed.";
 constexpr std::string_view kOpenImage = "An image is not deleted here: Enter opens it.";
