@@ -231,6 +231,14 @@ TEST_F(ImageScreens, TheViewerShowsAProgramAsAHexDump) {
   orvex::test::expectGoldenScreen(terminal_.shown, "view_prg");
 }
 
+TEST_F(ImageScreens, TheViewerShowsASeqFileFromItsFirstByteAtItsEnd) {
+  makeFixedD64();
+  Monitor monitor;
+  runKeys(monitor,
+          {std::string("\0P", 2), "\r", std::string("\0P", 2), std::string("\0P", 2), "V", std::string("\0O", 2)});
+  orvex::test::expectGoldenScreen(terminal_.shown, "view_seq_end");
+}
+
 TEST_F(ImageScreens, EscapeLeavesTheViewerWithTheCursorWhereItWas) {
   makeFixedD64();
   Monitor monitor;
