@@ -54,7 +54,7 @@ constexpr std::string_view kHelp =
     "\n"
     "See the manual page diskmon(1) for more.\n";
 // Images: the list inside one, its messages and the entry details.
-constexpr std::string_view kMenuImage = "Image (T)ag (U)ntag (C)opy out (V)iew (N) details   Enter on .. leaves";
+constexpr std::string_view kMenuImage = "Image (T)ag (U)ntag (C)opy out (V)iew (E)xport listing (N) details  .. leaves";
 constexpr std::string_view kMenuImageControl =
     "Ctrl (T)ag all (U)ntag all                                            ESC-Quit";
 constexpr std::string_view kBlocksFree = " BLOCKS FREE.";
