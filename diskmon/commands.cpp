@@ -28,7 +28,10 @@ constexpr int kListColumn = 2;
 constexpr std::string_view kBlankListLine = "                                ";  // 32 cells
 
 // Directories are never tagged.
-unsigned char tagFor(const FileEntry& entry) { return isDirectory(entry) ? kUntagged : kTagged; }
+// Nor are images: one key would otherwise delete many files.
+unsigned char tagFor(const FileEntry& entry) {
+  return isDirectory(entry) || entry.kind == EntryKind::image ? kUntagged : kTagged;
+}
 
 // The terminal shows a deletion's progress at most once per frame of a 60 Hz screen.
 constexpr auto kFrame = std::chrono::microseconds(16'667);

@@ -90,6 +90,23 @@ void writeListingFile(const ListingTables& tables, std::string_view containerPat
   dos::checkPath(dos::commitTemporary(listing), listingPath);
 }
 
+void writeListingText(std::string_view listingPath, std::string_view listing, std::string_view source) {
+  refuseContainer(listingPath);
+  dos::File file;
+  dos::checkPath(dos::createTemporary(file, listingPath, source), listingPath);
+  if (const int error = dos::writeText(file, listing, false)) {
+    dos::discardTemporary(file);
+    dos::checkPath(error, listingPath);
+  }
+  try {
+    refuseContainer(listingPath);
+  } catch (const dos::ProgramExit&) {
+    dos::discardTemporary(file);
+    throw;
+  }
+  dos::checkPath(dos::commitTemporary(file), listingPath);
+}
+
 void exportListing(Monitor& monitor) {
   const FileEntry* entry = currentEntry(monitor);
   if (entry == nullptr || isDirectory(*entry)) return;

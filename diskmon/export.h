@@ -30,6 +30,11 @@ void exportListing(Monitor& monitor);
 void writeListingFile(const ListingTables& tables, std::string_view containerPath, std::string_view listingPath,
                       console::Console* progress, dos::Listed container = dos::Listed::any);
 
+// A listing already made, written to `listingPath` by the same rules as
+// writeListingFile: never over a container, whole or not at all; `source`
+// is the file it was made from (never replaced by it).
+void writeListingText(std::string_view listingPath, std::string_view listing, std::string_view source);
+
 // The listing name `diskmon --export` uses when none is given: the
 // container's name with its extension replaced by (or extended with) ".BAS".
 std::string defaultListingName(std::string_view containerName);

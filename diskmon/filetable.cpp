@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 #include "common/container.h"
+#include "common/image.h"
+#include "common/image_load.h"
+#include "diskmon/c64_names.h"
 #include "diskmon/paths.h"
+#include "diskmon/place.h"
 #include "platform/dos.h"
 #include "platform/program.h"
 
@@ -17,8 +22,10 @@ constexpr int kSearchMask = dos::attrReadOnly | dos::attrHidden | dos::attrSyste
 constexpr std::int16_t kDirectoryFlags = container::kClosedBit | container::typeDir;                     // 0x86
 constexpr std::int16_t kPcFileFlags = container::kClosedBit | container::typeIbm;                        // 0x85
 constexpr std::size_t kStartCapacity = 1009;
-// Magic, type byte, length and the extended name: everything the scan reads lies below this.
-constexpr std::size_t kHeaderBytesRead = container::kNameOffset + container::kNameSize;
+// Magic, type byte, length and the extended name, and the head that tells an
+// image apart: everything the scan reads lies below this.
+constexpr std::size_t kHeaderBytesRead =
+    std::max<std::size_t>(container::kNameOffset + container::kNameSize, image::kIdentifyHeadSize);
 
 template <std::size_t N>
 std::array<unsigned char, N> spaceFilled(std::string_view text) {
@@ -39,6 +46,8 @@ struct Candidate {
   std::string name;
   std::int32_t blocks = 0;
   std::int16_t flags = 0;
+  EntryKind kind = EntryKind::file;
+  std::string_view format;
 };
 
 using Header = std::array<unsigned char, kHeaderBytesRead>;
@@ -65,6 +74,36 @@ HeaderRead readHeaderByName(const std::string& directory, const std::string& dos
   return HeaderRead::read;
 }
 
+// A PC64 file lists as the one file it holds, with its C64 name.
+bool readPc64Candidate(const std::string& dosName, Candidate& candidate) {
+  std::string bytes;
+  if (!loadHostFile(dosName, bytes)) return false;
+  const image::Listing listing = image::readPc64(bytes, image::extensionOf(dosName));
+  if (listing.entries.empty()) return false;
+  const image::Entry& entry = listing.entries.front();
+  const auto cells = c64NameField(entry.name);
+  candidate.name.assign(cells.begin(), cells.end());
+  candidate.flags = entry.typeByte;
+  candidate.blocks = entry.blocks;
+  candidate.format = kPc64Format;
+  return true;
+}
+
+// An image lists by its DOS name, its kind and the blocks its directory uses.
+bool readImageCandidate(const std::string& dosName, Candidate& candidate) {
+  std::string bytes;
+  if (!loadHostFile(dosName, bytes)) return false;
+  const image::Listing listing = image::readImage(bytes, image::extensionOf(dosName));
+  const std::string_view format = imageFormat(listing);
+  if (format.empty()) return false;
+  candidate.name = dosName;
+  candidate.flags = container::kClosedBit;
+  candidate.blocks = usedBlocks(listing);
+  candidate.kind = EntryKind::image;
+  candidate.format = format;
+  return true;
+}
+
 // A file that can be opened at all is read for its header; one that vanished
 // since the search is left out (false); one that cannot be opened is taken as
 // an ordinary PC file. The header is read through the search itself, which
@@ -79,10 +118,20 @@ bool readFileCandidate(const std::string& directory, const std::string& dosName,
                               : readHeaderByName(directory, dosName, header);
   if (read == HeaderRead::vanished) return false;
 
+  const std::string_view head(reinterpret_cast<const char*>(header.data()), header.size());
+  const auto size = static_cast<std::uint64_t>(area.size());
+  const image::Kind kind =
+      read == HeaderRead::read
+          ? image::identify(head.substr(0, std::min<std::size_t>(head.size(), size)), size, image::extensionOf(dosName))
+          : image::Kind::none;
+  if (kind == image::Kind::pc64 && readPc64Candidate(dosName, candidate)) return true;
+  if (kind == image::Kind::tape && readImageCandidate(dosName, candidate)) return true;
   if (read == HeaderRead::read && container::hasMagic(header.data())) {
     candidate.name = container::readName(&header[container::kNameOffset]);
     candidate.flags = header[container::kTypeOffset];
     candidate.blocks = container::blockCount(container::readLong(&header[container::kLengthOffset]));
+  } else if (kind == image::Kind::disk && readImageCandidate(dosName, candidate)) {
+    return true;
   } else {
     candidate.name = dosName;
     candidate.flags = kPcFileFlags;
@@ -97,6 +146,7 @@ void scanDirectory(Monitor& monitor) {
   dos::check(dos::changeDirectory(monitor.currentDirectory), monitor.currentDirectory);
   if (monitor.table.entries.capacity() < kStartCapacity) monitor.table.entries.reserve(kStartCapacity);
 
+  std::vector<FileEntry> images;
   dos::TransferArea area;
   // Any result but a found entry ends the scan with what it has: an empty
   // root reports no files at all rather than no more files.
@@ -109,11 +159,13 @@ void scanDirectory(Monitor& monitor) {
     if (area.attribute() & dos::attrDirectory) {
       candidate.name = dosName;
       candidate.flags = kDirectoryFlags;
+      candidate.kind = EntryKind::directory;
     } else if (!readFileCandidate(monitor.currentDirectory, dosName, area, candidate)) {
       continue;
     }
     if (area.attribute() & dos::attrReadOnly) candidate.flags |= container::kLockedBit;
-    if (!monitor.shownTypes[candidate.flags & container::kTypeMask]) continue;
+    const bool isImage = candidate.kind == EntryKind::image;
+    if (!isImage && !monitor.shownTypes[candidate.flags & container::kTypeMask]) continue;
 
     FileEntry entry;
     entry.name = spaceFilled<16>(candidate.name);
@@ -124,8 +176,12 @@ void scanDirectory(Monitor& monitor) {
     entry.flags = candidate.flags;
     entry.dosName = spaceFilled<12>(dosName);
     entry.tag = ' ';
-    monitor.table.entries.push_back(entry);
+    entry.kind = candidate.kind;
+    entry.format = candidate.format;
+    // Images follow the containers and directories, in the order found.
+    (isImage ? images : monitor.table.entries).push_back(entry);
   }
+  monitor.table.entries.insert(monitor.table.entries.end(), images.begin(), images.end());
 }
 
 bool matchNamePattern(std::string_view pattern, std::string_view name) {
@@ -154,6 +210,8 @@ FileEntry* currentEntry(Monitor& monitor) {
   return const_cast<FileEntry*>(currentEntry(static_cast<const Monitor&>(monitor)));
 }
 
-bool isDirectory(const FileEntry& entry) { return (entry.flags & container::kTypeMask) == container::typeDir; }
+bool isDirectory(const FileEntry& entry) {
+  return entry.kind != EntryKind::image && (entry.flags & container::kTypeMask) == container::typeDir;
+}
 
 }  // namespace diskmon

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/container.h"
+#include "diskmon/place.h"
 
 namespace diskmon {
 
@@ -37,7 +38,8 @@ void writeEntryFields(console::Screen& screen, int row, const FileEntry& entry) 
   writeAt(screen, row, 5, blocksField(entry.blocks));
   writeAt(screen, row, 12, bytesOf(entry.name));
   writeAt(screen, row, 29, (entry.flags & container::kClosedBit) ? std::string_view(nothing, 1) : "*");
-  writeAt(screen, row, 30, container::kTypeNames[entry.flags & container::kTypeMask]);
+  writeAt(screen, row, 30,
+          entry.kind == EntryKind::image ? entry.format : container::kTypeNames[entry.flags & container::kTypeMask]);
   writeAt(screen, row, 33, (entry.flags & container::kLockedBit) ? "<" : std::string_view(nothing, 1));
 }
 
@@ -76,7 +78,7 @@ void paintFileList(Monitor& monitor, std::span<const FileEntry> head, std::span<
   };
 
   console::setColours(screen, console::colour::white, console::colour::blue);
-  const std::string& directory = monitor.currentDirectory;
+  const std::string directory = placePath(monitor);
   writeAt(screen, kDirectoryRow, kDirectoryColumn,
           std::string_view(directory).substr(directory.size() - std::min(directory.size(), kDirectoryWidth)));
 

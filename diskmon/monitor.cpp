@@ -9,10 +9,12 @@
 #include "diskmon/dialogs.h"
 #include "diskmon/export.h"
 #include "diskmon/filetable.h"
+#include "diskmon/image_commands.h"
 #include "diskmon/listview.h"
 #include "diskmon/tables.h"
 #include "diskmon/texts.h"
 #include "diskmon/ui.h"
+#include "diskmon/viewer.h"
 #include "platform/dirtest.h"
 #include "platform/dos.h"
 #include "platform/program.h"
@@ -31,10 +33,11 @@ struct Command {
   std::string_view keyName;
   void (*action)(Monitor&);
   bool needsEntry;
+  Action gate = Action::none;  // what the place is asked before the command runs
 };
 
 // Looked up in this order.
-const std::array<Command, 16> kCommands = {{
+const std::array<Command, 18> kCommands = {{
     {"UP", cursorUp, false},
     {"DOWN", cursorDown, false},
     {"PGUP", pageUp, false},
@@ -43,13 +46,15 @@ const std::array<Command, 16> kCommands = {{
     {"^U", untagAll, false},
     {"T", tagCurrent, true},
     {"U", untagCurrent, true},
-    {"D", deleteCurrent, true},
-    {"E", exportListing, true},
-    {"F", changeFileType, true},
-    {"^D", deleteTagged, false},
-    {"R", renameEntry, true},
-    {"N", showDosName, true},
-    {"CR", enterDirectory, true},
+    {"D", deleteCurrent, true, Action::remove},
+    {"E", exportEntry, true, Action::exportListing},
+    {"F", changeFileType, true, Action::fileType},
+    {"^D", deleteTagged, false, Action::removeTagged},
+    {"R", renameEntry, true, Action::rename},
+    {"N", showEntry, true},
+    {"CR", enterEntry, true},
+    {"C", copyOut, true, Action::copyOut},
+    {"V", viewEntry, true, Action::view},
     {"ESC", quitMonitor, false},
 }};
 
@@ -112,6 +117,7 @@ void drawMainScreen(Monitor& monitor) {
   writeAt(screen, 23, 2, text::kMenuNormal);
   // No line end here: a line end on row 24 would move to row 25 and the next one scroll.
   writeAt(screen, 24, 2, text::kMenuControl);
+  drawPlaceRows(monitor);
 }
 
 void runCommandLoop(Monitor& monitor) {
@@ -122,6 +128,7 @@ void runCommandLoop(Monitor& monitor) {
     // An unknown key goes straight back to reading: no repaint, no flicker.
     while (command == nullptr) command = findCommand(readKeyName(monitor.console));
     if (command->needsEntry && entryCount(monitor.table) == 0) continue;
+    if (!mayRun(monitor, command->gate)) continue;
     command->action(monitor);
   }
 }

@@ -5,19 +5,42 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "common/image.h"
 #include "platform/console.h"
 
 namespace diskmon {
 
-// One listed container or subdirectory.
+// The kind of place an entry lies in.
+enum class PlaceKind { hostDirectory, image };
+
+// What a listed entry stands for, beyond its type byte.
+enum class EntryKind {
+  file,       // a container (or a PC64 file) in the host directory, or a file of the open image
+  directory,  // a subdirectory or ".." (type code 6)
+  image,      // a disk or tape image in the host directory, opened with Enter
+};
+
+// One listed container, subdirectory, image, or file of an image.
 struct FileEntry {
-  std::array<unsigned char, 16> name{};     // extended name or DOS name, space-filled (0x00-filled after a rename)
-  std::int32_t blocks = 0;                  // size in 254-byte blocks; 0 for a directory
-  std::int16_t flags = 0;                   // type code in bits 0-3, 0x40 locked, 0x80 closed
-  std::array<unsigned char, 12> dosName{};  // 8.3 name, space-filled
-  unsigned char tag = ' ';                  // 'X' when tagged
+  std::array<unsigned char, 16> name{};        // extended name or DOS name, space-filled (0x00-filled after a rename)
+  std::int32_t blocks = 0;                     // size in 254-byte blocks; 0 for a directory
+  std::int16_t flags = 0;                      // type code in bits 0-3, 0x40 locked, 0x80 closed
+  std::array<unsigned char, 12> dosName{};     // 8.3 name, space-filled
+  unsigned char tag = ' ';                     // 'X' when tagged
+  PlaceKind place = PlaceKind::hostDirectory;  // where it lies: dosName in currentDirectory, or slot of the image
+  EntryKind kind = EntryKind::file;
+  std::int32_t slot = -1;   // a file of the open image: its index in the image's listing
+  std::string_view format;  // an image: its kind ("D64", "D71", "D81", "T64"), shown as the type
+};
+
+// The image whose directory the list shows, read whole when it was opened.
+struct OpenImage {
+  std::string dosName;  // in currentDirectory; "" while the list shows the host directory
+  std::string bytes;
+  image::Listing listing;
 };
 
 // The entries of the current directory, entry 1 first. Starts with room for
@@ -51,6 +74,7 @@ struct Monitor {
   std::string requestedDirectory;       // the start directory the command line named, as currentDirectory; "" for none
   std::array<bool, 16> shownTypes{};    // type codes the scan keeps
   ListingTables tables;                 // token and character tables of the export
+  OpenImage image;                      // the image the list shows, if any
 };
 
 }  // namespace diskmon

@@ -40,7 +40,9 @@ constexpr std::string_view kHelp =
     "A full-screen manager for a directory of C64 (OVX) files.\n"
     "Starts in DIRECTORY (a host path such as ~/c64, on the drive that holds it),\n"
     "else in \\C64 of drive C: ($HOME/C64) when it exists, else in the root of C:.\n"
-    "Keys are shown on the screen; ESC quits.\n"
+    "Keys are shown on the screen; ESC quits. Enter opens a D64, D71, D81 or T64\n"
+    "image read-only; inside one, C copies files out into containers beside it.\n"
+    "V views any file as a hex dump.\n"
     "DOS names such as LONGGA~1.OVX hold for one run only: once files were\n"
     "deleted or created, a later run may give them to other files. Scripts\n"
     "should use host names.\n"
@@ -64,6 +66,39 @@ constexpr std::string_view kHelpOption = "--help";
 constexpr std::string_view kShortHelpOption = "-h";
 constexpr std::string_view kVersionOption = "--version";
 constexpr std::string_view kUsage = "usage: diskmon [DIRECTORY]  or  diskmon --export CONTAINER [LISTING]";
+// Images: the list inside one, its messages and the entry details.
+constexpr std::string_view kMenuImage = "Image (T)ag (U)ntag (C)opy out (V)iew (E)xport listing (N) details  .. leaves";
+constexpr std::string_view kMenuImageControl =
+    "Ctrl (T)ag all (U)ntag all                                            ESC-Quit";
+constexpr std::string_view kBlocksFree = " BLOCKS FREE.";
+constexpr std::string_view kNoteGoesOn = "...";
+constexpr std::string_view kNoticeTitle = "Note";
+constexpr std::string_view kReadOnly = "The image is read-only: nothing was changed.";
+constexpr std::string_view kOpenImage = "An image is not deleted here: Enter opens it.";
+constexpr std::string_view kUnreadableImage = "The image cannot be read.";
+constexpr std::string_view kDetailsTitle = "Entry";
+constexpr std::string_view kFirstSector = "First track and sector: ";
+constexpr std::string_view kDataOffset = "Data offset in the tape: ";
+constexpr std::string_view kBlocks = "Blocks: ";
+constexpr std::string_view kLoadAddress = "Load address: $";
+constexpr std::string_view kNoLoadAddress = "Load address: none";
+constexpr std::string_view kClosed = "Closed: ";
+constexpr std::string_view kLocked = "Locked: ";
+constexpr std::string_view kRecordLength = "Record length: ";
+constexpr std::string_view kYes = "yes";
+constexpr std::string_view kNo = "no";
+constexpr std::string_view kCopyTitle = "Copy out";
+constexpr std::string_view kReplacePrefix = "Replace ";
+constexpr std::string_view kReplaceSuffix = "? (Y/N)";
+constexpr std::string_view kCopied = "Written: ";
+constexpr std::string_view kUnchangedCount = "Unchanged: ";
+constexpr std::string_view kKeptCount = "Kept: ";
+constexpr std::string_view kNotWrittenCount = "Not written (damaged): ";
+// The viewer.
+constexpr std::string_view kViewLoad = "  load $";
+constexpr std::string_view kViewBytes = " bytes";
+constexpr std::string_view kMenuViewer = "Up/Down PgUp/PgDn Home/End move   ESC back to the list";
+
 // The command-line export.
 constexpr std::string_view kExportOption = "--export";
 constexpr std::string_view kListingExtension = ".BAS";

@@ -1,1 +1,2 @@
 orvex_fuzzer(fuzz_diskmon_scan orvex_diskmon)
+orvex_fuzzer(fuzz_diskmon_image orvex_diskmon)

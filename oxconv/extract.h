@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/image.h"
+#include "common/image_containers.h"
 #include "platform/dos_made_up.h"
 #include "platform/options.h"
 
@@ -24,14 +25,9 @@ struct ExtractRequest {
 // error (status 2).
 ExtractRequest readExtractRequest(const dos::ScannedArguments& line, char* programName);
 
-// Host names for the entries, in order: the C64 name's letters and digits
-// (others "_"), cut to eight, ".OVX"; names that collide numbered NAME_2,
-// NAME_3 ... within eight. Entries that are not files get "".
-std::vector<std::string> containerNames(const std::vector<image::Entry>& entries);
-
-// The container for a whole entry: header with the entry's type byte, then
-// its file's bytes (load address, data; image::fileBytes).
-std::string containerFor(const image::Entry& entry, std::string_view file);
+// Host names and bytes of the containers (common/image_containers.h).
+using image::containerFor;
+using image::containerNames;
 
 // Why a made-up name was not written, in words after the name (" exists and
 // differs (--force replaces it)", " is a directory (kept, also with --force)").

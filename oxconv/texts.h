@@ -4,6 +4,8 @@
 #include <array>
 #include <string_view>
 
+#include "common/image_words.h"
+
 namespace oxconv::text {
 
 // The help screen, line by line.
@@ -279,11 +281,12 @@ constexpr std::string_view kBlowUpSuffix = " bytes; nothing written";
 
 constexpr std::string_view kFreeSlotsSuffix = " free directory slots skipped";
 constexpr std::string_view kFreeSlotSuffix = " free directory slot skipped";
-constexpr std::string_view kDirectoryHeaderMissing = "the image ends before the directory header";
-constexpr std::string_view kDirectoryLoops = "the directory loops back to track ";
-constexpr std::string_view kDirectoryOutside = "the directory leads past the disk, to track ";
-constexpr std::string_view kDirectoryMissing = "the image ends before directory track ";
-constexpr std::string_view kDirectoryStopped = "; files listed after it are not reached";
+// The directory's damage: the words every program of the suite uses.
+constexpr std::string_view kDirectoryHeaderMissing = image::words::kDirectoryHeaderMissing;
+constexpr std::string_view kDirectoryLoops = image::words::kDirectoryLoops;
+constexpr std::string_view kDirectoryOutside = image::words::kDirectoryOutside;
+constexpr std::string_view kDirectoryMissing = image::words::kDirectoryMissing;
+constexpr std::string_view kDirectoryStopped = image::words::kDirectoryStopped;
 
 // The note on standard error when the default conversion is not what the file holds.
 constexpr std::string_view kNotePrefix = "oxconv: note: ";

@@ -1,8 +1,7 @@
 #include "oxconv/to_image.h"
 
-#include <array>
-
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "common/container.h"

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "common/image_write.h"
-
 #include "platform/options.h"
 
 namespace oxconv {

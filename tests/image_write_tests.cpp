@@ -440,7 +440,7 @@ TEST_F(ToImage, UsageErrorsEndWithStatusTwo) {
                                                     {"--to-image", "x.zip", "a.ovx"}}) {
     const Outcome o = run("oxconv", arguments);
     EXPECT_EQ(o.status, 2) << arguments.back() << o.report;
-    EXPECT_NE(o.report.find(texts::kUsage), std::string::npos) << o.report;
+    EXPECT_NE(o.report.find("Try 'oxconv --help'."), std::string::npos) << o.report;
     EXPECT_FALSE(fs::exists(at("x.d64")));
     EXPECT_FALSE(fs::exists(at("x.zip")));
   }
