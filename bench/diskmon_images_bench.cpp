@@ -33,7 +33,7 @@
 #include "diskmon/place.h"
 #include "diskmon/state.h"
 #include "diskmon/viewer.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace {
 

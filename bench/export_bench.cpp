@@ -20,8 +20,8 @@
 #include "common/container.h"
 #include "diskmon/export.h"
 #include "diskmon/tables.h"
-#include "platform/dos.h"
-#include "platform/program.h"
+#include "platform/dos/dos.h"
+#include "platform/program/program.h"
 
 namespace {
 

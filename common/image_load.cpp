@@ -1,7 +1,7 @@
 #include "common/image_load.h"
 
-#include "platform/dos.h"
-#include "platform/program.h"
+#include "platform/dos/dos.h"
+#include "platform/program/program.h"
 
 namespace image {
 

@@ -6,7 +6,7 @@
 #include <clocale>
 #include <cwchar>
 
-#include "platform/cp437.h"
+#include "platform/names/cp437.h"
 
 namespace petscii {
 

@@ -14,8 +14,8 @@
 #include "diskmon/monitor.h"
 #include "diskmon/outside.h"
 #include "diskmon/paths.h"
-#include "platform/dos.h"
-#include "platform/program.h"
+#include "platform/dos/dos.h"
+#include "platform/program/program.h"
 
 namespace diskmon {
 namespace {

@@ -10,8 +10,8 @@
 #include "diskmon/outside.h"
 #include "diskmon/texts.h"
 #include "diskmon/ui.h"
-#include "platform/dos.h"
-#include "platform/program.h"
+#include "platform/dos/dos.h"
+#include "platform/program/program.h"
 
 namespace diskmon {
 namespace {

@@ -11,9 +11,9 @@
 #include "diskmon/paths.h"
 #include "diskmon/texts.h"
 #include "diskmon/ui.h"
-#include "platform/console_line.h"
-#include "platform/dos.h"
-#include "platform/program.h"
+#include "platform/line/console_line.h"
+#include "platform/dos/dos.h"
+#include "platform/program/program.h"
 
 namespace diskmon {
 namespace {

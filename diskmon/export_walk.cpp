@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/program.h"
+#include "platform/program/program.h"
 
 namespace diskmon {
 namespace {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "diskmon/state.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace diskmon {
 

@@ -11,8 +11,8 @@
 #include "diskmon/c64_names.h"
 #include "diskmon/paths.h"
 #include "diskmon/place.h"
-#include "platform/dos.h"
-#include "platform/program.h"
+#include "platform/dos/dos.h"
+#include "platform/program/program.h"
 
 namespace diskmon {
 

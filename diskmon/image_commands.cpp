@@ -15,9 +15,9 @@
 #include "diskmon/paths.h"
 #include "diskmon/texts.h"
 #include "diskmon/ui.h"
-#include "platform/dos.h"
-#include "platform/dos_made_up.h"
-#include "platform/program.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_made_up.h"
+#include "platform/program/program.h"
 
 namespace diskmon {
 

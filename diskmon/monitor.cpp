@@ -15,9 +15,9 @@
 #include "diskmon/texts.h"
 #include "diskmon/ui.h"
 #include "diskmon/viewer.h"
-#include "platform/dirtest.h"
-#include "platform/dos.h"
-#include "platform/program.h"
+#include "platform/dos/dirtest.h"
+#include "platform/dos/dos.h"
+#include "platform/program/program.h"
 
 namespace diskmon {
 

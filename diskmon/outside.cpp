@@ -12,7 +12,7 @@
 #include "diskmon/monitor.h"
 #include "diskmon/texts.h"
 #include "diskmon/ui.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace diskmon {
 namespace {

@@ -11,7 +11,7 @@
 #include "diskmon/filetable.h"
 #include "diskmon/paths.h"
 #include "diskmon/texts.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace diskmon {
 

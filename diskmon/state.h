@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/image.h"
-#include "platform/console.h"
+#include "platform/screen/console.h"
 
 namespace diskmon {
 

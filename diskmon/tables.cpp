@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "diskmon/texts.h"
-#include "platform/dos.h"
-#include "platform/program.h"
+#include "platform/dos/dos.h"
+#include "platform/program/program.h"
 
 namespace diskmon {
 namespace {

@@ -2,7 +2,7 @@
 // Frames, key names and the one-line input field of the disk monitor.
 #include <string>
 
-#include "platform/console.h"
+#include "platform/screen/console.h"
 
 namespace diskmon {
 

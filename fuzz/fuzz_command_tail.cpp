@@ -13,8 +13,8 @@
 #include "fuzz/require.h"
 #include "oxconv/command.h"
 #include "oxlist/options.h"
-#include "platform/dos.h"
-#include "platform/program.h"
+#include "platform/dos/dos.h"
+#include "platform/program/program.h"
 
 namespace {
 

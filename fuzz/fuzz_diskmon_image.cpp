@@ -19,7 +19,7 @@
 #include "diskmon/state.h"
 #include "diskmon/viewer.h"
 #include "fuzz/require.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console_keys.h"
+#include "platform/line/console_keys.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The whole buffer at once, as after the escape delay...

@@ -17,12 +17,12 @@
 #include "oxconv/extract.h"
 #include "oxconv/source.h"
 #include "oxconv/texts.h"
-#include "platform/console_line.h"
-#include "platform/cp437.h"
-#include "platform/dos.h"
-#include "platform/dos_made_up.h"
-#include "platform/options.h"
-#include "platform/program.h"
+#include "platform/line/console_line.h"
+#include "platform/names/cp437.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_made_up.h"
+#include "platform/program/options.h"
+#include "platform/program/program.h"
 
 namespace oxconv {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/options.h"
+#include "platform/program/options.h"
 
 namespace oxconv {
 

@@ -7,9 +7,9 @@
 #include "common/container.h"
 #include "oxconv/copy_rule.h"
 #include "oxconv/texts.h"
-#include "platform/console_line.h"
-#include "platform/dos_copy.h"
-#include "platform/program.h"
+#include "platform/line/console_line.h"
+#include "platform/dos/dos_copy.h"
+#include "platform/program/program.h"
 
 namespace oxconv {
 

@@ -10,7 +10,7 @@
 
 #include "oxconv/command.h"
 #include "oxconv/source.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace oxconv {
 

@@ -4,7 +4,7 @@
 // refuse, the 0x00 bytes past a short source).
 #include <cstdint>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace oxconv {
 

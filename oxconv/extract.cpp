@@ -10,11 +10,11 @@
 #include "common/petscii_display.h"
 #include "oxconv/command.h"
 #include "oxconv/texts.h"
-#include "platform/console_line.h"
-#include "platform/dirtest.h"
-#include "platform/dos.h"
-#include "platform/dos_made_up.h"
-#include "platform/program.h"
+#include "platform/line/console_line.h"
+#include "platform/dos/dirtest.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_made_up.h"
+#include "platform/program/program.h"
 
 namespace oxconv {
 

@@ -8,8 +8,8 @@
 
 #include "common/image.h"
 #include "common/image_containers.h"
-#include "platform/dos_made_up.h"
-#include "platform/options.h"
+#include "platform/dos/dos_made_up.h"
+#include "platform/program/options.h"
 
 namespace oxconv {
 

@@ -11,10 +11,10 @@
 #include "oxconv/extract.h"
 #include "oxconv/texts.h"
 #include "oxconv/to_image.h"
-#include "platform/console_line.h"
-#include "platform/dos.h"
-#include "platform/options.h"
-#include "platform/program.h"
+#include "platform/line/console_line.h"
+#include "platform/dos/dos.h"
+#include "platform/program/options.h"
+#include "platform/program/program.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "common/image_load.h"
 #include "oxconv/command.h"
 #include "oxconv/texts.h"
-#include "platform/console_line.h"
-#include "platform/dos.h"
-#include "platform/program.h"
+#include "platform/line/console_line.h"
+#include "platform/dos/dos.h"
+#include "platform/program/program.h"
 
 namespace oxconv {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/image_write.h"
-#include "platform/options.h"
+#include "platform/program/options.h"
 
 namespace oxconv {
 

@@ -4,7 +4,7 @@
 
 #include "oxlist/texts.h"
 #include "oxlist/writer.h"
-#include "platform/program.h"
+#include "platform/program/program.h"
 
 namespace oxlist {
 

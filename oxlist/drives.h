@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "oxlist/state.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace oxlist {
 

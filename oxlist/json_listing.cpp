@@ -14,10 +14,10 @@
 #include "oxlist/options.h"
 #include "oxlist/texts.h"
 #include "oxlist/writer.h"
-#include "platform/console_line.h"
-#include "platform/cp437.h"
-#include "platform/dos.h"
-#include "platform/program.h"
+#include "platform/line/console_line.h"
+#include "platform/names/cp437.h"
+#include "platform/dos/dos.h"
+#include "platform/program/program.h"
 
 namespace oxlist {
 

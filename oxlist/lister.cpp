@@ -4,7 +4,7 @@
 #include "oxlist/listing.h"
 #include "oxlist/options.h"
 #include "oxlist/texts.h"
-#include "platform/console_line.h"
+#include "platform/line/console_line.h"
 
 namespace oxlist {
 

@@ -8,7 +8,7 @@
 #include "oxlist/numbers.h"
 #include "oxlist/texts.h"
 #include "oxlist/writer.h"
-#include "platform/program.h"
+#include "platform/program/program.h"
 
 namespace oxlist {
 

@@ -12,10 +12,10 @@
 #include "oxlist/options.h"
 #include "oxlist/texts.h"
 #include "oxlist/writer.h"
-#include "platform/console_line.h"
-#include "platform/dos.h"
-#include "platform/options.h"
-#include "platform/program.h"
+#include "platform/line/console_line.h"
+#include "platform/dos/dos.h"
+#include "platform/program/options.h"
+#include "platform/program/program.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "oxlist/texts.h"
 #include "oxlist/writer.h"
-#include "platform/dirtest.h"
+#include "platform/dos/dirtest.h"
 
 namespace oxlist {
 

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "oxlist/texts.h"
-#include "platform/console_line.h"
-#include "platform/dos.h"
-#include "platform/program.h"
+#include "platform/line/console_line.h"
+#include "platform/dos/dos.h"
+#include "platform/program/program.h"
 
 namespace oxlist {
 

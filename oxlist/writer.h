@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "oxlist/state.h"
-#include "platform/console_line.h"
+#include "platform/line/console_line.h"
 
 namespace oxlist {
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "platform/names/cp437.h"
 #include "tests/scratch_drive.h"
 
 namespace {

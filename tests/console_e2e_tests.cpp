@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/console.h"
+#include "platform/screen/console.h"
 #include "tests/tmux_harness.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/dirtest.h"
-#include "platform/dos.h"
+#include "platform/dos/dirtest.h"
+#include "platform/dos/dos.h"
 #include "tests/scratch_drive.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "diskmon/state.h"
 #include "diskmon/texts.h"
 #include "diskmon/viewer.h"
-#include "platform/console_testing.h"
+#include "platform/screen/console_testing.h"
 #include "tests/golden_screen.h"
 #include "tests/images_tools.h"
 #include "tests/scratch_drive.h"

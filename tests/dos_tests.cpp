@@ -26,10 +26,10 @@
 #include <set>
 #include <thread>
 
-#include "platform/dos.h"
-#include "platform/dos_internal.h"
-#include "platform/dos_testing.h"
-#include "platform/program.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_internal.h"
+#include "platform/dos/dos_testing.h"
+#include "platform/program/program.h"
 #include "tests/scratch_drive.h"
 
 namespace {

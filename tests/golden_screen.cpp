@@ -1,6 +1,6 @@
 #include "tests/golden_screen.h"
 
-#include "platform/cp437.h"
+#include "platform/names/cp437.h"
 #include "tests/scratch_drive.h"
 
 namespace orvex::test {

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "oxconv/texts.h"
-#include "platform/dos.h"
-#include "platform/dos_made_up.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_made_up.h"
 #include "tests/images_tools.h"
 #include "tests/scratch_drive.h"
 

@@ -3,7 +3,7 @@
 // tests that look at screens the program has since drawn over.
 #include <vector>
 
-#include "platform/console.h"
+#include "platform/screen/console.h"
 
 namespace orvex::test {
 

@@ -8,10 +8,10 @@
 
 #include "diskmon/tables.h"
 #include "diskmon/texts.h"
-#include "platform/console.h"
-#include "platform/console_testing.h"
-#include "platform/dos.h"
-#include "platform/program.h"
+#include "platform/screen/console.h"
+#include "platform/screen/console_testing.h"
+#include "platform/dos/dos.h"
+#include "platform/program/program.h"
 
 namespace {
 

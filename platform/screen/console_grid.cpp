@@ -2,8 +2,8 @@
 // that show the grid first.
 #include <algorithm>
 
-#include "platform/console.h"
-#include "platform/console_testing.h"
+#include "platform/screen/console.h"
+#include "platform/screen/console_testing.h"
 
 namespace console {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/console_restore.h"
+#include "platform/line/console_restore.h"
 
 #include <unistd.h>
 
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/signals.h"
+#include "platform/program/signals.h"
 
 namespace console::restore {
 namespace {

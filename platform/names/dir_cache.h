@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/alias_rules.h"
+#include "platform/names/alias_rules.h"
 
 namespace dos::detail {
 

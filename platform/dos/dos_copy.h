@@ -4,7 +4,7 @@
 // two ranges lie alike within their pages, else through one large buffer.
 #include <cstdint>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace dos {
 

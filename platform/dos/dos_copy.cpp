@@ -1,5 +1,5 @@
 // Copies between open files: in the kernel (copy_file_range) or through one buffer.
-#include "platform/dos_copy.h"
+#include "platform/dos/dos_copy.h"
 
 #include <unistd.h>
 
@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <memory>
 
-#include "platform/dos_internal.h"
-#include "platform/dos_new_file.h"
+#include "platform/dos/dos_internal.h"
+#include "platform/dos/dos_new_file.h"
 
 namespace dos {
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace dos::testing {
 

@@ -13,8 +13,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/dos_internal.h"
-#include "platform/program.h"
+#include "platform/dos/dos_internal.h"
+#include "platform/program/program.h"
 
 namespace dos {
 

@@ -1,13 +1,13 @@
 // The 8.3 alias rules: own names, aliases in the VFAT manner, and what holds
 // for them across reads of a directory within one run.
-#include "platform/alias_rules.h"
+#include "platform/names/alias_rules.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
 
-#include "platform/cp437.h"
+#include "platform/names/cp437.h"
 
 namespace dos::detail {
 

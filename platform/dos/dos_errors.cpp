@@ -2,7 +2,7 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/dos_internal.h"
+#include "platform/dos/dos_internal.h"
 
 namespace dos {
 

@@ -1,4 +1,4 @@
-#include "platform/signals.h"
+#include "platform/program/signals.h"
 
 #include <limits.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 // New files that appear whole or not at all: unnamed until complete where
 // the host allows it, else a hidden temporary that signals remove.
-#include "platform/dos_new_file.h"
+#include "platform/dos/dos_new_file.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -16,8 +16,8 @@
 #include <random>
 #include <string_view>
 
-#include "platform/dos_internal.h"
-#include "platform/signals.h"
+#include "platform/dos/dos_internal.h"
+#include "platform/program/signals.h"
 
 namespace dos::detail {
 namespace {

@@ -1,9 +1,9 @@
-#include "platform/options.h"
+#include "platform/program/options.h"
 
 #include <cstdio>
 
-#include "platform/cp437.h"
-#include "platform/program.h"
+#include "platform/names/cp437.h"
+#include "platform/program/program.h"
 
 namespace dos {
 

@@ -1,6 +1,6 @@
 // Standard output, line input and the pause key: the console of the
 // command-line programs, which need no full-screen terminal.
-#include "platform/console_line.h"
+#include "platform/line/console_line.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,12 +12,12 @@
 #include <cstring>
 #include <string>
 
-#include "platform/console_keys.h"
-#include "platform/console_restore.h"
-#include "platform/console_testing.h"
-#include "platform/cp437.h"
-#include "platform/dos.h"
-#include "platform/program.h"
+#include "platform/line/console_keys.h"
+#include "platform/line/console_restore.h"
+#include "platform/screen/console_testing.h"
+#include "platform/names/cp437.h"
+#include "platform/dos/dos.h"
+#include "platform/program/program.h"
 
 namespace console {
 namespace {

@@ -17,9 +17,9 @@
 #include <memory>
 #include <utility>
 
-#include "platform/dos_internal.h"
-#include "platform/dos_new_file.h"
-#include "platform/dos_testing.h"
+#include "platform/dos/dos_internal.h"
+#include "platform/dos/dos_new_file.h"
+#include "platform/dos/dos_testing.h"
 
 namespace dos {
 

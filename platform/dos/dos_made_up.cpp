@@ -1,7 +1,7 @@
 // Files under names the program makes up: compared with every host name of
 // their directory, looked at without following links, written whole through
 // the new-file layer with the name itself as the target.
-#include "platform/dos_made_up.h"
+#include "platform/dos/dos_made_up.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,11 +13,11 @@
 #include <cerrno>
 #include <vector>
 
-#include "platform/alias_rules.h"
-#include "platform/dir_cache.h"
-#include "platform/dos_internal.h"
-#include "platform/dos_new_file.h"
-#include "platform/signals.h"
+#include "platform/names/alias_rules.h"
+#include "platform/names/dir_cache.h"
+#include "platform/dos/dos_internal.h"
+#include "platform/dos/dos_new_file.h"
+#include "platform/program/signals.h"
 
 namespace dos {
 namespace {

@@ -1,6 +1,6 @@
 // The run's directory cache: names and the DOS names they hold, freshness,
 // directory handles, the identities searches handed out and their last look.
-#include "platform/dir_cache.h"
+#include "platform/names/dir_cache.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "platform/console_keys.h"
+#include "platform/line/console_keys.h"
 
 #include <array>
 #include <cctype>
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/cp437.h"
+#include "platform/names/cp437.h"
 
 namespace console {
 namespace {

@@ -1,11 +1,11 @@
-#include "platform/dirtest.h"
+#include "platform/dos/dirtest.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace dos {
 

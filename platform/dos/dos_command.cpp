@@ -1,9 +1,9 @@
 // The command tail built from the program's arguments.
 #include <cstdlib>
 
-#include "platform/cp437.h"
-#include "platform/dos_internal.h"
-#include "platform/program.h"
+#include "platform/names/cp437.h"
+#include "platform/dos/dos_internal.h"
+#include "platform/program/program.h"
 
 namespace dos {
 

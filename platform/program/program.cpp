@@ -1,5 +1,5 @@
 // Ending a program: the exit helpers and the runner every main goes through.
-#include "platform/program.h"
+#include "platform/program/program.h"
 
 #include <unistd.h>
 
@@ -7,8 +7,8 @@
 #include <exception>
 #include <new>
 
-#include "platform/cp437.h"
-#include "platform/dos.h"
+#include "platform/names/cp437.h"
+#include "platform/dos/dos.h"
 
 namespace dos {
 
