@@ -11,8 +11,8 @@
 #include "diskmon/paths.h"
 #include "diskmon/texts.h"
 #include "diskmon/ui.h"
-#include "platform/line/console_line.h"
 #include "platform/dos/dos.h"
+#include "platform/line/console_line.h"
 #include "platform/program/program.h"
 
 namespace diskmon {

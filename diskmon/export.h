@@ -7,8 +7,8 @@
 
 #include "diskmon/export_walk.h"
 #include "diskmon/state.h"
-#include "platform/screen/console.h"
 #include "platform/dos/dos.h"
+#include "platform/screen/console.h"
 
 namespace diskmon {
 

@@ -10,12 +10,12 @@
 #include "diskmon/state.h"
 #include "diskmon/tables.h"
 #include "diskmon/texts.h"
-#include "platform/screen/console.h"
-#include "platform/line/console_line.h"
 #include "platform/dos/dirtest.h"
 #include "platform/dos/dos.h"
+#include "platform/line/console_line.h"
 #include "platform/program/options.h"
 #include "platform/program/program.h"
+#include "platform/screen/console.h"
 
 namespace {
 

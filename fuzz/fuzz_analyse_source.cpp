@@ -16,9 +16,9 @@
 #include "fuzz/require.h"
 #include "oxconv/convert.h"
 #include "oxconv/source.h"
-#include "platform/screen/console_testing.h"
 #include "platform/dos/dos.h"
 #include "platform/program/program.h"
+#include "platform/screen/console_testing.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "diskmon/monitor.h"
 #include "diskmon/state.h"
 #include "fuzz/require.h"
-#include "platform/screen/console.h"
 #include "platform/dos/dos.h"
+#include "platform/screen/console.h"
 
 namespace {
 

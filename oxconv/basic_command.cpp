@@ -17,10 +17,10 @@
 #include "oxconv/extract.h"
 #include "oxconv/source.h"
 #include "oxconv/texts.h"
-#include "platform/line/console_line.h"
-#include "platform/names/cp437.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_made_up.h"
+#include "platform/line/console_line.h"
+#include "platform/names/cp437.h"
 #include "platform/program/options.h"
 #include "platform/program/program.h"
 

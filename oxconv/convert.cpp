@@ -7,8 +7,8 @@
 #include "common/container.h"
 #include "oxconv/copy_rule.h"
 #include "oxconv/texts.h"
-#include "platform/line/console_line.h"
 #include "platform/dos/dos_copy.h"
+#include "platform/line/console_line.h"
 #include "platform/program/program.h"
 
 namespace oxconv {

@@ -10,10 +10,10 @@
 #include "common/petscii_display.h"
 #include "oxconv/command.h"
 #include "oxconv/texts.h"
-#include "platform/line/console_line.h"
 #include "platform/dos/dirtest.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_made_up.h"
+#include "platform/line/console_line.h"
 #include "platform/program/program.h"
 
 namespace oxconv {

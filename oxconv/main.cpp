@@ -11,8 +11,8 @@
 #include "oxconv/extract.h"
 #include "oxconv/texts.h"
 #include "oxconv/to_image.h"
-#include "platform/line/console_line.h"
 #include "platform/dos/dos.h"
+#include "platform/line/console_line.h"
 #include "platform/program/options.h"
 #include "platform/program/program.h"
 

@@ -12,8 +12,8 @@
 #include "common/image_bytes.h"
 #include "common/image_load.h"
 #include "oxconv/texts.h"
-#include "platform/line/console_line.h"
 #include "platform/dos/dos.h"
+#include "platform/line/console_line.h"
 #include "platform/program/program.h"
 
 namespace oxconv {

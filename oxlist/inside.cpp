@@ -8,8 +8,8 @@
 #include "common/petscii_display.h"
 #include "oxlist/texts.h"
 #include "oxlist/writer.h"
-#include "platform/line/console_line.h"
 #include "platform/dos/dos.h"
+#include "platform/line/console_line.h"
 #include "platform/program/program.h"
 
 namespace oxlist {

@@ -14,9 +14,9 @@
 #include "oxlist/options.h"
 #include "oxlist/texts.h"
 #include "oxlist/writer.h"
+#include "platform/dos/dos.h"
 #include "platform/line/console_line.h"
 #include "platform/names/cp437.h"
-#include "platform/dos/dos.h"
 #include "platform/program/program.h"
 
 namespace oxlist {

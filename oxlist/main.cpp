@@ -12,8 +12,8 @@
 #include "oxlist/options.h"
 #include "oxlist/texts.h"
 #include "oxlist/writer.h"
-#include "platform/line/console_line.h"
 #include "platform/dos/dos.h"
+#include "platform/line/console_line.h"
 #include "platform/program/options.h"
 #include "platform/program/program.h"
 

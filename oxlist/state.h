@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "common/container.h"
-#include "platform/line/console_line.h"
 #include "platform/dos/dos.h"
+#include "platform/line/console_line.h"
 
 namespace oxlist {
 

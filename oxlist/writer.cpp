@@ -3,8 +3,8 @@
 #include <string>
 
 #include "oxlist/texts.h"
-#include "platform/line/console_line.h"
 #include "platform/dos/dos.h"
+#include "platform/line/console_line.h"
 #include "platform/program/program.h"
 
 namespace oxlist {

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen/console.h"
 #include "platform/line/console_keys.h"
-#include "platform/screen/console_testing.h"
 #include "platform/names/cp437.h"
+#include "platform/screen/console.h"
+#include "platform/screen/console_testing.h"
 
 namespace {
 

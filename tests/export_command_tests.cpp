@@ -16,9 +16,9 @@
 #include "diskmon/monitor.h"
 #include "diskmon/state.h"
 #include "diskmon/texts.h"
-#include "platform/screen/console.h"
 #include "platform/dos/dos.h"
 #include "platform/program/program.h"
+#include "platform/screen/console.h"
 #include "tests/scratch_drive.h"
 
 namespace {

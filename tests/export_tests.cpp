@@ -19,10 +19,10 @@
 #include "diskmon/state.h"
 #include "diskmon/tables.h"
 #include "diskmon/texts.h"
-#include "platform/screen/console.h"
-#include "platform/screen/console_testing.h"
 #include "platform/dos/dos.h"
 #include "platform/program/program.h"
+#include "platform/screen/console.h"
+#include "platform/screen/console_testing.h"
 #include "tests/basic_v2_keywords.h"
 #include "tests/scratch_drive.h"
 

@@ -12,12 +12,12 @@
 
 #include "oxconv/command.h"
 #include "oxconv/convert.h"
-#include "platform/screen/console_testing.h"
-#include "platform/names/cp437.h"
-#include "platform/names/dir_cache.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_testing.h"
+#include "platform/names/cp437.h"
+#include "platform/names/dir_cache.h"
 #include "platform/program/program.h"
+#include "platform/screen/console_testing.h"
 #include "tests/scratch_drive.h"
 
 namespace {

@@ -22,9 +22,9 @@
 #include "oxconv/copy_rule.h"
 #include "oxconv/source.h"
 #include "oxconv/texts.h"
-#include "platform/screen/console_testing.h"
 #include "platform/dos/dos.h"
 #include "platform/program/program.h"
+#include "platform/screen/console_testing.h"
 #include "tests/scratch_drive.h"
 
 namespace fs = std::filesystem;

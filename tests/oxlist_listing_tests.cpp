@@ -23,9 +23,9 @@
 #include "oxlist/options.h"
 #include "oxlist/state.h"
 #include "oxlist/texts.h"
-#include "platform/screen/console_testing.h"
 #include "platform/dos/dos.h"
 #include "platform/program/program.h"
+#include "platform/screen/console_testing.h"
 #include "tests/scratch_drive.h"
 
 namespace {

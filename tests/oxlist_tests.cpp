@@ -15,9 +15,9 @@
 #include "oxlist/state.h"
 #include "oxlist/texts.h"
 #include "oxlist/writer.h"
-#include "platform/screen/console_testing.h"
 #include "platform/dos/dos.h"
 #include "platform/program/program.h"
+#include "platform/screen/console_testing.h"
 #include "tests/scratch_drive.h"
 
 namespace {

@@ -8,10 +8,10 @@
 
 #include "diskmon/tables.h"
 #include "diskmon/texts.h"
-#include "platform/screen/console.h"
-#include "platform/screen/console_testing.h"
 #include "platform/dos/dos.h"
 #include "platform/program/program.h"
+#include "platform/screen/console.h"
+#include "platform/screen/console_testing.h"
 
 namespace {
 

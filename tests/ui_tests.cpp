@@ -6,11 +6,11 @@
 
 #include "diskmon/texts.h"
 #include "diskmon/ui.h"
+#include "platform/dos/dos.h"
+#include "platform/names/cp437.h"
+#include "platform/program/program.h"
 #include "platform/screen/console.h"
 #include "platform/screen/console_testing.h"
-#include "platform/names/cp437.h"
-#include "platform/dos/dos.h"
-#include "platform/program/program.h"
 
 namespace {
 

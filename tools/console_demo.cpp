@@ -11,10 +11,10 @@
 #include <string_view>
 
 #include "diskmon/ui.h"
-#include "platform/screen/console.h"
-#include "platform/line/console_line.h"
 #include "platform/dos/dos.h"
+#include "platform/line/console_line.h"
 #include "platform/program/program.h"
+#include "platform/screen/console.h"
 
 namespace {
 

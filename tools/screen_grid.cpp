@@ -24,10 +24,10 @@
 
 #include "diskmon/monitor.h"
 #include "diskmon/state.h"
-#include "platform/screen/console.h"
-#include "platform/names/cp437.h"
 #include "platform/dos/dos.h"
+#include "platform/names/cp437.h"
 #include "platform/program/program.h"
+#include "platform/screen/console.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The command tail built from the program's arguments.
 #include <cstdlib>
 
-#include "platform/names/cp437.h"
 #include "platform/dos/dos_internal.h"
+#include "platform/names/cp437.h"
 #include "platform/program/program.h"
 
 namespace dos {

@@ -14,9 +14,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/dos/dos.h"
 #include "platform/names/alias_rules.h"
 #include "platform/names/dir_cache.h"
-#include "platform/dos/dos.h"
 
 namespace dos {
 

@@ -13,10 +13,10 @@
 #include <cerrno>
 #include <vector>
 
-#include "platform/names/alias_rules.h"
-#include "platform/names/dir_cache.h"
 #include "platform/dos/dos_internal.h"
 #include "platform/dos/dos_new_file.h"
+#include "platform/names/alias_rules.h"
+#include "platform/names/dir_cache.h"
 #include "platform/program/signals.h"
 
 namespace dos {

@@ -1,6 +1,6 @@
 // Lookups of DOS names, typed spellings and long names in a directory's names.
-#include "platform/names/cp437.h"
 #include "platform/dos/dos_internal.h"
+#include "platform/names/cp437.h"
 
 namespace dos::detail {
 

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/names/cp437.h"
 #include "platform/dos/dos_internal.h"
+#include "platform/names/cp437.h"
 
 namespace dos {
 

@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/names/cp437.h"
 #include "platform/dos/dos_internal.h"
+#include "platform/names/cp437.h"
 
 namespace dos {
 

@@ -12,12 +12,12 @@
 #include <cstring>
 #include <string>
 
+#include "platform/dos/dos.h"
 #include "platform/line/console_keys.h"
 #include "platform/line/console_restore.h"
-#include "platform/screen/console_testing.h"
 #include "platform/names/cp437.h"
-#include "platform/dos/dos.h"
 #include "platform/program/program.h"
+#include "platform/screen/console_testing.h"
 
 namespace console {
 namespace {

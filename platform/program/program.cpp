@@ -7,8 +7,8 @@
 #include <exception>
 #include <new>
 
-#include "platform/names/cp437.h"
 #include "platform/dos/dos.h"
+#include "platform/names/cp437.h"
 
 namespace dos {
 

@@ -30,11 +30,11 @@
 #undef lines
 #undef columns
 
-#include "platform/screen/console.h"
 #include "platform/line/console_keys.h"
 #include "platform/line/console_restore.h"
 #include "platform/names/cp437.h"
 #include "platform/program/program.h"
+#include "platform/screen/console.h"
 
 namespace console {
 namespace {

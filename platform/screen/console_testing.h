@@ -3,8 +3,8 @@
 // string, scripted line input and pause keys, and the text of a grid row.
 #include <string>
 
-#include "platform/screen/console.h"
 #include "platform/line/console_line.h"
+#include "platform/screen/console.h"
 
 namespace console {
 
