@@ -8,6 +8,7 @@
 #include "diskmon/dialogs.h"
 #include "diskmon/filetable.h"
 #include "diskmon/monitor.h"
+#include "diskmon/outside.h"
 #include "diskmon/paths.h"
 #include "diskmon/texts.h"
 #include "diskmon/ui.h"
@@ -55,6 +56,22 @@ void refuseContainer(std::string_view listingPath) {
   dos::close(existing);
   if (isContainer)
     throw dos::ProgramExit{1, std::string(text::kListingOverContainer) + ": " + dos::reportPath(listingPath)};
+}
+
+// True when the entry's file is gone, another file has its name, or it no
+// longer starts as a container since the scan: another program changed it.
+bool changedSinceTheScan(Monitor& monitor, const FileEntry& entry) {
+  dos::File container;
+  const std::string path = entryPath(monitor, entry);
+  const int opened = dos::open(container, path, dos::OpenMode::readOnly, dos::Listed::same);
+  if (changedElsewhere(opened)) return true;
+  if (opened != dos::ok) return false;  // the export names the failure
+  std::array<unsigned char, container::kMarkerOffset> magic{};
+  const bool read = dos::readAt(container, 1, magic.data(), magic.size()) == dos::ok;
+  const bool isContainer =
+      read && container.size() >= static_cast<std::int64_t>(magic.size()) && container::hasMagic(magic.data());
+  dos::close(container);
+  return !isContainer;
 }
 
 }  // namespace
@@ -115,6 +132,10 @@ void exportListing(Monitor& monitor) {
   const std::string name = editField(monitor.console, 39, 12, 53);
   drawMainScreen(monitor);
   if (name == text::kEscaped) return;
+  if (changedSinceTheScan(monitor, *entry)) {
+    reportChangedElsewhere(monitor, {shownDosName(*entry)});
+    return;
+  }
   openDialog(screen, kProgressWindow);
   // The container is the file the scan listed, or nothing is written.
   writeListingFile(monitor.tables, entryPath(monitor, *entry), joinPath(monitor.currentDirectory, name),

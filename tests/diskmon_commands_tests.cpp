@@ -540,21 +540,6 @@ TEST_F(CommandsOnDrive, DialogsOnTheParentDoNothing) {
   EXPECT_EQ(dosNames(), (std::vector<std::string>{"..", "GAME.OVX"}));
 }
 
-TEST_F(CommandsOnDrive, VanishedContainerIsReportedNeverCreatedByTheExport) {
-  addContainer(c64() / "GAME.OVX", "GAME");
-  addContainer(c64() / "KEEP.OVX", "KEEP");
-  startMonitor();
-  selectEntry(2, 2);
-  fs::remove(c64() / "GAME.OVX");
-  const auto before = snapshot();
-  const auto exit = runKeys({"E", "L", kEnter});
-  ASSERT_TRUE(exit);
-  EXPECT_EQ(exit->status, 1);
-  EXPECT_NE(exit->report.find(dos::errorText(dos::fileNotFound)), std::string::npos) << exit->report;
-  EXPECT_NE(exit->report.find("C:\\C64\\GAME.OVX"), std::string::npos) << exit->report;
-  EXPECT_EQ(snapshot(), before);
-}
-
 // The first screen shown that holds `text` in rows 9 to 17, or null.
 const console::Screen* screenShowingBox(const std::vector<console::Screen>& screens, std::string_view text) {
   for (const console::Screen& screen : screens)
@@ -592,6 +577,9 @@ TEST_F(CommandsOnDrive, FileChangedByAnotherProgramIsShownAndTheMonitorGoesOn) {
       {"file type, removed", {"F", kEnter}, removed, false},
       {"file type, rewritten in place with text", {"F", " ", kEnter}, rewrittenWithText, false},
       {"file type, truncated", {"F", kEnter}, truncated, false},
+      {"export, removed", {"E", "L", kEnter}, removed, false},
+      {"export, rewritten in place with text", {"E", "L", kEnter}, rewrittenWithText, false},
+      {"export, replaced", {"E", "L", kEnter}, replaced, true},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);

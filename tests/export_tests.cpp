@@ -436,19 +436,18 @@ TEST_F(ExportOnDrive, DirectoryEntryOrEmptyTableDoesNothing) {
   EXPECT_EQ(terminal_.showCount, 0);
 }
 
-TEST_F(ExportOnDrive, VanishedContainerIsReportedAndNothingCreated) {
+// Another program removed the container: a box says so, the monitor goes
+// on and nothing is created.
+TEST_F(ExportOnDrive, VanishedContainerIsShownAndNothingCreated) {
   writeHostFile(c64() / "GAME.OVX", realProgramContainer());
   startMonitor();
   selectEntry("GAME.OVX");
   fs::remove(c64() / "GAME.OVX");
-  typeKeys("OUT.LST\r");
+  typeKeys("OUT.LST\rx");  // the name, then any key closes the box
   const auto before = snapshot();
-  const auto exit = runExport();
-  ASSERT_TRUE(exit);
-  EXPECT_EQ(exit->status, 1);
-  EXPECT_NE(exit->report.find(dos::errorText(dos::fileNotFound)), std::string::npos) << exit->report;
-  EXPECT_NE(exit->report.find("C:\\C64\\GAME.OVX"), std::string::npos) << exit->report;
+  ASSERT_FALSE(runExport());
   EXPECT_EQ(snapshot(), before);
+  EXPECT_TRUE(terminal_.keys.empty());
 }
 
 TEST_F(ExportOnDrive, ListingThatIsTheContainerIsRefusedInEverySpelling) {

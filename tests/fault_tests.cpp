@@ -811,9 +811,13 @@ TEST_F(Export, VanishedContainerLeavesTheOldListing) {
   ASSERT_TRUE(s.waitForText(diskmon::text::kExportLabel)) << s.screenText();
   s.sendText("out.lst");
   s.sendKeys({"Enter"});
+  // Another program changed the file: a box says so and the monitor goes on.
+  ASSERT_TRUE(s.waitForText(std::string(diskmon::text::kChangedOne) + "GAME.OVX")) << s.screenText();
+  EXPECT_EQ(treeSnapshot(c64()), before);
+  s.sendText("x");
+  s.sendKeys({"Escape"});
   ASSERT_TRUE(s.waitExit()) << s.screenText();
-  EXPECT_EQ(s.exitStatus(), 1);
-  EXPECT_EQ(s.stderrText(), "diskmon: File not found: C:\\C64\\GAME.OVX\n");
+  EXPECT_EQ(s.exitStatus(), 0) << s.stderrText();
   EXPECT_TRUE(s.terminalRestored()) << s.restoreReport();
   EXPECT_EQ(treeSnapshot(c64()), before);
 }
