@@ -7,6 +7,7 @@
 
 #include "common/container.h"
 #include "common/image_load.h"
+#include "common/image_words.h"
 #include "common/petscii_display.h"
 #include "oxconv/command.h"
 #include "oxconv/texts.h"
@@ -70,21 +71,8 @@ std::string notes(const image::Entry& entry) {
   return text;
 }
 
-std::string directoryProblemText(const image::Listing& listing) {
-  const std::string where =
-      std::to_string(listing.directoryTrack) + std::string(text::kSectorWord) + std::to_string(listing.directorySector);
-  switch (listing.directoryProblem) {
-    case image::DirectoryProblem::headerMissing: return std::string(text::kDirectoryHeaderMissing);
-    case image::DirectoryProblem::loop:
-      return std::string(text::kDirectoryLoops) + where + std::string(text::kDirectoryStopped);
-    case image::DirectoryProblem::linkOutside:
-      return std::string(text::kDirectoryOutside) + where + std::string(text::kDirectoryStopped);
-    case image::DirectoryProblem::sectorMissing:
-      return std::string(text::kDirectoryMissing) + where + std::string(text::kDirectoryStopped);
-    case image::DirectoryProblem::none: break;
-  }
-  return {};
-}
+// The same words as every program that reports this damage.
+std::string directoryProblemText(const image::Listing& listing) { return image::words::directoryProblemText(listing); }
 
 void printLine(std::string_view line) { console::writeLine(line, "\n"); }
 void printLine(const console::ShownText& line) { console::writeLine(line, "\n"); }

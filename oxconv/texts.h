@@ -282,11 +282,6 @@ constexpr std::string_view kBlowUpSuffix = " bytes; nothing written";
 constexpr std::string_view kFreeSlotsSuffix = " free directory slots skipped";
 constexpr std::string_view kFreeSlotSuffix = " free directory slot skipped";
 // The directory's damage: the words every program of the suite uses.
-constexpr std::string_view kDirectoryHeaderMissing = image::words::kDirectoryHeaderMissing;
-constexpr std::string_view kDirectoryLoops = image::words::kDirectoryLoops;
-constexpr std::string_view kDirectoryOutside = image::words::kDirectoryOutside;
-constexpr std::string_view kDirectoryMissing = image::words::kDirectoryMissing;
-constexpr std::string_view kDirectoryStopped = image::words::kDirectoryStopped;
 
 // The note on standard error when the default conversion is not what the file holds.
 constexpr std::string_view kNotePrefix = "oxconv: note: ";

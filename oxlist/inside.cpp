@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/image_load.h"
+#include "common/image_words.h"
 #include "common/petscii_display.h"
 #include "oxlist/texts.h"
 #include "oxlist/writer.h"
@@ -78,18 +79,7 @@ void writeTape(ListerState& state, const image::Listing& listing) {
 }  // namespace
 
 std::string directoryDamage(const image::Listing& listing) {
-  const std::string where =
-      std::to_string(listing.directoryTrack) + std::string(text::kSectorWord) + std::to_string(listing.directorySector);
-  switch (listing.directoryProblem) {
-    case image::DirectoryProblem::headerMissing: return std::string(text::kDirectoryHeaderMissing);
-    case image::DirectoryProblem::loop:
-      return std::string(text::kDirectoryLoops) + where + std::string(text::kDirectoryStopped);
-    case image::DirectoryProblem::linkOutside:
-      return std::string(text::kDirectoryOutside) + where + std::string(text::kDirectoryStopped);
-    case image::DirectoryProblem::sectorMissing:
-      return std::string(text::kDirectoryMissing) + where + std::string(text::kDirectoryStopped);
-    case image::DirectoryProblem::none: break;
-  }
+  if (std::string words = image::words::directoryProblemText(listing); !words.empty()) return words;
   for (const image::Entry& entry : listing.entries) {
     if (entry.problem == image::Problem::headerMissing) return std::string(text::kHeaderCut);
     // A file whose sectors the truncated image lacks: listed, but the image is not whole.

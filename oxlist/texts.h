@@ -90,11 +90,6 @@ constexpr std::string_view kEntriesFree = " ENTRIES FREE.";
 constexpr std::string_view kEntryFree = " ENTRY FREE.";
 // What the listing could not read: the failure report after the lines read,
 // in the words oxconv --all-entries uses for the same damage.
-constexpr std::string_view kDirectoryHeaderMissing = "the image ends before the directory header";
-constexpr std::string_view kDirectoryLoops = "the directory loops back to track ";
-constexpr std::string_view kDirectoryOutside = "the directory leads past the disk, to track ";
-constexpr std::string_view kDirectoryMissing = "the image ends before directory track ";
-constexpr std::string_view kDirectoryStopped = "; files listed after it are not reached";
 constexpr std::string_view kSectorWord = " sector ";
 constexpr std::string_view kHeaderCut = "the PC64 header is cut short";
 constexpr std::string_view kChainMissing = "the image ends before track ";
