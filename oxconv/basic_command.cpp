@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "common/basic_text.h"
 #include "common/container.h"
 #include "common/image.h"
 #include "common/image_load.h"
-#include "common/basic_text.h"
 #include "oxconv/command.h"
 #include "oxconv/convert.h"
 #include "oxconv/extract.h"

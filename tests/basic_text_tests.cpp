@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/container.h"
 #include "common/basic_text.h"
+#include "common/container.h"
 #include "common/petscii_names.h"
 #include "oxconv/texts.h"
 #include "tests/basic_v2_keywords.h"
@@ -23,10 +23,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;
-using orvex::test::readHostFile;
-using orvex::test::writeHostFile;
 using basic::TextProblem;
 using basic::WalkProblem;
+using orvex::test::readHostFile;
+using orvex::test::writeHostFile;
 
 const fs::path kCorpus = fs::path(ORVEX_SOURCE_DIR) / "tests" / "basic_corpus";
 constexpr std::array<std::string_view, 6> kCorpusNames = {"loops", "colours", "data", "remarks", "keywords", "entry"};
@@ -383,9 +383,8 @@ TEST(ToText, SpellsBytesByTheSharedNames) {
 TEST(PetsciiNames, EveryTextReadsBackAsItsByte) {
   for (unsigned byte = 1; byte < 256; ++byte) {
     for (const bool unicode : {false, true}) {
-      const std::string text =
-          "10 \"" + std::string(unicode ? petscii::unicodeText(static_cast<unsigned char>(byte))
-                                        : petscii::plainText(static_cast<unsigned char>(byte)));
+      const std::string text = "10 \"" + std::string(unicode ? petscii::unicodeText(static_cast<unsigned char>(byte))
+                                                             : petscii::plainText(static_cast<unsigned char>(byte)));
       SCOPED_TRACE(text);
       const Bytes program = fromText(text + "x");
       ASSERT_EQ(program.size(), 2u + 4 + 3 + 1 + 2);
