@@ -346,30 +346,25 @@ TEST_F(DiskmonImages, ViewListsABasicProgramInADirectoryAndInsideAnImage) {
   expected.back().erase(expected.back().find_last_not_of(' ') + 1);
 
   TmuxSession session({kDiskmon}, options());
+  // "V" on the entry under the cursor shows the listing, and ESC the list.
+  const auto viewShowsTheListing = [&](std::string_view list) {
+    session.sendKeys({"V"});
+    ASSERT_TRUE(session.waitForText(diskmon::text::kMenuViewer)) << session.screenText();
+    ASSERT_TRUE(session.waitStable());
+    EXPECT_NE(session.row(1).find("\"DEMO\" PRG  load $0801"), std::string::npos) << session.row(1);
+    EXPECT_EQ(viewerRows(session, expected.size()), expected) << session.screenText();
+    session.sendKeys({"Escape"});
+    ASSERT_TRUE(session.waitForText(list)) << session.screenText();
+  };
   start(session);
-  session.sendKeys({"Down", "V"});
-  ASSERT_TRUE(session.waitForText(diskmon::text::kMenuViewer)) << session.screenText();
-  ASSERT_TRUE(session.waitStable());
-  EXPECT_NE(session.row(1).find("\"DEMO\" PRG  load $0801"), std::string::npos) << session.row(1);
-  EXPECT_EQ(viewerRows(session, expected.size()), expected) << session.screenText();
-  session.sendKeys({"Escape"});
-  ASSERT_TRUE(session.waitForText(diskmon::text::kMenuControl)) << session.screenText();
-  session.sendKeys({"V"});  // the cursor is still on the container
-  ASSERT_TRUE(session.waitForText(diskmon::text::kMenuViewer)) << session.screenText();
-  ASSERT_TRUE(session.waitStable());
-  EXPECT_NE(session.row(1).find("\"DEMO\" PRG"), std::string::npos) << session.row(1);
-  session.sendKeys({"Escape"});
-  ASSERT_TRUE(session.waitForText(diskmon::text::kMenuControl)) << session.screenText();
+  session.sendKeys({"Down"});
+  viewShowsTheListing(diskmon::text::kMenuControl);
+  viewShowsTheListing(diskmon::text::kMenuControl);  // the cursor is still on the container
 
   session.sendKeys({"Down", "Enter"});
   ASSERT_TRUE(waitForPath(session, "\\C64\\GAMES.D64")) << session.screenText();
-  session.sendKeys({"Down", "V"});
-  ASSERT_TRUE(session.waitForText(diskmon::text::kMenuViewer)) << session.screenText();
-  ASSERT_TRUE(session.waitStable());
-  EXPECT_NE(session.row(1).find("\"DEMO\" PRG  load $0801"), std::string::npos) << session.row(1);
-  EXPECT_EQ(viewerRows(session, expected.size()), expected) << session.screenText();
-  session.sendKeys({"Escape"});
-  ASSERT_TRUE(session.waitForText(diskmon::text::kMenuImage)) << session.screenText();
+  session.sendKeys({"Down"});
+  viewShowsTheListing(diskmon::text::kMenuImage);
   session.sendKeys({"Up", "Enter"});
   ASSERT_TRUE(waitForPath(session, "\\C64")) << session.screenText();
   quit(session);
