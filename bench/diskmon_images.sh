@@ -2,7 +2,7 @@
 # The disk monitor's library, headless, on a full D64 (144 files by cc1541):
 #   opening and listing the image, against listing a host directory of the
 #   same 144 files as containers (oxconv --all-entries)     goal 1.2 x
-#   the viewer's first screen of a 38 KiB program              goal 20 ms
+#   the viewer's first screen of a 38 KiB BASIC program        goal 20 ms
 #   "C" of all 144 files, against oxconv --all-entries of the
 #   image as a whole process                                   goal 1.2 x
 # Usage: bench/diskmon_images.sh BUILDDIR      (RUNS=n may be set; default 31)
@@ -30,8 +30,11 @@ for i in $(seq 0 143); do
 done
 cc1541 -q "${args[@]}" FULL.D64
 "$OXCONV" --all-entries FULL.D64 CONT >/dev/null
-{ printf '\001\010'; head -c $((38 * 1024)) /dev/urandom; } >files/big.prg
-"$OXCONV" files/big.prg BIG.OVX '/N:BIG' >/dev/null
+# A BASIC program of 38 KiB, listed by the viewer: keywords, strings, codes.
+awk 'BEGIN { for (n = 1; n <= 757; ++n)
+  printf "%d print \"{clr}{rvs on}hello world\";a$;b%%:poke 53280,%d:if a<b then goto 10\n", n * 10, n % 16 }' \
+  >files/big.txt
+"$OXCONV" --from-text files/big.txt BIG.OVX '/N:BIG' >/dev/null
 sleep 1
 cat FULL.D64 CONT/* >/dev/null
 
@@ -39,7 +42,7 @@ read -r image host ratio < <("$TOOL" list "$RUNS" FULL.D64 '\CONT')
 bench_row "diskmon, list a D64 of 144 files" "$(bench_ms "$image")" "host dir $(bench_ms "$host")" "$ratio" "<=" 1.2 x
 read -r first < <("$TOOL" view "$RUNS" BIG.OVX)
 ms=$(awk -v s="$first" 'BEGIN { printf "%.2f", s * 1000 }')
-bench_row "diskmon, viewer's first screen, 38 KiB" "$ms ms" "-" "$ms" "<=" 20 " ms"
+bench_row "diskmon, viewer's first screen, 38 KiB BASIC" "$ms ms" "-" "$ms" "<=" 20 " ms"
 mkdir copies
 cp FULL.D64 copies/
 cd copies

@@ -42,7 +42,7 @@ constexpr std::string_view kHelp =
     "else in \\C64 of drive C: ($HOME/C64) when it exists, else in the root of C:.\n"
     "Keys are shown on the screen; ESC quits. Enter opens a D64, D71, D81 or T64\n"
     "image read-only; inside one, C copies files out into containers beside it.\n"
-    "V views any file as a hex dump.\n"
+    "V views a BASIC program as its listing, any other file as a hex dump.\n"
     "DOS names such as LONGGA~1.OVX hold for one run only: once files were\n"
     "deleted or created, a later run may give them to other files. Scripts\n"
     "should use host names.\n"
@@ -97,6 +97,7 @@ constexpr std::string_view kNotWrittenCount = "Not written (damaged): ";
 // The viewer.
 constexpr std::string_view kViewLoad = "  load $";
 constexpr std::string_view kViewBytes = " bytes";
+constexpr std::string_view kViewBasic = "  BASIC listing";
 constexpr std::string_view kMenuViewer = "Up/Down PgUp/PgDn Home/End move   ESC back to the list";
 
 // The command-line export.

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <span>
+#include <utility>
 
+#include "common/basic_text.h"
 #include "common/container.h"
 #include "diskmon/c64_names.h"
 #include "diskmon/filetable.h"
@@ -46,7 +49,36 @@ void paintView(console::Screen& screen, const ViewedFile& view, std::size_t top)
   writeAt(screen, kKeyRow, 2, text::kMenuViewer);
 }
 
+// Rows of at most kViewColumns for one program line, as the screen wraps it.
+void appendWrapped(std::vector<std::string>& rows, const std::string& line) {
+  std::size_t at = 0;
+  do {
+    rows.push_back(line.substr(at, kViewColumns));
+    at += kViewColumns;
+  } while (at < line.size());
+}
+
 }  // namespace
+
+bool basicListing(std::string_view program, std::vector<std::string>& lines) {
+  lines.clear();
+  const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(program.data()), program.size());
+  const basic::ProgramText listing = basic::programToText(bytes, false);
+  if (!basic::isBasicProgram(bytes, listing)) return false;
+  // The plain text is ASCII: its lower-case letters are the C64's capitals,
+  // keywords and mnemonic names.
+  const std::string_view text = listing.text;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string line(text.substr(start, end - start));
+    for (char& c : line)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return true;
+}
 
 ViewedFile viewedFile(std::string_view name, unsigned char typeByte, std::string_view bytes) {
   ViewedFile view;
@@ -62,6 +94,12 @@ ViewedFile viewedFile(std::string_view name, unsigned char typeByte, std::string
   }
   const std::string_view data = bytes.substr(start);
   view.heading += "  " + std::to_string(data.size()) + std::string(text::kViewBytes);
+  std::vector<std::string> listing;
+  if (start == 2 && basicListing(bytes, listing)) {
+    view.heading += text::kViewBasic;
+    for (const std::string& line : listing) appendWrapped(view.lines, line);
+    return view;
+  }
   const int digits = address + data.size() > 0x10000 ? 6 : 4;
   for (std::size_t at = 0; at < data.size(); at += kBytesPerLine) {
     const std::string_view chunk = data.substr(at, kBytesPerLine);

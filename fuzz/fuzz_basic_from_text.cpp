@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "oxconv/basic_text.h"
+#include "common/basic_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -17,21 +17,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // byte to be 0; chosen by the length, so that any text meets each.
   constexpr std::uint16_t kLoads[] = {0x0801, 0xF000, 0x00C0};
   const std::uint16_t load = kLoads[size % 3];
-  const oxconv::basic::TextProgram program = oxconv::basic::textToProgram(text, load);
+  const basic::TextProgram program = basic::textToProgram(text, load);
   if (!program.errors.empty()) {
     if (!program.bytes.empty()) std::abort();
     return 0;
   }
   if (program.bytes.size() < 4 || program.bytes.size() - 2 + load > 0x10000) std::abort();
   for (const bool unicode : {false, true}) {
-    const oxconv::basic::ProgramText listing = oxconv::basic::programToText(program.bytes, unicode);
+    const basic::ProgramText listing = basic::programToText(program.bytes, unicode);
     if (!listing.reports.empty() || listing.bytesAfterEnd != 0) std::abort();
-    const oxconv::basic::TextProgram again = oxconv::basic::textToProgram(listing.text, load);
+    const basic::TextProgram again = basic::textToProgram(listing.text, load);
     if (!again.errors.empty() || again.bytes != program.bytes) std::abort();
     // A listing reads back as the C64's editor would take it: no number
     // joined over a blank, nothing dropped.
-    for (const oxconv::basic::TextReport& note : again.notes)
-      if (note.problem != oxconv::basic::TextProblem::longLine) std::abort();
+    for (const basic::TextReport& note : again.notes)
+      if (note.problem != basic::TextProblem::longLine) std::abort();
   }
   return 0;
 }

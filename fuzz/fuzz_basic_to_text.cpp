@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "oxconv/basic_text.h"
+#include "common/basic_text.h"
 
 namespace {
 
@@ -36,16 +36,16 @@ bool storableLines(std::span<const std::uint8_t> program, std::size_t& length) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> program(data, size);
   for (const bool unicode : {false, true}) {
-    const oxconv::basic::ProgramText text = oxconv::basic::programToText(program, unicode);
+    const basic::ProgramText text = basic::programToText(program, unicode);
     std::size_t length = 0;
     if (!text.reports.empty() || !storableLines(program, length)) continue;
     const std::uint16_t load = static_cast<std::uint16_t>(data[0] | (data[1] << 8));
-    const oxconv::basic::TextProgram back = oxconv::basic::textToProgram(text.text, load);
+    const basic::TextProgram back = basic::textToProgram(text.text, load);
     if (!back.errors.empty() || back.bytes.size() != length ||
         !std::equal(back.bytes.begin(), back.bytes.end(), program.begin()))
       std::abort();
-    for (const oxconv::basic::TextReport& note : back.notes)
-      if (note.problem != oxconv::basic::TextProblem::longLine) std::abort();
+    for (const basic::TextReport& note : back.notes)
+      if (note.problem != basic::TextProblem::longLine) std::abort();
   }
   return 0;
 }

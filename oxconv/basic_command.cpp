@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "common/basic_text.h"
 #include "common/container.h"
 #include "common/image.h"
 #include "common/image_load.h"
-#include "oxconv/basic_text.h"
 #include "oxconv/command.h"
 #include "oxconv/convert.h"
 #include "oxconv/extract.h"
@@ -268,11 +268,6 @@ std::size_t unreadProgramBytes(const std::vector<unsigned char>& file, std::uint
   return end > file.size() ? static_cast<std::size_t>(end - file.size()) : 0;
 }
 
-bool isBasicStart(unsigned address) {
-  // The C64's, and those of the other machines with BASIC V2 (PET, VIC-20).
-  return address == 0x0801 || address == 0x0401 || address == 0x1001 || address == 0x1201;
-}
-
 std::string hexWord(unsigned value, std::size_t digits) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string text(digits, '0');
@@ -305,9 +300,8 @@ std::string lookOf(const std::vector<unsigned char>& file, std::uint64_t size, s
     }
   }
   const std::span<const unsigned char> program = programOf(file);
-  if (program.size() < 2) return {};
+  if (program.size() < 2 || basic::isBasicProgram(program, result)) return {};
   const unsigned load = container::readWord(program.data());
-  if (isBasicStart(load) || (!result.text.empty() && result.reports.empty())) return {};
   return std::string(say::kMachineCodePrefix) + hexWord(load, 4) + std::string(say::kMachineCodeSuffix);
 }
 

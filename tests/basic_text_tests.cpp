@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "common/basic_text.h"
 #include "common/container.h"
-#include "oxconv/basic_text.h"
-#include "oxconv/petscii_names.h"
+#include "common/petscii_names.h"
 #include "oxconv/texts.h"
 #include "tests/basic_v2_keywords.h"
 #include "tests/scratch_drive.h"
@@ -23,10 +23,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;
+using basic::TextProblem;
+using basic::WalkProblem;
 using orvex::test::readHostFile;
 using orvex::test::writeHostFile;
-using oxconv::basic::TextProblem;
-using oxconv::basic::WalkProblem;
 
 const fs::path kCorpus = fs::path(ORVEX_SOURCE_DIR) / "tests" / "basic_corpus";
 constexpr std::array<std::string_view, 6> kCorpusNames = {"loops", "colours", "data", "remarks", "keywords", "entry"};
@@ -177,13 +177,13 @@ std::string corpusFile(std::string_view name, std::string_view extension) {
 }
 
 Bytes fromText(std::string_view text, std::uint16_t load = 0x0801) {
-  const oxconv::basic::TextProgram result = oxconv::basic::textToProgram(text, load);
+  const basic::TextProgram result = basic::textToProgram(text, load);
   EXPECT_TRUE(result.errors.empty()) << result.errors.front().textLine;
   return result.bytes;
 }
 
 std::string toText(const Bytes& program, bool unicode = false) {
-  const oxconv::basic::ProgramText result = oxconv::basic::programToText(program, unicode);
+  const basic::ProgramText result = basic::programToText(program, unicode);
   EXPECT_TRUE(result.reports.empty());
   return result.text;
 }
@@ -229,7 +229,7 @@ TEST(BasicCorpus, NumbersTypedWithBlanksAreReadAsTheC64ReadsThemAndNoted) {
     }
     EXPECT_EQ(!joined.empty(), name == "entry");
     std::map<std::size_t, long> noted;
-    for (const auto& note : oxconv::basic::textToProgram(typed, 0x0801).notes)
+    for (const auto& note : basic::textToProgram(typed, 0x0801).notes)
       if (note.problem == TextProblem::joinedLineNumber) noted[note.textLine] = note.lineNumber;
     EXPECT_EQ(noted, joined);
   }
@@ -252,8 +252,8 @@ TEST(BasicCorpus, HoldsEveryKeyword) {
 
 Bytes storedBody(std::string_view body) {
   Bytes stored;
-  oxconv::basic::TextReport report{};
-  EXPECT_TRUE(oxconv::basic::tokeniseBody(body, stored, report)) << body;
+  basic::TextReport report{};
+  EXPECT_TRUE(basic::tokeniseBody(body, stored, report)) << body;
   return stored;
 }
 
@@ -352,7 +352,7 @@ TEST(ToText, BodiesThatTypedWouldJoinTheNumberStartWithTheirByte) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(oxconv::basic::lineText(30, bytesOf(c.body), false), c.text);
+    EXPECT_EQ(basic::lineText(30, bytesOf(c.body), false), c.text);
     const Bytes program = fromText(std::string(c.text) + "\n");
     EXPECT_EQ(Bytes(program.begin() + 6, program.end() - 3), bytesOf(c.body));
     EXPECT_EQ(program[4], 30);
@@ -371,9 +371,9 @@ TEST(ToText, SpellsBytesByTheSharedNames) {
   };
   for (const auto& c : cases) {
     const Bytes body = bytesOf(c.body);
-    EXPECT_EQ(oxconv::basic::lineText(10, body, false), "10 " + std::string(c.text));
+    EXPECT_EQ(basic::lineText(10, body, false), "10 " + std::string(c.text));
     if (!c.unicode.empty()) {
-      EXPECT_EQ(oxconv::basic::lineText(10, body, true), "10 " + std::string(c.unicode));
+      EXPECT_EQ(basic::lineText(10, body, true), "10 " + std::string(c.unicode));
     }
   }
 }
@@ -383,20 +383,19 @@ TEST(ToText, SpellsBytesByTheSharedNames) {
 TEST(PetsciiNames, EveryTextReadsBackAsItsByte) {
   for (unsigned byte = 1; byte < 256; ++byte) {
     for (const bool unicode : {false, true}) {
-      const std::string text =
-          "10 \"" + std::string(unicode ? oxconv::petscii::unicodeText(static_cast<unsigned char>(byte))
-                                        : oxconv::petscii::plainText(static_cast<unsigned char>(byte)));
+      const std::string text = "10 \"" + std::string(unicode ? petscii::unicodeText(static_cast<unsigned char>(byte))
+                                                             : petscii::plainText(static_cast<unsigned char>(byte)));
       SCOPED_TRACE(text);
       const Bytes program = fromText(text + "x");
       ASSERT_EQ(program.size(), 2u + 4 + 3 + 1 + 2);
       EXPECT_EQ(program[7], byte);
     }
   }
-  EXPECT_EQ(oxconv::petscii::byteForName("RVS ON"), 0x12);
-  EXPECT_EQ(oxconv::petscii::byteForName("cbm-a"), 0xB0);
-  EXPECT_EQ(oxconv::petscii::byteForName("$Ff"), 0xFF);
-  EXPECT_EQ(oxconv::petscii::byteForName("$f"), -1);
-  EXPECT_EQ(oxconv::petscii::byteForName("a very long name indeed"), -1);
+  EXPECT_EQ(petscii::byteForName("RVS ON"), 0x12);
+  EXPECT_EQ(petscii::byteForName("cbm-a"), 0xB0);
+  EXPECT_EQ(petscii::byteForName("$Ff"), 0xFF);
+  EXPECT_EQ(petscii::byteForName("$f"), -1);
+  EXPECT_EQ(petscii::byteForName("a very long name indeed"), -1);
 }
 
 // ------------------------------------------------------------ reports ---
@@ -425,7 +424,7 @@ TEST(FromText, BadLinesAreReportedWithTheirNumbersAndNothingIsMade) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const oxconv::basic::TextProgram result = oxconv::basic::textToProgram(c.text, 0x0801);
+    const basic::TextProgram result = basic::textToProgram(c.text, 0x0801);
     ASSERT_EQ(result.errors.size(), 1u);
     EXPECT_EQ(result.errors[0].problem, c.problem);
     EXPECT_EQ(result.errors[0].textLine, c.textLine);
@@ -441,7 +440,7 @@ TEST(FromText, TooHighLineNumbersAreReportedAsTyped) {
       {"6 4 0 0 0 a", "64000"}, {std::string(100, '9'), std::string(40, '9') + "..."},
   };
   for (const auto& [text, typed] : cases) {
-    const oxconv::basic::TextProgram result = oxconv::basic::textToProgram(text, 0x0801);
+    const basic::TextProgram result = basic::textToProgram(text, 0x0801);
     ASSERT_EQ(result.errors.size(), 1u) << text;
     EXPECT_EQ(result.errors[0].detail, typed);
   }
@@ -472,7 +471,7 @@ TEST(FromText, ReadsLineNumbersAsTheC64Editor) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    const oxconv::basic::TextProgram result = oxconv::basic::textToProgram(c.text, 0x0801);
+    const basic::TextProgram result = basic::textToProgram(c.text, 0x0801);
     ASSERT_TRUE(result.errors.empty());
     const Bytes& program = result.bytes;
     EXPECT_EQ(program[4] | (program[5] << 8), static_cast<int>(c.number));
@@ -504,7 +503,7 @@ TEST(FromText, DroppedCharactersAreNoted) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    const oxconv::basic::TextProgram result = oxconv::basic::textToProgram(c.text, 0x0801);
+    const basic::TextProgram result = basic::textToProgram(c.text, 0x0801);
     ASSERT_TRUE(result.errors.empty());
     ASSERT_EQ(result.notes.size(), c.dropped.empty() ? 0u : 1u);
     if (!c.dropped.empty()) {
@@ -535,7 +534,7 @@ TEST(FromText, LoadAddressesThatCouldNotComeBackAreRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.load) + " " + std::string(c.text));
-    const oxconv::basic::TextProgram result = oxconv::basic::textToProgram(c.text, c.load);
+    const basic::TextProgram result = basic::textToProgram(c.text, c.load);
     std::vector<std::pair<TextProblem, std::string>> errors;
     for (const auto& e : result.errors) errors.emplace_back(e.problem, e.detail);
     EXPECT_EQ(errors, c.errors);
@@ -550,15 +549,15 @@ TEST(FromText, ProgramPastTheEndOfMemoryIsRefused) {
   // 0xFF00 leaves room for 256 bytes: three lines of 76 and the end fit, a fourth does not.
   std::string text;
   for (int line = 1; line <= 4; ++line) text += std::to_string(line) + " rem" + std::string(70, 'x') + "\n";
-  const oxconv::basic::TextProgram result = oxconv::basic::textToProgram(text, 0xFF00);
+  const basic::TextProgram result = basic::textToProgram(text, 0xFF00);
   ASSERT_EQ(result.errors.size(), 1u);
   EXPECT_EQ(result.errors[0].problem, TextProblem::pastEndOfMemory);
   EXPECT_EQ(result.errors[0].lineNumber, 4);
-  EXPECT_TRUE(oxconv::basic::textToProgram(text, 0x0801).errors.empty());
+  EXPECT_TRUE(basic::textToProgram(text, 0x0801).errors.empty());
 }
 
 TEST(FromText, LineTooLongForMemoryIsRefusedWithoutALongLineNote) {
-  const auto result = oxconv::basic::textToProgram("10 rem" + std::string(70000, 'x') + "\n", 0x0801);
+  const auto result = basic::textToProgram("10 rem" + std::string(70000, 'x') + "\n", 0x0801);
   ASSERT_EQ(result.errors.size(), 1u);
   EXPECT_EQ(result.errors[0].problem, TextProblem::pastEndOfMemory);
   EXPECT_TRUE(result.notes.empty());
@@ -566,9 +565,9 @@ TEST(FromText, LineTooLongForMemoryIsRefusedWithoutALongLineNote) {
 
 TEST(FromText, LongLineIsKeptAndNoted) {
   const std::string body(79, 'a');  // with "1": 80 characters, as many as the editor takes
-  const auto fits = oxconv::basic::textToProgram("1 " + body + "\n", 0x0801);
+  const auto fits = basic::textToProgram("1 " + body + "\n", 0x0801);
   EXPECT_TRUE(fits.notes.empty());
-  const auto longer = oxconv::basic::textToProgram("10 " + body + "\n", 0x0801);
+  const auto longer = basic::textToProgram("10 " + body + "\n", 0x0801);
   ASSERT_EQ(longer.notes.size(), 1u);
   EXPECT_EQ(longer.notes[0].problem, TextProblem::longLine);
   EXPECT_EQ(longer.notes[0].lineNumber, 10);
@@ -618,7 +617,7 @@ TEST(ToText, FaultyProgramsAreReportedAndNeverReadOutOfBounds) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const oxconv::basic::ProgramText result = oxconv::basic::programToText(c.program, false);
+    const basic::ProgramText result = basic::programToText(c.program, false);
     std::vector<std::pair<WalkProblem, long>> reports;
     for (const auto& r : result.reports) reports.emplace_back(r.problem, r.lineNumber);
     EXPECT_EQ(reports, c.reports);
@@ -628,14 +627,14 @@ TEST(ToText, FaultyProgramsAreReportedAndNeverReadOutOfBounds) {
 
 TEST(ToText, WalkStopsAtTheTopOfMemoryAndCountsWhatFollowsTheEnd) {
   Bytes high = {0xF8, 0xFF, 0x07, 0xFF, 10, 0, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H'};  // runs past 0xFFFF
-  const auto result = oxconv::basic::programToText(high, false);
+  const auto result = basic::programToText(high, false);
   ASSERT_EQ(result.reports.size(), 1u);
   EXPECT_EQ(result.reports[0].problem, WalkProblem::linePastTop);
   EXPECT_EQ(result.text, "10 abcd\n");  // 0xFFFC..0xFFFF only
   EXPECT_EQ(result.bytesPastTop, 4u);
   Bytes trailing = threeLines();
   trailing.insert(trailing.end(), {0xA9, 0x00, 0x60});
-  EXPECT_EQ(oxconv::basic::programToText(trailing, false).bytesAfterEnd, 3u);
+  EXPECT_EQ(basic::programToText(trailing, false).bytesAfterEnd, 3u);
 }
 
 // The data run out below 0xFFFF, or run on past it: each said as it is.
@@ -667,7 +666,7 @@ TEST(ToText, DataPastTheTopOfMemoryAreReportedAsSuch) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const oxconv::basic::ProgramText result = oxconv::basic::programToText(c.program, false);
+    const basic::ProgramText result = basic::programToText(c.program, false);
     std::vector<std::pair<WalkProblem, long>> reports;
     for (const auto& r : result.reports) reports.emplace_back(r.problem, r.lineNumber);
     EXPECT_EQ(reports, c.reports);

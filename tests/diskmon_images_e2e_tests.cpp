@@ -309,6 +309,67 @@ TEST_F(DiskmonImages, AnImageRefusesDeleteRenameAndFileType) {
   quit(session);
 }
 
+// The viewer's rows 2 on, right-trimmed, as many as `expected` has.
+std::vector<std::string> viewerRows(TmuxSession& session, std::size_t count) {
+  std::vector<std::string> rows;
+  for (std::size_t k = 0; k < count; ++k) {
+    std::string row = session.row(static_cast<int>(k) + 2);
+    row.erase(row.find_last_not_of(' ') + 1);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// "V" of a BASIC program made by oxconv --from-text, as a container and
+// inside a D64 by cc1541: its listing is oxconv --to-text's in capitals, a
+// long line wrapped at the screen's edge; ESC goes back onto the same entry.
+TEST_F(DiskmonImages, ViewListsABasicProgramInADirectoryAndInsideAnImage) {
+  orvex::test::writeHostFile(home_ / "tools/demo.txt",
+                             "10 print \"{clr}hello\"\n"
+                             "20 for i=1 to 10:print i;:next\n"
+                             "30 poke 53280,0:poke 53281,0:print \"a line of text that runs past the eighty columns "
+                             "of the screen\";:goto 10\n");
+  run(kOxconv, {"--from-text", "tools/demo.txt", "C64/DEMO.OVX"});
+  run(kOxconv, {"--from-text", "--raw", "tools/demo.txt", "tools/demo.prg"});
+  ASSERT_TRUE(fs::exists(home_ / "C64/DEMO.OVX"));
+  inTools("cc1541 -q -f demo -w demo.prg " + shellQuoted(home_ / "C64/GAMES.D64"));
+  std::vector<std::string> expected;
+  {
+    std::istringstream text(run(kOxconv, {"--to-text", "tools/demo.prg"}));
+    for (std::string line; std::getline(text, line);) {
+      for (char& c : line)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      for (std::size_t at = 0; at < line.size(); at += 80) expected.push_back(line.substr(at, 80));
+    }
+  }
+  ASSERT_EQ(expected.size(), 4u);
+  expected.back().erase(expected.back().find_last_not_of(' ') + 1);
+
+  TmuxSession session({kDiskmon}, options());
+  // "V" on the entry under the cursor shows the listing, and ESC the list.
+  const auto viewShowsTheListing = [&](std::string_view list) {
+    session.sendKeys({"V"});
+    ASSERT_TRUE(session.waitForText(diskmon::text::kMenuViewer)) << session.screenText();
+    ASSERT_TRUE(session.waitStable());
+    EXPECT_NE(session.row(1).find("\"DEMO\" PRG  load $0801"), std::string::npos) << session.row(1);
+    EXPECT_EQ(viewerRows(session, expected.size()), expected) << session.screenText();
+    session.sendKeys({"Escape"});
+    ASSERT_TRUE(session.waitForText(list)) << session.screenText();
+  };
+  start(session);
+  session.sendKeys({"Down"});
+  viewShowsTheListing(diskmon::text::kMenuControl);
+  viewShowsTheListing(diskmon::text::kMenuControl);  // the cursor is still on the container
+
+  session.sendKeys({"Down", "Enter"});
+  ASSERT_TRUE(waitForPath(session, "\\C64\\GAMES.D64")) << session.screenText();
+  session.sendKeys({"Down"});
+  viewShowsTheListing(diskmon::text::kMenuImage);
+  session.sendKeys({"Up", "Enter"});
+  ASSERT_TRUE(waitForPath(session, "\\C64")) << session.screenText();
+  quit(session);
+}
+
 struct DamageCase {
   const char* label;
   std::vector<std::pair<std::size_t, char>> patches;  // bytes of the image set anew

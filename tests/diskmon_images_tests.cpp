@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/basic_text.h"
 #include "common/container.h"
 #include "common/image_words.h"
 #include "diskmon/c64_names.h"
@@ -30,6 +31,22 @@ using namespace diskmon;
 using orvex::test::c64Programs;
 using orvex::test::shell;
 using orvex::test::shellQuoted;
+
+// A BASIC program made from its text by the converter's reading of it: a
+// code in quotes, a REM with graphics, and a line longer than the screen.
+const std::string& demoProgram() {
+  static const std::string program = [] {
+    const basic::TextProgram made = basic::textToProgram(
+        "10 print \"{clr}hello\"\n"
+        "20 for i=1 to 10:print i;:next\n"
+        "30 rem {rvs on}graphics{cbm-a}{shift-a}{pound}\n"
+        "40 poke 53280,0:poke 53281,0:print \"a line of text that runs past the eighty columns of the "
+        "screen\";:goto 10\n",
+        0x0801);
+    return std::string(made.bytes.begin(), made.bytes.end());
+  }();
+  return program;
+}
 
 std::string nameOf(const FileEntry& entry) {
   std::string name(entry.name.begin(), entry.name.end());
@@ -195,8 +212,9 @@ TEST_F(Places, ADamagedImageOpensWithWhatCouldBeRead) {
 // The whole program on fixed files: the screens inside an image and in the viewer.
 class ImageScreens : public Places {
  protected:
-  void makeFixedD64() {
-    std::string program = "\x01\x08";
+  // HELLO loads at `load` (low byte first): at $0801 it lists as BASIC.
+  void makeFixedD64(std::string_view load = "\x01\x08") {
+    std::string program(load);
     for (int i = 0; i < 300; ++i) program += static_cast<char>(i * 7 + 3);
     orvex::test::writeHostFile(at("tools/hello.prg"), program);
     orvex::test::writeHostFile(at("tools/notes.seq"), orvex::test::noiseBytes(3000, 1));
@@ -224,11 +242,44 @@ TEST_F(ImageScreens, InsideAnImageTheRowBelowTheKeysNamesTheDisk) {
   orvex::test::expectGoldenScreen(terminal_.shown, "image_d64");
 }
 
-TEST_F(ImageScreens, TheViewerShowsAProgramAsAHexDump) {
-  makeFixedD64();
+TEST_F(ImageScreens, TheViewerShowsAMachineCodeProgramAsAHexDump) {
+  makeFixedD64(std::string_view("\x00\xC0", 2));
   Monitor monitor;
   runKeys(monitor, {std::string("\0P", 2), "\r", std::string("\0P", 2), "V"});
-  orvex::test::expectGoldenScreen(terminal_.shown, "view_prg");
+  orvex::test::expectGoldenScreen(terminal_.shown, "view_machine_code");
+}
+
+TEST_F(ImageScreens, TheViewerShowsABasicProgramAsItsListing) {
+  orvex::test::writeHostFile(at("C64/DEMO.OVX"), orvex::test::containerBytes("DEMO", 0x82, demoProgram().size() - 2,
+                                                                             demoProgram().substr(2), 0x0801));
+  Monitor monitor;
+  runKeys(monitor, {std::string("\0P", 2), "V"});
+  orvex::test::expectGoldenScreen(terminal_.shown, "view_basic");
+}
+
+// The same program in a container, a PC64 file and a D64 shows the same rows.
+TEST_F(ImageScreens, TheListingIsTheSameInAContainerAPc64FileAndAnImage) {
+  orvex::test::writeHostFile(at("tools/demo.prg"), demoProgram());
+  ASSERT_EQ(shell("cd " + shellQuoted(at("tools")) + " && cc1541 -q -f demo -w demo.prg " +
+                  shellQuoted(at("C64/GAMES.D64")) + " >/dev/null 2>&1"),
+            0);
+  orvex::test::writeHostFile(at("C64/A.OVX"), orvex::test::containerBytes("DEMO", 0x82, demoProgram().size() - 2,
+                                                                          demoProgram().substr(2), 0x0801));
+  std::string pc64(image::kPc64Signature);
+  pc64 += std::string("DEMO") + std::string(13, '\0') + '\0' + demoProgram();
+  orvex::test::writeHostFile(at("C64/B.P00"), pc64);
+  const std::string down("\0P", 2);
+  const auto rowsAfter = [&](std::vector<std::string> keys) {
+    Monitor monitor;
+    runKeys(monitor, std::move(keys));
+    std::string rows;
+    for (int row = 2; row <= 24; ++row) rows += console::rowText(terminal_.shown, row) + "\n";
+    return rows;
+  };
+  const std::string container = rowsAfter({down, "V"});
+  EXPECT_EQ(container.substr(0, 24), "10 PRINT \"{CLR}HELLO\"   ") << container;
+  EXPECT_EQ(rowsAfter({down, down, "V"}), container);
+  EXPECT_EQ(rowsAfter({down, down, down, "\r", down, "V"}), container);
 }
 
 TEST_F(ImageScreens, TheViewerShowsASeqFileFromItsFirstByteAtItsEnd) {
@@ -310,16 +361,67 @@ TEST(C64NameCells, PrintableBytesStandForThemselves) {
 
 TEST(Viewer, DumpsAPrgFromItsLoadAddress) {
   const ViewedFile view = viewedFile("GAME", 0x82,
-                                     std::string("\x01\x08"
+                                     std::string("\x01\xC0"
                                                  "ABCDEFGHIJKLMNOPQ",
                                                  19));
-  EXPECT_EQ(view.heading, "\"GAME\" PRG  load $0801  17 bytes");
+  EXPECT_EQ(view.heading, "\"GAME\" PRG  load $C001  17 bytes");
   ASSERT_EQ(view.lines.size(), 2u);
-  EXPECT_EQ(view.lines[0], "0801  41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50  ABCDEFGHIJKLMNOP");
-  EXPECT_EQ(view.lines[1].substr(0, 9), "0811  51 ");
+  EXPECT_EQ(view.lines[0], "C001  41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50  ABCDEFGHIJKLMNOP");
+  EXPECT_EQ(view.lines[1].substr(0, 9), "C011  51 ");
+  // A SEQ file is never listed, whatever its bytes.
+  EXPECT_EQ(viewedFile("NOTES", 0x81, demoProgram()).lines[0].substr(0, 9), "0000  01 ");
   const ViewedFile seq = viewedFile("NOTES", 0x81, "xy");
   EXPECT_EQ(seq.heading, "\"NOTES\" SEQ  2 bytes");
   EXPECT_EQ(seq.lines[0].substr(0, 12), "0000  78 79 ");
+}
+
+TEST(Viewer, ListsABasicProgramWrappingLongLinesOntoTheNextRows) {
+  const ViewedFile view = viewedFile("DEMO", 0x82, demoProgram());
+  EXPECT_EQ(view.heading, "\"DEMO\" PRG  load $0801  " + std::to_string(demoProgram().size() - 2) + " bytes" +
+                              std::string(text::kViewBasic));
+  std::vector<std::string> listing;
+  ASSERT_TRUE(basicListing(demoProgram(), listing));
+  ASSERT_EQ(listing.size(), 4u);
+  EXPECT_EQ(listing[0], "10 PRINT \"{CLR}HELLO\"");
+  EXPECT_EQ(listing[2], "30 REM {RVS ON}GRAPHICS{CBM-A}{SHIFT-A}{POUND}");
+  ASSERT_GT(listing[3].size(), kViewColumns);
+  ASSERT_EQ(view.lines.size(), 5u);
+  EXPECT_EQ(view.lines[3], listing[3].substr(0, kViewColumns));
+  EXPECT_EQ(view.lines[4], listing[3].substr(kViewColumns));
+}
+
+TEST(Viewer, MachineCodeAndDataStayHexDumps) {
+  std::vector<std::string> listing;
+  EXPECT_FALSE(basicListing(std::string("\x00\xC0\xA9\x00\x8D\x20\xD0\x60", 8), listing));  // at $C000
+  EXPECT_TRUE(listing.empty());
+  EXPECT_FALSE(basicListing("\x01", listing));
+  EXPECT_EQ(viewedFile("CODE", 0x82, std::string("\x00\xC0\xA9\x00\x60", 5)).lines.at(0).substr(0, 10), "C000  A9 0");
+  // Data past a BASIC program's end do not show; the lines do.
+  EXPECT_TRUE(basicListing(demoProgram() + std::string(100, '\xEA'), listing));
+  EXPECT_EQ(listing.size(), 4u);
+}
+
+// The listing is oxconv --to-text's, in capitals, for the programs cc65 makes
+// and one made from a text.
+TEST_F(Places, TheListingIsOxconvToTextInCapitals) {
+  std::vector<std::string> programs = c64Programs();
+  programs.push_back(demoProgram());
+  const fs::path oxconv = fs::path(ORVEX_BINARY_DIR) / "oxconv" / "oxconv";
+  for (std::size_t k = 0; k < programs.size(); ++k) {
+    const fs::path file = at("tools/p" + std::to_string(k) + ".prg");
+    orvex::test::writeHostFile(file, programs[k]);
+    const orvex::test::ProgramRun run =
+        orvex::test::runBuiltProgram(oxconv, {"--to-text", file.string()}, root_, root_ / "io");
+    ASSERT_EQ(run.status, 0) << run.report;
+    std::string expected = run.output;
+    for (char& c : expected)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    std::vector<std::string> listing;
+    ASSERT_TRUE(basicListing(programs[k], listing)) << k;
+    std::string shown;
+    for (const std::string& line : listing) shown += line + "\n";
+    EXPECT_EQ(shown, expected) << k;
+  }
 }
 
 }  // namespace

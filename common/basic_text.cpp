@@ -1,6 +1,6 @@
 // C64 BASIC V2 text both ways: the editor's tokeniser, and the listing that
 // tokenises back to the same bytes.
-#include "oxconv/basic_text.h"
+#include "common/basic_text.h"
 
 #include <algorithm>
 #include <array>
@@ -8,9 +8,9 @@
 #include <cstring>
 #include <memory>
 
-#include "oxconv/petscii_names.h"
+#include "common/petscii_names.h"
 
-namespace oxconv::basic {
+namespace basic {
 namespace {
 
 constexpr unsigned char kQuote = 0x22;
@@ -661,6 +661,15 @@ std::string lineText(unsigned lineNumber, std::span<const unsigned char> body, b
   return text;
 }
 
+bool isBasicStart(unsigned address) {
+  return address == 0x0801 || address == 0x0401 || address == 0x1001 || address == 0x1201;
+}
+
+bool isBasicProgram(std::span<const unsigned char> program, const ProgramText& text) {
+  if (program.size() < 2) return false;
+  return isBasicStart(program[0] | (program[1] << 8)) || (!text.text.empty() && text.reports.empty());
+}
+
 ProgramText programToText(std::span<const unsigned char> program, bool unicode) {
   ProgramText result;
   if (program.size() < 2) {
@@ -815,4 +824,4 @@ TextProgram textToProgram(std::string_view text, std::uint16_t loadAddress) {
   return result;
 }
 
-}  // namespace oxconv::basic
+}  // namespace basic

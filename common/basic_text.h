@@ -1,7 +1,7 @@
 #pragma once
 // C64 BASIC V2 programs as text and back: one text line per program line
 // ("10 print "{clr}hello""), keywords in lower case, PETSCII codes as the
-// {mnemonic} names of oxconv/petscii_names.h.
+// {mnemonic} names of common/petscii_names.h.
 //
 // Text to program tokenises each line as the C64's own editor does (its
 // CRUNCH routine, quirks included): keywords are matched in the order of the
@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-namespace oxconv::basic {
+namespace basic {
 
 constexpr std::uint16_t kBasicStart = 0x0801;
 constexpr unsigned kHighestLineNumber = 63999;
@@ -65,6 +65,15 @@ ProgramText programToText(std::span<const unsigned char> program, bool unicode);
 
 // One line's text without its line end: the number, a blank and the body.
 std::string lineText(unsigned lineNumber, std::span<const unsigned char> body, bool unicode);
+
+// A load address where BASIC V2 programs start: the C64's, and those of the
+// other machines with BASIC V2 (PET, VIC-20).
+bool isBasicStart(unsigned address);
+
+// Whether `program` (load address, then data), read into `text` by
+// programToText, is a BASIC program rather than machine code: it loads at a
+// BASIC start, or its lines read without a fault.
+bool isBasicProgram(std::span<const unsigned char> program, const ProgramText& text);
 
 // ------------------------------------------------------- text to program ---
 
@@ -113,4 +122,4 @@ bool tokeniseBody(std::string_view body, std::vector<unsigned char>& stored, Tex
 // The keyword of a token 0x80-0xCB in lower case ("print#"), or "".
 std::string_view keywordOf(unsigned char token);
 
-}  // namespace oxconv::basic
+}  // namespace basic

@@ -1,13 +1,13 @@
 // The PETSCII names and characters of BASIC text. One table of names: the
 // first name given for a byte is the one listings write; the others are the
 // spellings that other listing tools write, accepted when reading text.
-#include "oxconv/petscii_names.h"
+#include "common/petscii_names.h"
 
 #include <array>
 #include <cstdint>
 #include <iterator>
 
-namespace oxconv::petscii {
+namespace petscii {
 namespace {
 
 struct Name {
@@ -352,4 +352,4 @@ int byteForCharacter(char32_t character) {
   return -1;
 }
 
-}  // namespace oxconv::petscii
+}  // namespace petscii

@@ -6,7 +6,7 @@
 #include <array>
 #include <string_view>
 
-namespace oxconv::petscii {
+namespace petscii {
 
 // The text of one byte as a listing writes it: a letter 0x41-0x5A as a-z,
 // a printable character as itself, anything else as its name in braces
@@ -30,4 +30,4 @@ int byteForName(std::string_view name);
 // and every Unicode character that unicodeText writes. -1 when none.
 int byteForCharacter(char32_t character);
 
-}  // namespace oxconv::petscii
+}  // namespace petscii
