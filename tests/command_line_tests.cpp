@@ -221,6 +221,10 @@ TEST_F(CommandLine, MissingHostPathsAreReportedOnTheDriveThatHoldsThem) {
       {{"oxconv", {outside + "/x.prg", "o.ovx"}},
        "oxconv: Path not found: " + onZ("NOPE/X.PRG") + " (" + outside + "/x.prg)"},
       {{"oxconv", {"~/nope/x.prg", "o.ovx"}}, "oxconv: Path not found: C:\\NOPE\\X.PRG (~/nope/x.prg)"},
+      // A missing directory named with its trailing slash, listed as DIR lists it (*.*).
+      {{"oxlist", {"./nope/"}}, "oxlist: Path not found: C:\\NOPE\\*.* (./nope/)"},
+      {{"oxlist", {(c / "nope").string() + "/"}},
+       "oxlist: Path not found: C:\\NOPE\\*.* (" + (c / "nope").string() + "/)"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.start.program + " " + k.start.arguments[0]);
@@ -839,6 +843,7 @@ TEST_F(JsonListing, FailuresLeaveStandardOutputEmpty) {
   };
   const std::vector<Case> cases = {
       {{"--json", "nope/dir/"}, 1, "oxlist: Path not found: C:\\NOPE\\DIR"},
+      {{"--json", "./nope/"}, 1, "oxlist: Path not found: C:\\NOPE\\*.* (./nope/)\n"},
       {{"--json", "Q:"}, 1, "oxlist: Invalid drive: Q:\n"},
       {{"--inside", "--json", "games/GAME.OVX"},
        1,
