@@ -649,6 +649,7 @@ TEST_F(CommandLine, ListerOptionsAsGnuProgramsTakeThem) {
 TEST_F(CommandLine, MonitorChecksItsWordsAndDirectoryBeforeTheTerminal) {
   fs::create_directories(c / "games");
   fs::create_directories(root_ / "elsewhere");
+  writeHostFile(c / "hello.prg", "\x01\x08"s);
   const auto usage = [](const std::string& line) { return "diskmon: " + line + "\nTry 'diskmon --help'.\n"; };
   const std::string twoNames = "usage: diskmon [DIRECTORY]  or  diskmon --export CONTAINER [LISTING]";
   const std::vector<OptionCase> cases = {
@@ -658,7 +659,13 @@ TEST_F(CommandLine, MonitorChecksItsWordsAndDirectoryBeforeTheTerminal) {
       {{"diskmon", {"games", "other"}}, 2, usage(twoNames), ""},
       {{"diskmon", {"--export"}}, 2, usage("Usage: diskmon --export CONTAINER [LISTING]"), ""},
       {{"diskmon", {"nope"}}, 1, "diskmon: Path not found: C:\\NOPE\n", ""},
-      {{"diskmon", {(c / "nope").string()}}, 1, "diskmon: Path not found: C:\\NOPE\n", ""},
+      {{"diskmon", {(c / "nope").string()}},
+       1,
+       "diskmon: Path not found: C:\\NOPE (" + (c / "nope").string() + ")\n",
+       ""},
+      {{"diskmon", {"./nope"}}, 1, "diskmon: Path not found: C:\\NOPE (./nope)\n", ""},
+      {{"diskmon", {"./nope/dir"}}, 1, "diskmon: Path not found: C:\\NOPE\\DIR (./nope/dir)\n", ""},
+      {{"diskmon", {"./hello.prg"}}, 1, "diskmon: Path not found: C:\\HELLO.PRG (./hello.prg)\n", ""},
       {{"diskmon", {(root_ / "nope").string() + "/"}}, 1, "*", ""},
       {{"diskmon", {"/nope"}}, 1, "diskmon: Path not found: /nope\n", ""},
       // On no drive: Z: is mounted elsewhere, so nothing holds the directory.
