@@ -349,6 +349,7 @@ constexpr std::string_view kAdded = "added";
 constexpr std::string_view kReplaced = "replaced";
 constexpr std::string_view kBlocksFreeSuffix = " blocks free.";
 constexpr std::string_view kFilesOnTapeSuffix = " files on the tape.";
+constexpr std::string_view kOneFileOnTape = "1 file on the tape.";
 
 // "<image or file>: <reason>" on standard error.
 constexpr std::string_view kReportPrefix = "oxconv: ";

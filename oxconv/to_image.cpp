@@ -285,8 +285,10 @@ int putIntoImage(const ToImageRequest& request) {
   writeWhole(request.imageName, bytes);
   for (const std::string& line : lines) console::writeStandardOutput(line + "\n");
   if (form.format == write::Format::t64) {
-    console::writeStandardOutput(std::to_string(image::readTape(bytes).entries.size()) +
-                                 std::string(texts::kFilesOnTapeSuffix) + "\n");
+    const std::size_t files = image::readTape(bytes).entries.size();
+    console::writeStandardOutput((files == 1 ? std::string(texts::kOneFileOnTape)
+                                             : std::to_string(files) + std::string(texts::kFilesOnTapeSuffix)) +
+                                 "\n");
   } else {
     console::writeStandardOutput(std::to_string(write::blocksFree(bytes, form)) +
                                  std::string(texts::kBlocksFreeSuffix) + "\n");

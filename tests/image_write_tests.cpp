@@ -466,7 +466,9 @@ TEST_F(ToImage, ASizeLimitDuringTheWriteLeavesTheOldImageWhole) {
 
 TEST_F(ToImage, AOneFileTapeConvertsWithThePlainConverter) {
   const Item item = prg("HELLO", c64Programs()[0]);
-  ASSERT_EQ(toImage("one.t64", {item}).status, 0);
+  const Outcome written = toImage("one.t64", {item});
+  ASSERT_EQ(written.status, 0);
+  EXPECT_TRUE(written.output.ends_with("\n1 file on the tape.\n")) << written.output;
   const std::string tape = imageBytes("one.t64");
   EXPECT_EQ(tape.substr(0, 14), "C64S tape file");
   ASSERT_EQ(tape.size(), 1024 + item.bytes.size() - 2);
