@@ -604,6 +604,8 @@ TEST_F(CommandLine, ConverterOptionsAsGnuProgramsTakeThem) {
   };
   expectOptionCases(
       cases, [this](const Start& s) { return run(s); }, c);
+  // Every usage line of the long forms reads alike.
+  EXPECT_TRUE(run({"oxconv", {"--to-text", "a", "b", "c"}}).errors.starts_with("oxconv: usage: oxconv --to-text "));
   // The help screen of the DOS form is the "/?" screen.
   EXPECT_EQ(run({"oxconv", {"a.prg"}}).output, run({"oxconv", {"/?"}}).output);
   // "-" stays the name of standard output.
@@ -657,7 +659,7 @@ TEST_F(CommandLine, MonitorChecksItsWordsAndDirectoryBeforeTheTerminal) {
       {{"diskmon", {"-V"}}, 2, usage("unknown option -V"), ""},
       {{"diskmon", {"games", "--bogus"}}, 2, usage("unknown option --bogus"), ""},
       {{"diskmon", {"games", "other"}}, 2, usage(twoNames), ""},
-      {{"diskmon", {"--export"}}, 2, usage("Usage: diskmon --export CONTAINER [LISTING]"), ""},
+      {{"diskmon", {"--export"}}, 2, usage("usage: diskmon --export CONTAINER [LISTING]"), ""},
       {{"diskmon", {"nope"}}, 1, "diskmon: Path not found: C:\\NOPE\n", ""},
       {{"diskmon", {(c / "nope").string()}},
        1,
