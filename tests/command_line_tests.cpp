@@ -320,6 +320,9 @@ TEST_F(CommandLine, DefaultExtendedNameIsTheSourcesOwnFileName) {
                            "SUB/HELLO.PRG"})
     writeHostFile(work / name, "\x01\x08x"s);
   writeHostFile(work / "game.t64", tapeWithGenericName());
+  // Machine code loaded at $C000 and a PC text: converted as PC-DOS files.
+  writeHostFile(work / "SUB" / "mc.prg", "\x00\xC0\xA9\x00\x60"s);
+  writeHostFile(work / "SUB" / "Read Me.txt", "hello\n");
   writeHostFile(work /
                     "\xC3\xBC"
                     "ber spiel.txt",
@@ -345,6 +348,10 @@ TEST_F(CommandLine, DefaultExtendedNameIsTheSourcesOwnFileName) {
        "\x81"
        "BER SPIEL.PRG"},
       {{"./game.t64", "o.ovx"}, "GAME"},  // the tape's "FILE": the name less its extension
+      {{"./SUB/mc.prg", "o.ovx"}, "MC.PRG"},
+      {{"SUB\\MC.PRG", "o.ovx"}, "MC.PRG"},
+      {{(work / "SUB" / "mc.prg").string(), "o.ovx"}, "MC.PRG"},
+      {{"SUB/Read Me.txt", "o.ovx"}, "READ ME.TXT"},
       {{"--from-text",
         "\xC3\xBC"
         "ber spiel.txt",
