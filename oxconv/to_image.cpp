@@ -31,9 +31,10 @@ std::string upperAscii(std::string_view name) {
   return result;
 }
 
-// The host file name of an argument without directory and extension, upper-cased.
+// The file name of an argument without drive, directories and extension,
+// upper-cased: a host path's "/" and a DOS path's "\" and "C:" alike.
 std::string titleOf(std::string_view argument) {
-  const std::size_t slash = argument.find_last_of('/');
+  const std::size_t slash = argument.find_last_of("\\/:");
   std::string_view last = slash == std::string_view::npos ? argument : argument.substr(slash + 1);
   const std::size_t dot = last.find_last_of('.');
   if (dot != std::string_view::npos && dot > 0) last = last.substr(0, dot);
