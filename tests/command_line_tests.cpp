@@ -323,6 +323,7 @@ TEST_F(CommandLine, DefaultExtendedNameIsTheSourcesOwnFileName) {
   // Machine code loaded at $C000 and a PC text: converted as PC-DOS files.
   writeHostFile(work / "SUB" / "mc.prg", "\x00\xC0\xA9\x00\x60"s);
   writeHostFile(work / "SUB" / "Read Me.txt", "hello\n");
+  writeHostFile(work / "SUB" / "A Rather Long Name.prg", "\x01\x08x"s);
   writeHostFile(work /
                     "\xC3\xBC"
                     "ber spiel.txt",
@@ -352,6 +353,7 @@ TEST_F(CommandLine, DefaultExtendedNameIsTheSourcesOwnFileName) {
       {{"SUB\\MC.PRG", "o.ovx"}, "MC.PRG"},
       {{(work / "SUB" / "mc.prg").string(), "o.ovx"}, "MC.PRG"},
       {{"SUB/Read Me.txt", "o.ovx"}, "READ ME.TXT"},
+      {{"./SUB/A Rather Long Name.prg", "o.ovx"}, "A RATHER LONG NA"},  // cut to 16 bytes
       {{"--from-text",
         "\xC3\xBC"
         "ber spiel.txt",
