@@ -92,8 +92,9 @@ std::string selectStartDirectory(const std::string& argument) {
   // A host path no drive holds keeps its "/": it has no DOS path to show.
   if (dosPath.find('/') != std::string::npos) dos::failureReport(dos::pathNotFound, argument);
   std::string full;
-  if (const int error = dos::fullDosPath(dosPath, full); error != dos::ok) dos::failureReport(error, dosPath);
-  if (!dos::isDirectoryPath(full)) dos::failureReport(dos::pathNotFound, full);
+  if (const int error = dos::fullDosPath(dosPath, full); error != dos::ok)
+    dos::failureReport(error, dos::reportPath(dosPath));
+  if (!dos::isDirectoryPath(full)) dos::failureReport(dos::pathNotFound, dos::reportPath(dosPath));
   const int drive = full[0] - 'A';
   if (dos::selectDrive(drive) != drive) dos::failureReport(dos::invalidDrive, full.substr(0, 2));
   return full.substr(2);

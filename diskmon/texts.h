@@ -107,7 +107,7 @@ constexpr std::string_view kStandardOutputName = "-";
 constexpr std::string_view kNotAContainer = "Not an OVX container";
 // The export never writes a listing in the place of a container.
 constexpr std::string_view kListingOverContainer = "A container is not replaced by a listing";
-constexpr std::string_view kExportUsage = "Usage: diskmon --export CONTAINER [LISTING]";
+constexpr std::string_view kExportUsage = "usage: diskmon --export CONTAINER [LISTING]";
 
 // --version: the title, then the suite and its version number.
 constexpr std::string_view kVersionSuite = " (ORVEX ";

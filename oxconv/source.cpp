@@ -87,7 +87,7 @@ SourceAnalysis analyseWindow(const unsigned char* window, std::int32_t size, std
   analysis.loadAddress = container::readWord(window);
   analysis.dataLength = clampLength(std::int64_t{size} - 2);
   analysis.dataStart = 3;
-  analysis.defaultName = withoutTrailingZeros(std::string(sourceName));
+  analysis.defaultName = withoutTrailingZeros(defaultExtendedName(sourceName));
   return analysis;
 }
 

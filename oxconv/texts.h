@@ -136,7 +136,7 @@ constexpr std::string_view kOptions =
     "\n";
 
 constexpr std::string_view kUsage =
-    "Usage: oxconv --to-text PROGRAM [TEXT] [--unicode] | --from-text TEXT [PROGRAM] [--load ADDRESS] [--raw] "
+    "usage: oxconv --to-text PROGRAM [TEXT] [--unicode] | --from-text TEXT [PROGRAM] [--load ADDRESS] [--raw] "
     "[--force] [/N[:name]]";
 constexpr std::string_view kBadAddress = "Load address must be 0 to 65535 (0x0801, $0801 or 2049)";
 constexpr std::string_view kNeedsProgramName = "A program name is needed when the text comes from standard input";
@@ -344,6 +344,7 @@ constexpr std::string_view kAdded = "added";
 constexpr std::string_view kReplaced = "replaced";
 constexpr std::string_view kBlocksFreeSuffix = " blocks free.";
 constexpr std::string_view kFilesOnTapeSuffix = " files on the tape.";
+constexpr std::string_view kOneFileOnTape = "1 file on the tape.";
 
 // "<image or file>: <reason>" on standard error.
 constexpr std::string_view kReportPrefix = "oxconv: ";

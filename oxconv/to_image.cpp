@@ -31,9 +31,10 @@ std::string upperAscii(std::string_view name) {
   return result;
 }
 
-// The host file name of an argument without directory and extension, upper-cased.
+// The file name of an argument without drive, directories and extension,
+// upper-cased: a host path's "/" and a DOS path's "\" and "C:" alike.
 std::string titleOf(std::string_view argument) {
-  const std::size_t slash = argument.find_last_of('/');
+  const std::size_t slash = argument.find_last_of("\\/:");
   std::string_view last = slash == std::string_view::npos ? argument : argument.substr(slash + 1);
   const std::size_t dot = last.find_last_of('.');
   if (dot != std::string_view::npos && dot > 0) last = last.substr(0, dot);
@@ -285,8 +286,10 @@ int putIntoImage(const ToImageRequest& request) {
   writeWhole(request.imageName, bytes);
   for (const std::string& line : lines) console::writeStandardOutput(line + "\n");
   if (form.format == write::Format::t64) {
-    console::writeStandardOutput(std::to_string(image::readTape(bytes).entries.size()) +
-                                 std::string(texts::kFilesOnTapeSuffix) + "\n");
+    const std::size_t files = image::readTape(bytes).entries.size();
+    console::writeStandardOutput((files == 1 ? std::string(texts::kOneFileOnTape)
+                                             : std::to_string(files) + std::string(texts::kFilesOnTapeSuffix)) +
+                                 "\n");
   } else {
     console::writeStandardOutput(std::to_string(write::blocksFree(bytes, form)) +
                                  std::string(texts::kBlocksFreeSuffix) + "\n");

@@ -97,7 +97,7 @@ void listDirectoryJson(ListerState& state, std::string& path, const std::string&
   resolveListingPath(state, path);
   const std::string searchText = path + pattern;
   int result = dos::findFirst(state.transferArea, searchText, kListingMask);
-  if (result != dos::ok && (result & 0xFF) != dos::noMoreFiles) dos::failureReport(result, dos::reportPath(searchText));
+  if (result != dos::ok && (result & 0xFF) != dos::noMoreFiles) dos::failureReport(result, searchReport(path, pattern));
 
   std::string hostDirectory;
   if (dos::dosToHostPath(path, hostDirectory) != dos::ok) hostDirectory.clear();

@@ -323,6 +323,15 @@ std::string freeLine(double freeBytes) {
   return line;
 }
 
+std::string searchReport(const std::string& path, const std::string& pattern) {
+  const std::string searchText = path + pattern;
+  std::string report = dos::reportPath(searchText);
+  if (!dos::typedWord(searchText).empty()) return report;
+  if (const std::string typed = dos::typedWord(path); typed.find('/') != std::string::npos)
+    report += " (" + typed + ")";
+  return report;
+}
+
 void listDirectory(ListerState& state, std::string& path, const std::string& pattern, int attributeMask) {
   const int drive = resolveListingPath(state, path);
   const std::string searchText = path + pattern;
@@ -338,7 +347,7 @@ void listDirectory(ListerState& state, std::string& path, const std::string& pat
   if (result != dos::ok) {
     writeLine(state, text::kNoMatch, std::string(text::kLineFeed) + std::string(text::kLineEnd));
     // Nothing was listed from a directory or drive that does not exist: said so, in words.
-    if ((result & 0xFF) != dos::noMoreFiles) dos::failureReport(result, dos::reportPath(searchText));
+    if ((result & 0xFF) != dos::noMoreFiles) dos::failureReport(result, searchReport(path, pattern));
     return;
   }
 

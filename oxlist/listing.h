@@ -74,4 +74,9 @@ std::string freeLine(double freeBytes);
 // lines and the program ends with status 1.
 void listDirectory(ListerState& state, std::string& path, const std::string& pattern, int attributeMask);
 
+// The search of a listing for a failure report: its DOS form, and what was
+// typed for a host path, also where the search added a pattern to a
+// directory named with its trailing slash ("C:\NOPE\*.* (./nope/)").
+std::string searchReport(const std::string& path, const std::string& pattern);
+
 }  // namespace oxlist

@@ -221,6 +221,10 @@ TEST_F(CommandLine, MissingHostPathsAreReportedOnTheDriveThatHoldsThem) {
       {{"oxconv", {outside + "/x.prg", "o.ovx"}},
        "oxconv: Path not found: " + onZ("NOPE/X.PRG") + " (" + outside + "/x.prg)"},
       {{"oxconv", {"~/nope/x.prg", "o.ovx"}}, "oxconv: Path not found: C:\\NOPE\\X.PRG (~/nope/x.prg)"},
+      // A missing directory named with its trailing slash, listed as DIR lists it (*.*).
+      {{"oxlist", {"./nope/"}}, "oxlist: Path not found: C:\\NOPE\\*.* (./nope/)"},
+      {{"oxlist", {(c / "nope").string() + "/"}},
+       "oxlist: Path not found: C:\\NOPE\\*.* (" + (c / "nope").string() + "/)"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.start.program + " " + k.start.arguments[0]);
@@ -316,6 +320,10 @@ TEST_F(CommandLine, DefaultExtendedNameIsTheSourcesOwnFileName) {
                            "SUB/HELLO.PRG"})
     writeHostFile(work / name, "\x01\x08x"s);
   writeHostFile(work / "game.t64", tapeWithGenericName());
+  // Machine code loaded at $C000 and a PC text: converted as PC-DOS files.
+  writeHostFile(work / "SUB" / "mc.prg", "\x00\xC0\xA9\x00\x60"s);
+  writeHostFile(work / "SUB" / "Read Me.txt", "hello\n");
+  writeHostFile(work / "SUB" / "A Rather Long Name.prg", "\x01\x08x"s);
   writeHostFile(work /
                     "\xC3\xBC"
                     "ber spiel.txt",
@@ -341,6 +349,11 @@ TEST_F(CommandLine, DefaultExtendedNameIsTheSourcesOwnFileName) {
        "\x81"
        "BER SPIEL.PRG"},
       {{"./game.t64", "o.ovx"}, "GAME"},  // the tape's "FILE": the name less its extension
+      {{"./SUB/mc.prg", "o.ovx"}, "MC.PRG"},
+      {{"SUB\\MC.PRG", "o.ovx"}, "MC.PRG"},
+      {{(work / "SUB" / "mc.prg").string(), "o.ovx"}, "MC.PRG"},
+      {{"SUB/Read Me.txt", "o.ovx"}, "READ ME.TXT"},
+      {{"./SUB/A Rather Long Name.prg", "o.ovx"}, "A RATHER LONG NA"},  // cut to 16 bytes
       {{"--from-text",
         "\xC3\xBC"
         "ber spiel.txt",
@@ -600,6 +613,8 @@ TEST_F(CommandLine, ConverterOptionsAsGnuProgramsTakeThem) {
   };
   expectOptionCases(
       cases, [this](const Start& s) { return run(s); }, c);
+  // Every usage line of the long forms reads alike.
+  EXPECT_TRUE(run({"oxconv", {"--to-text", "a", "b", "c"}}).errors.starts_with("oxconv: usage: oxconv --to-text "));
   // The help screen of the DOS form is the "/?" screen.
   EXPECT_EQ(run({"oxconv", {"a.prg"}}).output, run({"oxconv", {"/?"}}).output);
   // "-" stays the name of standard output.
@@ -645,6 +660,7 @@ TEST_F(CommandLine, ListerOptionsAsGnuProgramsTakeThem) {
 TEST_F(CommandLine, MonitorChecksItsWordsAndDirectoryBeforeTheTerminal) {
   fs::create_directories(c / "games");
   fs::create_directories(root_ / "elsewhere");
+  writeHostFile(c / "hello.prg", "\x01\x08"s);
   const auto usage = [](const std::string& line) { return "diskmon: " + line + "\nTry 'diskmon --help'.\n"; };
   const std::string twoNames = "usage: diskmon [DIRECTORY]  or  diskmon --export CONTAINER [LISTING]";
   const std::vector<OptionCase> cases = {
@@ -652,9 +668,15 @@ TEST_F(CommandLine, MonitorChecksItsWordsAndDirectoryBeforeTheTerminal) {
       {{"diskmon", {"-V"}}, 2, usage("unknown option -V"), ""},
       {{"diskmon", {"games", "--bogus"}}, 2, usage("unknown option --bogus"), ""},
       {{"diskmon", {"games", "other"}}, 2, usage(twoNames), ""},
-      {{"diskmon", {"--export"}}, 2, usage("Usage: diskmon --export CONTAINER [LISTING]"), ""},
+      {{"diskmon", {"--export"}}, 2, usage("usage: diskmon --export CONTAINER [LISTING]"), ""},
       {{"diskmon", {"nope"}}, 1, "diskmon: Path not found: C:\\NOPE\n", ""},
-      {{"diskmon", {(c / "nope").string()}}, 1, "diskmon: Path not found: C:\\NOPE\n", ""},
+      {{"diskmon", {(c / "nope").string()}},
+       1,
+       "diskmon: Path not found: C:\\NOPE (" + (c / "nope").string() + ")\n",
+       ""},
+      {{"diskmon", {"./nope"}}, 1, "diskmon: Path not found: C:\\NOPE (./nope)\n", ""},
+      {{"diskmon", {"./nope/dir"}}, 1, "diskmon: Path not found: C:\\NOPE\\DIR (./nope/dir)\n", ""},
+      {{"diskmon", {"./hello.prg"}}, 1, "diskmon: Path not found: C:\\HELLO.PRG (./hello.prg)\n", ""},
       {{"diskmon", {(root_ / "nope").string() + "/"}}, 1, "*", ""},
       {{"diskmon", {"/nope"}}, 1, "diskmon: Path not found: /nope\n", ""},
       // On no drive: Z: is mounted elsewhere, so nothing holds the directory.
@@ -839,6 +861,7 @@ TEST_F(JsonListing, FailuresLeaveStandardOutputEmpty) {
   };
   const std::vector<Case> cases = {
       {{"--json", "nope/dir/"}, 1, "oxlist: Path not found: C:\\NOPE\\DIR"},
+      {{"--json", "./nope/"}, 1, "oxlist: Path not found: C:\\NOPE\\*.* (./nope/)\n"},
       {{"--json", "Q:"}, 1, "oxlist: Invalid drive: Q:\n"},
       {{"--inside", "--json", "games/GAME.OVX"},
        1,

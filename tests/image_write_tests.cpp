@@ -464,9 +464,25 @@ TEST_F(ToImage, ASizeLimitDuringTheWriteLeavesTheOldImageWhole) {
 
 // --------------------------------------------------------------- tapes ---
 
+TEST_F(ToImage, ARawProgramIsNamedAfterItsOwnFileNameWhateverPathLeadsToIt) {
+  for (const char* name : {"one.prg", "two.prg", "three.prg", "four.prg"})
+    writeHostFile(at("tools") / name, "\x00\xC0"s + noiseBytes(20, 5));
+  const Outcome o = run("oxconv", {"--to-image", "raw.d64", "TOOLS\\ONE.PRG", "C:\\TOOLS\\TWO.PRG", "C:TOOLS/THREE.PRG",
+                                   "./tools/four.prg"});
+  ASSERT_EQ(o.status, 0) << o.report;
+  const image::Listing listing = image::readImage(imageBytes("raw.d64"), "d64");
+  ASSERT_EQ(listing.entries.size(), 4u);
+  EXPECT_EQ(listing.entries[0].name, "ONE");
+  EXPECT_EQ(listing.entries[1].name, "TWO");
+  EXPECT_EQ(listing.entries[2].name, "THREE");
+  EXPECT_EQ(listing.entries[3].name, "FOUR");
+}
+
 TEST_F(ToImage, AOneFileTapeConvertsWithThePlainConverter) {
   const Item item = prg("HELLO", c64Programs()[0]);
-  ASSERT_EQ(toImage("one.t64", {item}).status, 0);
+  const Outcome written = toImage("one.t64", {item});
+  ASSERT_EQ(written.status, 0);
+  EXPECT_TRUE(written.output.ends_with("\n1 file on the tape.\n")) << written.output;
   const std::string tape = imageBytes("one.t64");
   EXPECT_EQ(tape.substr(0, 14), "C64S tape file");
   ASSERT_EQ(tape.size(), 1024 + item.bytes.size() - 2);

@@ -238,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
         WindowCase{"basic start", "\x01\x08\x0B\x08", 300, "HELLO.PRG", oxconv::kindBasicStart, 0x0801, 298, 3,
                    "HELLO.PRG"},
         WindowCase{"name with drive and directory", "\x00\x10"s, 10, "C:\\GAMES\\LONGNAME.PRG", oxconv::kindPcDos,
-                   0x1000, 8, 3, "C:\\GAMES\\LONGNAME.PRG"},
+                   0x1000, 8, 3, "LONGNAME.PRG"},
         WindowCase{"empty pc-dos file", "", 0, "E.PRG", oxconv::kindPcDos, 0, -2, 3, "E.PRG"},
         WindowCase{"one byte", "\x07", 1, "E.PRG", oxconv::kindPcDos, 0x0007, -1, 3, "E.PRG"},
         WindowCase{"size lookup failed", "\x00\xC0"s, 0, "E.PRG", oxconv::kindPcDos, 0xC000, -2, 3, "E.PRG"},
@@ -375,7 +375,7 @@ TEST_F(ScratchDrive, AnalysisLooksUpTheSizeUnderTheNameAsGiven) {
   EXPECT_EQ(a.kind, oxconv::kindPcDos);
   EXPECT_EQ(a.loadAddress, 0xC000);
   EXPECT_EQ(a.dataLength, 98);
-  EXPECT_EQ(a.defaultName, "C:\\GAMES\\X.PRG");
+  EXPECT_EQ(a.defaultName, "X.PRG");
   EXPECT_EQ(oxconv::sourceFileSize("C:/GAMES/X.PRG"), 100);
   EXPECT_EQ(oxconv::sourceFileSize("GAMES\\X.PRG"), 100);
   EXPECT_EQ(oxconv::sourceFileSize("C:\\GAMES\\NONE.PRG"), 0);
@@ -515,7 +515,7 @@ TEST_F(ScratchDrive, LongNamesAreCutTo16Bytes) {
   fs::create_directories(file("GAMES"));
   put("GAMES/LONGNAME.PRG", "\x00\x10"s + "xy");
   ASSERT_EQ(convert("C:\\GAMES\\LONGNAME.PRG OUT.OVX").status, 0);
-  EXPECT_EQ(get("OUT.OVX").substr(31, 16), "C:\\GAMES\\LONGNAM");
+  EXPECT_EQ(get("OUT.OVX").substr(31, 16), "LONGNAME.PRG\0\0\0\0"s);
   ASSERT_EQ(convert("C:\\GAMES\\LONGNAME.PRG OUT2.OVX /N:ABCDEFGHIJKLMNOPQRS").status, 0);
   EXPECT_EQ(get("OUT2.OVX").substr(31, 16), "ABCDEFGHIJKLMNOP");
 }
