@@ -102,6 +102,6 @@ if [ -x "$DISKMON" ]; then
     step "diskmon on C:\\C64 (ESC quits)"
     "$DISKMON"
   else
-    step "to browse the collection: ORVEX_DRIVES=\"C=$SAMPLES\" $DISKMON"
+    step "to browse the collection: $DISKMON $SAMPLES/C64"
   fi
 fi
