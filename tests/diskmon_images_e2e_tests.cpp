@@ -285,8 +285,9 @@ TEST_F(DiskmonImages, CopyOutOverADifferentFileAsksFirst) {
   quit(session);
 }
 
-TEST_F(DiskmonImages, AnImageRefusesDeleteRenameAndFileType) {
+TEST_F(DiskmonImages, AReadOnlyImageRefusesDeleteRenameAndFileType) {
   makeD64("GAMES.D64");
+  fs::permissions(home_ / "C64/GAMES.D64", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   const std::string before = orvex::test::readHostFile(home_ / "C64/GAMES.D64");
   TmuxSession session({kDiskmon}, options());
   start(session);
