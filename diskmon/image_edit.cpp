@@ -61,8 +61,7 @@ bool readImageAgain(Monitor& monitor) {
   if (dos::findFirst(area, path, dos::attrReadOnly | dos::attrHidden | dos::attrSystem) != dos::ok) return false;
   if (area.size() > image::kLargestImage) return false;
   std::string bytes(area.size(), '\0');
-  if (dos::readFound(area, reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), dos::Listed::same) !=
-      dos::ok)
+  if (dos::readFound(area, reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), dos::Listed::same) != dos::ok)
     return false;
   image::Listing listing = image::readImage(bytes, image::extensionOf(monitor.image.dosName));
   if (imageFormat(listing).empty()) return false;
@@ -97,8 +96,8 @@ void relist(Monitor& monitor, const std::set<std::size_t>& tagged = {}) {
       entry.tag = 'X';
   const std::int32_t count = entryCount(monitor.table);
   if (monitor.view.currentIndex > count) {
-    monitor.view.cursorLine = static_cast<std::int16_t>(
-        std::max(1, monitor.view.cursorLine - (monitor.view.currentIndex - count)));
+    monitor.view.cursorLine =
+        static_cast<std::int16_t>(std::max(1, monitor.view.cursorLine - (monitor.view.currentIndex - count)));
     monitor.view.currentIndex = count;
   }
 }

@@ -332,10 +332,9 @@ TEST_F(ImageEdit, ATapeScratchesRenamesAndRetypes) {
   const std::string one = orvex::test::noiseBytes(500, 3);
   const std::string two = orvex::test::noiseBytes(900, 4);
   const std::string three = orvex::test::noiseBytes(300, 5);
-  writeHostFile(at("C64/GAMES.T64"),
-                orvex::test::makeTape({"C64S tape file", 30, -1},
-                                      {tapeFile("ONE", 0x0801, one), tapeFile("TWO", 0x1000, two),
-                                       tapeFile("THREE", 0xC000, three)}));
+  writeHostFile(at("C64/GAMES.T64"), orvex::test::makeTape({"C64S tape file", 30, -1},
+                                                           {tapeFile("ONE", 0x0801, one), tapeFile("TWO", 0x1000, two),
+                                                            tapeFile("THREE", 0xC000, three)}));
   auto monitor = opened("GAMES.T64");
   monitor->table.entries[static_cast<std::size_t>(indexNamed(*monitor, "THREE") - 1)].tag = 'X';
   goTo(*monitor, "TWO");
