@@ -9,6 +9,7 @@
 #include "common/container.h"
 #include "common/image_load.h"
 #include "common/image_write.h"
+#include "diskmon/dialogs.h"
 #include "diskmon/filetable.h"
 #include "diskmon/monitor.h"
 #include "diskmon/notice.h"
@@ -16,6 +17,7 @@
 #include "diskmon/paths.h"
 #include "diskmon/place.h"
 #include "diskmon/texts.h"
+#include "diskmon/ui.h"
 #include "platform/dos/dos.h"
 #include "platform/program/program.h"
 
@@ -161,6 +163,141 @@ const image::Entry* fileOf(const Monitor& monitor, const FileEntry& entry) { ret
 bool isLocked(const image::Entry& entry) { return (entry.typeByte & container::kLockedBit) != 0; }
 
 }  // namespace
+
+namespace {
+
+constexpr DialogFrame kImageNameDialog{{21, 9, 38, 7},       {38, 11, 18, 3}, 33, text::kIntoImageTitle, 25,
+                                       text::kIntoImageLabel};
+constexpr std::size_t kRefusalsShown = 4;
+
+std::string upperAscii(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return upper;
+}
+
+std::string withoutExtension(std::string_view dosName) {
+  const auto dot = dosName.rfind('.');
+  return std::string(dot == std::string_view::npos ? dosName : dosName.substr(0, dot));
+}
+
+std::optional<write::Format> formatFor(std::string_view extension) {
+  const std::string upper = upperAscii(extension);
+  if (upper == "D64") return write::Format::d64;
+  if (upper == "D71") return write::Format::d71;
+  if (upper == "D81") return write::Format::d81;
+  if (upper == "T64") return write::Format::t64;
+  return {};
+}
+
+// The file an entry's bytes make on an image, or why it cannot go there ("").
+std::string intoFile(std::string_view bytes, std::string_view dosName, write::File& file) {
+  const auto* raw = reinterpret_cast<const unsigned char*>(bytes.data());
+  if (bytes.size() >= static_cast<std::size_t>(container::kDataOffset) && container::hasMagicAndMarker(raw)) {
+    const unsigned char type = raw[container::kTypeOffset];
+    if ((type & container::kTypeMask) == container::typeRel) return std::string(text::kRelRefused);
+    if ((type & container::kTypeMask) > container::typeRel) return std::string(text::kTypeRefused);
+    file.name = write::nameOfContainerField(bytes.substr(container::kNameOffset, container::kNameSize));
+    if (file.name == write::paddedName("")) file.name = write::paddedName(upperAscii(withoutExtension(dosName)));
+    file.typeByte = type;
+    file.bytes = std::string(bytes.substr(container::kLoadCopyOffset));
+    return {};
+  }
+  file.name = write::paddedName(upperAscii(withoutExtension(dosName)));
+  file.typeByte = image::kPrgClosed;
+  file.bytes = std::string(bytes);
+  return {};
+}
+
+std::string addRefusal(write::AddFault fault) {
+  switch (fault) {
+    case write::AddFault::diskFull: return std::string(text::kDiskFull);
+    case write::AddFault::directoryFull: return std::string(text::kDirectoryFull);
+    case write::AddFault::tooLarge: return std::string(text::kTapeTooLarge);
+    case write::AddFault::tooShort: return std::string(text::kTooShortFile);
+    case write::AddFault::none: break;
+  }
+  return {};
+}
+
+// The entries "C" takes in a host directory: the tagged files, else the current one.
+std::vector<const FileEntry*> chosenHostFiles(const Monitor& monitor) {
+  std::vector<const FileEntry*> chosen;
+  for (const FileEntry& entry : monitor.table.entries)
+    if (entry.tag == 'X' && entry.kind == EntryKind::file) chosen.push_back(&entry);
+  if (chosen.empty())
+    if (const FileEntry* current = currentEntry(monitor); current != nullptr && current->kind == EntryKind::file)
+      chosen.push_back(current);
+  return chosen;
+}
+
+}  // namespace
+
+void copyIntoImage(Monitor& monitor) {
+  const std::vector<const FileEntry*> chosen = chosenHostFiles(monitor);
+  if (chosen.empty()) return;
+  openDialog(monitor.console.screen, kImageNameDialog);
+  const std::string name = editField(monitor.console, 39, 12, 53);
+  drawMainScreen(monitor);
+  if (name == text::kEscaped || name.empty()) return;
+  const std::string path = joinPath(monitor.currentDirectory, name);
+  std::string bytes;
+  std::optional<write::Form> form;
+  dos::File existing;
+  const int opened = dos::open(existing, path, dos::OpenMode::readOnly);
+  if (opened == dos::ok) {
+    dos::close(existing);
+    if (!loadHostFile(path, bytes) || !(form = write::formOf(bytes))) {
+      showNotice(monitor, text::kNoticeTitle,
+                 {std::string(text::kNotWritableImage), std::string(text::kNothingChanged)});
+      return;
+    }
+    if (const write::BamCheck check = write::checkBam(bytes, *form); check.fault != write::BamFault::none) {
+      showNotice(monitor, text::kNoticeTitle, {bamText(check), std::string(text::kNothingChanged)});
+      return;
+    }
+  } else if (opened == dos::fileNotFound) {
+    const std::optional<write::Format> format = formatFor(image::extensionOf(name));
+    if (!format) {
+      showNotice(monitor, text::kNoticeTitle, {std::string(text::kNoImageKind)});
+      return;
+    }
+    const std::string title = name.substr(name.find_last_of('\\') + 1);
+    bytes = write::formatImage(*format, upperAscii(withoutExtension(title)), "00");
+    form = write::formOf(bytes);
+  } else {
+    // A directory or a file that cannot be read under the name.
+    showNotice(monitor, text::kNoticeTitle, {std::string(text::kNotWritableImage), std::string(text::kNothingChanged)});
+    return;
+  }
+  std::vector<std::string> refusals;
+  for (const FileEntry* entry : chosen) {
+    const std::string dosName = shownDosName(*entry);
+    std::string source;
+    write::File file;
+    // A PC64 file goes in as the file it holds.
+    const bool read = isPc64File(*entry) ? !(source = entryContainer(monitor, *entry)).empty()
+                                         : loadHostFile(entryPath(monitor, *entry), source);
+    std::string why = read ? intoFile(source, dosName, file) : std::string(text::kUnreadableFile);
+    if (why.empty() && write::findFile(bytes, *form, file.name)) why = text::kNameOnImage;
+    if (why.empty()) why = addRefusal(write::addFile(bytes, *form, file));
+    if (!why.empty()) refusals.push_back(dosName + why);
+  }
+  if (!refusals.empty()) {
+    std::vector<std::string> lines{std::to_string(refusals.size()) + std::string(text::kRefusedCount)};
+    for (std::size_t i = 0; i < refusals.size() && i < kRefusalsShown; ++i) lines.push_back(refusals[i]);
+    showNotice(monitor, text::kIntoImageTitle, lines);
+    return;
+  }
+  writeWhole(path, bytes);
+  const std::int32_t current = monitor.view.currentIndex;
+  const std::int16_t line = monitor.view.cursorLine;
+  listPlace(monitor);
+  monitor.view.currentIndex = std::min(current, entryCount(monitor.table));
+  monitor.view.cursorLine = line;
+  showNotice(monitor, text::kIntoImageTitle, {std::to_string(chosen.size()) + std::string(text::kWrittenInto) + name});
+}
 
 bool imageIsReadOnly(const Monitor& monitor) { return monitor.image.readOnly; }
 

@@ -27,6 +27,16 @@ void renameInImage(Monitor& monitor, const FileEntry& entry, std::string_view ty
 // the closed and locked bits and never steps to or from REL).
 void retypeInImage(Monitor& monitor, const FileEntry& entry, unsigned char typeByte);
 
+// "C" in a host directory: the tagged files (or the current one) into an
+// image in the same directory, whose name the user types. A new image is
+// formatted when none has the name (its kind from the extension, its disk
+// name the file name upper-cased, id 00); an existing one gets the files
+// added. Containers keep their extended name (ASCII letters as PETSCII),
+// type byte and data; another file becomes a PRG named from its file name.
+// Every file goes in or none: each refusal (REL and other types, a name
+// already there, no room) is shown in a box and the image is not written.
+void copyIntoImage(Monitor& monitor);
+
 // Whether the open image's own file is read-only (the changes are refused
 // before any dialog, as for a read-only container).
 bool imageIsReadOnly(const Monitor& monitor);

@@ -163,7 +163,6 @@ Allowance allowance(const Monitor& monitor, const FileEntry* entry, Action actio
     case Action::exportListing: return isImage ? Allowance::nothing : Allowance::allowed;
     case Action::view:
       return entry != nullptr && entry->kind == EntryKind::file ? Allowance::allowed : Allowance::nothing;
-    case Action::copyOut: return Allowance::nothing;
     default: break;
   }
   return Allowance::allowed;

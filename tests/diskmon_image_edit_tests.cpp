@@ -16,6 +16,7 @@
 #include "diskmon/commands.h"
 #include "diskmon/dialogs.h"
 #include "diskmon/filetable.h"
+#include "diskmon/image_commands.h"
 #include "diskmon/image_edit.h"
 #include "diskmon/monitor.h"
 #include "diskmon/place.h"
@@ -359,6 +360,88 @@ TEST_F(ImageEdit, ATapeScratchesRenamesAndRetypes) {
   EXPECT_EQ(files.at("first.prg"), std::string("\x01\x08", 2) + one);
   ASSERT_TRUE(files.contains("three.seq")) << files.size() << " " << files.begin()->first;
   EXPECT_EQ(files.count("two.prg"), 0u);
+}
+
+// ------------------------------------------- C in a host directory ---
+
+class IntoImage : public ImageEdit {
+ protected:
+  std::unique_ptr<Monitor> hostList() {
+    auto monitor = std::make_unique<Monitor>();
+    monitor->console.terminal = &terminal_;
+    loadListingTables(*monitor);
+    monitor->currentDirectory = "\\C64";
+    listPlace(*monitor);
+    return monitor;
+  }
+  static void tag(Monitor& monitor, const std::string& name) {
+    ASSERT_NE(indexNamed(monitor, name), 0) << name;
+    monitor.table.entries[static_cast<std::size_t>(indexNamed(monitor, name) - 1)].tag = 'X';
+  }
+  void typeName(const std::string& name) {
+    terminal_.keys.clear();
+    for (const char c : name) terminal_.keys.emplace_back(1, c);
+    terminal_.keys.emplace_back("CR");
+    terminal_.keys.emplace_back("CR");  // closes the box that follows
+  }
+};
+
+TEST_F(IntoImage, TaggedContainersGoIntoANewImageOfTheKindTheNameGives) {
+  const std::string one = orvex::test::noiseBytes(700, 8);
+  const std::string two = orvex::test::noiseBytes(5000, 9);
+  writeHostFile(at("C64/ONE.OVX"), orvex::test::containerBytes("game one", 0x82, 700, one));
+  writeHostFile(at("C64/TWO.OVX"), orvex::test::containerBytes("Notes", 0x81, 5000, two));
+  for (const char* image : {"NEW.D64", "NEW.D81", "NEW.T64"}) {
+    auto monitor = hostList();
+    tag(*monitor, "game one");
+    tag(*monitor, "Notes");
+    typeName(image);
+    copyOut(*monitor);
+    EXPECT_TRUE(screenShows(terminal_.shown, std::string("2") + std::string(text::kWrittenInto))) << image;
+    EXPECT_NE(indexNamed(*monitor, image), 0) << image;  // the list shows the new image
+    const auto files = cbmconvertFiles(image);
+    ASSERT_EQ(files.size(), 2u) << image;
+    ASSERT_TRUE(files.contains("game one.prg")) << image;
+    EXPECT_TRUE(files.at("game one.prg") == std::string("\x01\x08", 2) + one);
+    ASSERT_TRUE(files.contains("notes.seq")) << image;
+    EXPECT_TRUE(files.at("notes.seq") == std::string("\x01\x08", 2) + two);
+    if (!std::string(image).ends_with("T64")) expectBamSound(image);
+  }
+}
+
+TEST_F(IntoImage, AnyRefusalLeavesTheImageAsItWas) {
+  makeDisk("C64/GAMES.D64", "-D4");
+  const std::string before = readHostFile(at("C64/GAMES.D64"));
+  writeHostFile(at("C64/REL.OVX"), orvex::test::containerBytes("records", 0x84, 300, std::string(300, 'r')));
+  writeHostFile(at("C64/HELLO.OVX"), orvex::test::containerBytes("hello", 0x82, 10, std::string(10, 'h')));
+  writeHostFile(at("C64/FINE.OVX"), orvex::test::containerBytes("fine", 0x82, 10, std::string(10, 'f')));
+  auto monitor = hostList();
+  tag(*monitor, "records");
+  tag(*monitor, "hello");  // HELLO is on the image already
+  tag(*monitor, "fine");
+  typeName("GAMES.D64");
+  copyOut(*monitor);
+  EXPECT_TRUE(screenShows(terminal_.shown, std::string("2") + std::string(text::kRefusedCount)));
+  EXPECT_TRUE(screenShows(terminal_.shown, std::string("REL.OVX") + std::string(text::kRelRefused)));
+  EXPECT_TRUE(screenShows(terminal_.shown, std::string("HELLO.OVX") + std::string(text::kNameOnImage)));
+  EXPECT_TRUE(readHostFile(at("C64/GAMES.D64")) == before);
+  // No image of a kind the name does not give is made up either.
+  monitor = hostList();
+  tag(*monitor, "fine");
+  typeName("FINE.DSK");
+  copyOut(*monitor);
+  EXPECT_TRUE(screenShows(terminal_.shown, text::kNoImageKind));
+  EXPECT_FALSE(fs::exists(at("C64/FINE.DSK")));
+  // The one that fits goes into the existing image beside the files there.
+  monitor = hostList();
+  tag(*monitor, "fine");
+  typeName("GAMES.D64");
+  copyOut(*monitor);
+  const auto files = cbmconvertFiles("GAMES.D64");
+  EXPECT_EQ(files.size(), 5u);
+  ASSERT_TRUE(files.contains("fine.prg"));
+  EXPECT_TRUE(files.at("fine.prg") == std::string("\x01\x08", 2) + std::string(10, 'f'));
+  expectBamSound("GAMES.D64");
 }
 
 }  // namespace

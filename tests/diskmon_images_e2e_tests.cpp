@@ -395,6 +395,38 @@ TEST_F(DiskmonImages, AnImageChangedMeanwhileShowsTheBoxAndIsNotWritten) {
   quit(session);
 }
 
+TEST_F(DiskmonImages, CopyInAHostDirectoryPutsTheTaggedContainersIntoAnImage) {
+  const std::string one = orvex::test::noiseBytes(700, 8);
+  const std::string two = orvex::test::noiseBytes(5000, 9);
+  orvex::test::writeHostFile(home_ / "C64/ONE.OVX", orvex::test::containerBytes("game one", 0x82, 700, one));
+  orvex::test::writeHostFile(home_ / "C64/TWO.OVX", orvex::test::containerBytes("notes", 0x81, 5000, two));
+  TmuxSession session({kDiskmon}, options());
+  start(session);
+  session.sendKeys({"Down", "T", "T", "C"});
+  ASSERT_TRUE(session.waitForText(diskmon::text::kIntoImageLabel)) << session.screenText();
+  session.sendText("new.d64");
+  session.sendKeys({"Enter"});
+  ASSERT_TRUE(session.waitForText(diskmon::text::kWrittenInto)) << session.screenText();
+  session.sendKeys({"Space"});
+  ASSERT_TRUE(session.waitForNoText(diskmon::text::kWrittenInto));
+  ASSERT_TRUE(session.waitUntil([&](const auto&) { return showsName(shownLines(session), "NEW.D64"); }))
+      << session.screenText();
+  quit(session);
+  const auto files = cbmconvertFiles(home_ / "C64/NEW.D64", home_ / "REF");
+  ASSERT_EQ(files.size(), 2u);
+  ASSERT_TRUE(files.contains("game one.prg"));
+  EXPECT_TRUE(files.at("game one.prg") == std::string("\x01\x08", 2) + one);
+  ASSERT_TRUE(files.contains("notes.seq"));
+  EXPECT_TRUE(files.at("notes.seq") == std::string("\x01\x08", 2) + two);
+  // cc1541's listing of a copy (it writes the image back) names both files.
+  fs::copy_file(home_ / "C64/NEW.D64", home_ / "REF/COPY.D64");
+  ASSERT_EQ(shell("cc1541 " + shellQuoted(home_ / "REF/COPY.D64") + " >" + shellQuoted(home_ / "listing") + " 2>&1"),
+            0);
+  const std::string listing = orvex::test::readHostFile(home_ / "listing");
+  EXPECT_NE(listing.find("\"game one\""), std::string::npos) << listing;
+  EXPECT_NE(listing.find("\"notes\""), std::string::npos) << listing;
+}
+
 struct DamageCase {
   const char* label;
   std::vector<std::pair<std::size_t, char>> patches;  // bytes of the image set anew
