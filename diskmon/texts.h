@@ -41,7 +41,11 @@ constexpr std::string_view kHelp =
     "Starts in DIRECTORY (a host path such as ~/c64, on the drive that holds it),\n"
     "else in \\C64 of drive C: ($HOME/C64) when it exists, else in the root of C:.\n"
     "Keys are shown on the screen; ESC quits. Enter opens a D64, D71, D81 or T64\n"
-    "image read-only; inside one, C copies files out into containers beside it.\n"
+    "image; inside one, D and Ctrl-D scratch files, R renames, F steps the type\n"
+    "(DEL, SEQ, PRG, USR), each rewriting the image whole, and C copies files out\n"
+    "into containers beside it. In a directory, C puts the tagged containers into\n"
+    "an image there (new or existing) whose name you type. An emulator that has\n"
+    "the image attached keeps the old file: detach it first.\n"
     "V views any file as a hex dump.\n"
     "DOS names such as LONGGA~1.OVX hold for one run only: once files were\n"
     "deleted or created, a later run may give them to other files. Scripts\n"
@@ -67,9 +71,9 @@ constexpr std::string_view kShortHelpOption = "-h";
 constexpr std::string_view kVersionOption = "--version";
 constexpr std::string_view kUsage = "usage: diskmon [DIRECTORY]  or  diskmon --export CONTAINER [LISTING]";
 // Images: the list inside one, its messages and the entry details.
-constexpr std::string_view kMenuImage = "Image (T)ag (U)ntag (C)opy out (V)iew (E)xport listing (N) details  .. leaves";
+constexpr std::string_view kMenuImage = "Image (D)elete (R)ename (F)ileType (T)ag (U)ntag (C)opy out (V)iew (E)xport";
 constexpr std::string_view kMenuImageControl =
-    "Ctrl (T)ag all (U)ntag all                                            ESC-Quit";
+    "Ctrl (D)elete tagged (T)ag all (U)ntag all  (N) details  .. leaves    ESC-Quit";
 constexpr std::string_view kBlocksFree = " BLOCKS FREE.";
 constexpr std::string_view kNoteGoesOn = "...";
 constexpr std::string_view kNoticeTitle = "Note";
