@@ -345,6 +345,13 @@ void renameInImage(Monitor& monitor, const FileEntry& entry, std::string_view ty
   const auto field = container::nameField(typed);
   const std::string name =
       write::nameOfContainerField(std::string_view(reinterpret_cast<const char*>(field.data()), field.size()));
+  // As the drive answers FILE EXISTS: two files of one name could not be told apart.
+  for (const image::Entry& other : monitor.image.listing.entries) {
+    if (&other != found && !other.isSkipped() && write::paddedName(other.name) == name) {
+      showNotice(monitor, text::kNoticeTitle, {std::string(text::kNameTaken)});
+      return;
+    }
+  }
   const std::size_t offset = found->entryOffset;
   rewriteImage(monitor, [offset, &name](std::string& bytes, const write::Form& form) {
     return write::renameEntry(bytes, form, offset, name);

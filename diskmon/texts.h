@@ -82,6 +82,7 @@ constexpr std::string_view kOpenImage = "An image is not deleted here: Enter ope
 constexpr std::string_view kUnreadableImage = "The image cannot be read.";
 constexpr std::string_view kLockedEntry = "The file is locked: it was not scratched.";
 constexpr std::string_view kLockedKept = "Locked files kept: ";
+constexpr std::string_view kNameTaken = "The name is already on the image: nothing was changed.";
 constexpr std::string_view kRelKeepsType = "A REL file keeps its type: nothing was changed.";
 constexpr std::string_view kNotWritableImage = "The image's form is not one that is written.";
 constexpr std::string_view kBamDisagrees = "The image's BAM disagrees with its files: ";

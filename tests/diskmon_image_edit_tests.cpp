@@ -229,6 +229,20 @@ TEST_F(ImageEdit, RenameThroughTheDialogTakesTheTypedName) {
   EXPECT_EQ(files.at("big2.prg"), c64Programs()[2]);
 }
 
+TEST_F(ImageEdit, ANameAlreadyOnTheImageIsRefused) {
+  makeDisk("C64/GAMES.D64", "-D4");
+  const std::string before = readHostFile(at("C64/GAMES.D64"));
+  auto monitor = opened("GAMES.D64");
+  goTo(*monitor, "BIG");
+  terminal_.keys = {"CR"};
+  renameInImage(*monitor, *currentEntry(*monitor), "sum");
+  EXPECT_TRUE(screenShows(terminal_.shown, text::kNameTaken));
+  EXPECT_TRUE(readHostFile(at("C64/GAMES.D64")) == before);
+  // Its own name again is no clash.
+  renameInImage(*monitor, *currentEntry(*monitor), "big");
+  EXPECT_NE(indexNamed(*monitor, "BIG"), 0);
+}
+
 TEST_F(ImageEdit, TheProgramsOwnRewriteIsTheImageTheNextChangeChecks) {
   makeDisk("C64/GAMES.D64", "-D4");
   auto monitor = opened("GAMES.D64");
