@@ -5,6 +5,7 @@
 // are refused and leave the image as it was.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -55,13 +56,21 @@ class ImageEdit : public orvex::test::ScratchDrive {
   fs::path at(const std::string& name) const { return root_ / name; }
 
   // HELLO, SUM, BIG (the cc65 programs) and NOTES (SEQ) on a disk image that
-  // cbmconvert writes (-D4 D64, -D7 D71, -D8 D81).
+  // cbmconvert writes (-D4 D64, -D7 D71, -D8 D81), or a 40-track one by cc1541 ("40").
   void makeDisk(const std::string& name, const std::string& flag) {
     const auto& programs = c64Programs();
     writeHostFile(at("tools/hello.prg"), programs[0]);
     writeHostFile(at("tools/sum.prg"), programs[1]);
     writeHostFile(at("tools/big.prg"), programs[2]);
     writeHostFile(at("tools/notes.seq"), orvex::test::noiseBytes(3000, 1));
+    if (flag == "40") {  // a 40-track D64 with the SpeedDOS BAM, by cc1541
+      ASSERT_EQ(shell("cd " + shellQuoted(at("tools")) +
+                      " && cc1541 -q -4 -f hello -w hello.prg -f sum -w sum.prg -f big -w big.prg -T SEQ -f notes"
+                      " -w notes.seq " +
+                      shellQuoted(at(name)) + " >/dev/null 2>&1"),
+                0);
+      return;
+    }
     ASSERT_EQ(shell("cd " + shellQuoted(at("tools")) + " && cbmconvert -v0 " + flag + " " + shellQuoted(at(name)) +
                     " hello.prg sum.prg big.prg notes.seq >/dev/null 2>&1"),
               0);
@@ -109,6 +118,20 @@ class ImageEdit : public orvex::test::ScratchDrive {
     return files;
   }
 
+  // The suite's reader's view of the image, named as cbmconvert names its files.
+  std::map<std::string, std::string> readerFiles(const std::string& image) {
+    const std::string bytes = readHostFile(at("C64/" + image));
+    const image::Listing listing = image::readImage(bytes, "");
+    std::map<std::string, std::string> files;
+    for (const image::Entry& entry : listing.entries) {
+      if (entry.isSkipped()) continue;
+      std::string name = entry.name + "." + std::string(image::driveTypeName(entry.typeByte));
+      for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      files[name] = image::fileBytes(bytes, listing, entry);
+    }
+    return files;
+  }
+
   // The image on disk has a BAM that agrees with its chains.
   void expectBamSound(const std::string& image) {
     const std::string bytes = readHostFile(at("C64/" + image));
@@ -147,7 +170,11 @@ TEST_P(EveryDisk, ScratchRenameAndTypeReadBackByCbmconvert) {
   goTo(*monitor, "NOTES");
   retypeInImage(*monitor, *currentEntry(*monitor), 0x83);
 
-  const auto files = cbmconvertFiles(c.image);
+  // cbmconvert reads no 40-track image: the suite's reader stands in there.
+  const auto files = std::string(c.flag) == "40" ? readerFiles(c.image) : cbmconvertFiles(c.image);
+  if (std::string(c.flag) != "40") {
+    EXPECT_TRUE(files == readerFiles(c.image));
+  }
   EXPECT_EQ(files.size(), 3u);
   EXPECT_EQ(files.count("sum.prg"), 0u);
   ASSERT_TRUE(files.contains("greet me.prg")) << files.begin()->first;
@@ -172,7 +199,8 @@ TEST_P(EveryDisk, ScratchRenameAndTypeReadBackByCbmconvert) {
 
 INSTANTIATE_TEST_SUITE_P(Disks, EveryDisk,
                          ::testing::Values(DiskCase{"D64", "GAMES.D64", "-D4"}, DiskCase{"D71", "GAMES.D71", "-D7"},
-                                           DiskCase{"D81", "GAMES.D81", "-D8"}),
+                                           DiskCase{"D81", "GAMES.D81", "-D8"},
+                                           DiskCase{"D64_40_tracks", "GAMES.D64", "40"}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(ImageEdit, ScratchTaggedKeepsLockedFilesAndSaysSo) {
