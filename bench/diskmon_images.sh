@@ -3,6 +3,7 @@
 #   opening and listing the image, against listing a host directory of the
 #   same 144 files as containers (oxconv --all-entries)     goal 1.2 x
 #   the viewer's first screen of a 38 KiB BASIC program        goal 20 ms
+#   "D" on one file of the full D64 (checked, rewritten whole)  goal 20 ms
 #   "C" of all 144 files, against oxconv --all-entries of the
 #   image as a whole process                                   goal 1.2 x
 # Usage: bench/diskmon_images.sh BUILDDIR      (RUNS=n may be set; default 31)
@@ -49,3 +50,9 @@ cd copies
 read -r copied whole ratio < <(ORVEX_DRIVES="C=$WORK/copies" "$TOOL" copy "$RUNS" FULL.D64 OUT "$OXCONV")
 bench_row "diskmon, C of 144 files of a D64" "$(bench_ms "$copied")" "oxconv --all-entries $(bench_ms "$whole")" \
   "$ratio" "<=" 1.2 x
+cd "$WORK"
+mkdir scratch
+cp FULL.D64 scratch/
+read -r scratched < <(cd scratch && ORVEX_DRIVES="C=$WORK/scratch" "$TOOL" scratch "$RUNS" FULL.D64)
+ms=$(awk -v s="$scratched" 'BEGIN { printf "%.2f", s * 1000 }')
+bench_row "diskmon, D on one file of a full D64" "$ms ms" "-" "$ms" "<=" 20 " ms"

@@ -10,6 +10,10 @@
 //       working directory) into containers beside it, against the process
 //       OXCONV --all-entries IMAGE DIRECTORY, each into an empty directory, in
 //       turns; prints "median_copy median_oxconv median_ratio" in seconds.
+//   diskmon_images_bench scratch RUNS IMAGE
+//       "D" inside the image IMAGE (in the root of C:) on its first file: the
+//       image checked, changed, rewritten whole and read again; the image is
+//       put back between runs; prints the median in seconds.
 //   diskmon_images_bench view RUNS PROGRAM
 //       the viewer's first screen of the container PROGRAM: its bytes read,
 //       dumped and painted; prints the median in seconds.
@@ -29,6 +33,7 @@
 
 #include "diskmon/commands.h"
 #include "diskmon/image_commands.h"
+#include "diskmon/image_edit.h"
 #include "diskmon/monitor.h"
 #include "diskmon/place.h"
 #include "diskmon/state.h"
@@ -134,6 +139,45 @@ int copy(int runs, const std::string& imageName, const std::string& directory, c
   return 0;
 }
 
+int scratch(int runs, const std::string& imageName) {
+  const std::filesystem::path path = std::filesystem::current_path() / imageName;
+  std::string pristine;
+  {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return 1;
+    char buffer[65536];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) pristine.append(buffer, n);
+    std::fclose(file);
+  }
+  console::HeadlessTerminal terminal;
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr || std::fwrite(pristine.data(), 1, pristine.size(), file) != pristine.size()) return 1;
+    std::fclose(file);
+    diskmon::Monitor monitor;
+    monitor.console.terminal = &terminal;
+    monitor.currentDirectory = "\\";
+    diskmon::listPlace(monitor);  // the scan that lists the image, as the monitor starts
+    const diskmon::FileEntry* listed = nullptr;
+    for (const diskmon::FileEntry& entry : monitor.table.entries)
+      if (entry.kind == diskmon::EntryKind::image) listed = &entry;
+    if (listed == nullptr || !diskmon::openImage(monitor, *listed)) return 1;
+    const std::size_t before = monitor.table.entries.size();
+    monitor.view.currentIndex = 2;
+    monitor.view.cursorLine = 2;
+    const auto start = Clock::now();
+    diskmon::scratchCurrentInImage(monitor);
+    times.push_back(seconds(Clock::now() - start));
+    if (monitor.table.entries.size() + 1 != before) {
+      std::fprintf(stderr, "the file was not scratched\n");
+      return 1;
+    }
+  }
+  std::printf("%.9f\n", median(times));
+  return 0;
+}
+
 int view(int runs, const std::string& program) {
   diskmon::Monitor monitor;
   diskmon::loadListingTables(monitor);
@@ -162,8 +206,9 @@ int main(int argc, char** argv) {
   if (mode == "list" && argc == 5) return list(std::atoi(argv[2]), argv[3], argv[4]);
   if (mode == "copy" && argc == 6) return copy(std::atoi(argv[2]), argv[3], argv[4], argv[5]);
   if (mode == "view" && argc == 4) return view(std::atoi(argv[2]), argv[3]);
-  std::fprintf(
-      stderr,
-      "usage: diskmon_images_bench list RUNS IMAGE DIRECTORY | copy RUNS IMAGE DIRECTORY OXCONV | view RUNS PROGRAM\n");
+  if (mode == "scratch" && argc == 4) return scratch(std::atoi(argv[2]), argv[3]);
+  std::fprintf(stderr,
+               "usage: diskmon_images_bench list RUNS IMAGE DIRECTORY | copy RUNS IMAGE DIRECTORY OXCONV | view RUNS "
+               "PROGRAM | scratch RUNS IMAGE\n");
   return 2;
 }

@@ -62,6 +62,8 @@ struct Entry {
   // Disk entries: the chain's first sector.
   int firstTrack = 0;
   int firstSector = 0;
+  // Disk and tape entries: where the entry's 32 directory bytes lie in the image.
+  std::size_t entryOffset = 0;
 
   bool isFile() const { return problem == Problem::none; }
   bool isSkipped() const {

@@ -185,6 +185,7 @@ void readEntry(const Disk& disk, std::string_view raw, Listing& listing) {
   const auto type = static_cast<unsigned char>(byteAt(raw, 2));
   if (type == 0 && allZero(raw.substr(2))) return;  // an empty slot
   Entry entry;
+  entry.entryOffset = static_cast<std::size_t>(raw.data() - disk.bytes.data());
   entry.statedType = type;
   entry.typeByte = type;
   entry.name = std::string(detail::withoutPadding(raw.substr(5, 16), "\xA0"));

@@ -100,6 +100,7 @@ std::vector<Entry> readSlots(std::string_view bytes, std::size_t claimed) {
     const std::uint64_t slotEnd = kHeaderSize + (i + 1) * kSlotSize;
     if (slotEnd > limit) break;
     entries.push_back(readSlot(bytes.substr(kHeaderSize + i * kSlotSize, kSlotSize)));
+    entries.back().entryOffset = kHeaderSize + i * kSlotSize;
     const Entry& entry = entries.back();
     if (entry.entryType == kTapeFile && entry.dataOffset >= slotEnd)
       limit = std::min<std::uint64_t>(limit, entry.dataOffset);

@@ -667,21 +667,83 @@ AddFault addFile(std::string& bytes, const Form& form, const File& file) {
   return AddFault::none;
 }
 
-bool scratchFile(std::string& bytes, const Form& form, std::string_view name) {
+namespace {
+
+// Whether a file's entry lies at the offset: a used tape slot, or a disk
+// entry with a type byte in a directory sector of the chain.
+bool isEntryAt(std::string_view bytes, const Form& form, std::size_t entryOffset) {
   if (form.format == Format::t64) {
-    const auto slot = tapeSlotNamed(bytes, name);
-    if (!slot) return false;
-    bytes.replace(*slot, kSlot, std::string(kSlot, '\0'));
+    if (entryOffset < kTapeHeader || (entryOffset - kTapeHeader) % kSlot != 0) return false;
+    return (entryOffset - kTapeHeader) / kSlot < reservedSlots(bytes) && byteAt(bytes, entryOffset) != 0;
+  }
+  if (entryOffset % kEntrySize != 0 || entryOffset + kEntrySize > bytes.size()) return false;
+  bool found = false;
+  walkDirectory(bytes, form, [&](int t, int s) {
+    const std::size_t at = offsetOf(form, t, s);
+    found = entryOffset >= at && entryOffset < at + kSectorSize;
+    return !found;
+  });
+  return found && byteAt(bytes, entryOffset + 2) != 0;
+}
+
+void scratchAt(std::string& bytes, const Form& form, std::size_t entry) {
+  if (form.format == Format::t64) {
+    bytes.replace(entry, kSlot, std::string(kSlot, '\0'));
     countUsedSlots(bytes);
+    return;
+  }
+  std::vector<std::pair<int, int>> owned;
+  sectorsOfEntry(bytes, form, entry, owned);
+  for (const auto& [t, s] : owned) setFree(bytes, form, t, s, true);
+  putByte(bytes, entry + 2, 0);
+}
+
+}  // namespace
+
+bool scratchFile(std::string& bytes, const Form& form, std::string_view name) {
+  const auto entry = form.format == Format::t64 ? tapeSlotNamed(bytes, name) : entryNamed(bytes, form, name);
+  if (!entry) return false;
+  scratchAt(bytes, form, *entry);
+  return true;
+}
+
+bool scratchEntry(std::string& bytes, const Form& form, std::size_t entryOffset) {
+  if (!isEntryAt(bytes, form, entryOffset)) return false;
+  if (form.format != Format::t64) {
+    scratchAt(bytes, form, entryOffset);
     return true;
   }
-  const auto entry = entryNamed(bytes, form, name);
-  if (!entry) return false;
-  std::vector<std::pair<int, int>> owned;
-  sectorsOfEntry(bytes, form, *entry, owned);
-  for (const auto& [t, s] : owned) setFree(bytes, form, t, s, true);
-  putByte(bytes, *entry + 2, 0);
+  // Tape tools read the used count's slots in a row: the slots after it
+  // move up and the empty one goes last. The data stay where they are.
+  const std::size_t end = kTapeHeader + reservedSlots(bytes) * kSlot;
+  bytes.erase(entryOffset, kSlot);
+  bytes.insert(end - kSlot, kSlot, '\0');
+  countUsedSlots(bytes);
   return true;
+}
+
+bool renameEntry(std::string& bytes, const Form& form, std::size_t entryOffset, std::string_view name) {
+  if (!isEntryAt(bytes, form, entryOffset)) return false;
+  if (form.format == Format::t64) {
+    bytes.replace(entryOffset + 16, 16, tapeName(name));
+  } else {
+    bytes.replace(entryOffset + 5, 16, paddedName(name));
+  }
+  return true;
+}
+
+bool retypeEntry(std::string& bytes, const Form& form, std::size_t entryOffset, unsigned char typeByte) {
+  if (!isEntryAt(bytes, form, entryOffset)) return false;
+  putByte(bytes, entryOffset + (form.format == Format::t64 ? 1 : 2), typeByte);
+  return true;
+}
+
+std::string nameOfContainerField(std::string_view field) {
+  std::string name(field.substr(0, std::min<std::size_t>(field.size(), 16)));
+  while (!name.empty() && name.back() == '\0') name.pop_back();
+  for (char& c : name)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return paddedName(name);
 }
 
 int blocksFree(std::string_view bytes, const Form& form) {

@@ -90,6 +90,24 @@ AddFault addFile(std::string& bytes, const Form& form, const File& file);
 // emptied). False, and nothing changed, when there is none.
 bool scratchFile(std::string& bytes, const Form& form, std::string_view name);
 
+// The changes the monitor makes to one directory entry, named by where its
+// 32 bytes lie (image::Entry::entryOffset of a listing read from `bytes`).
+// Each is false, and nothing changed, when no file's entry lies there.
+//
+// Scratches the entry as scratchFile does; on a tape the later slots move
+// up one, so that the used slots stay in a row as tape tools read them.
+bool scratchEntry(std::string& bytes, const Form& form, std::size_t entryOffset);
+// Gives the entry the name (16 bytes as paddedName gives; a tape stores it
+// space-padded, as the tape tools do).
+bool renameEntry(std::string& bytes, const Form& form, std::size_t entryOffset, std::string_view name);
+// Gives the entry the type byte (closed and locked bits included); the
+// sectors stay as they are, so a REL file's type is not changed this way.
+bool retypeEntry(std::string& bytes, const Form& form, std::size_t entryOffset, unsigned char typeByte);
+
+// The directory name for a container's 16 name bytes: lower-case ASCII as
+// PETSCII letters, the trailing 0x00 fill as 0xA0 padding.
+std::string nameOfContainerField(std::string_view field);
+
 // Blocks free as the drive counts them (disks; 0 for tapes).
 int blocksFree(std::string_view bytes, const Form& form);
 

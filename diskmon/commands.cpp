@@ -10,10 +10,12 @@
 
 #include "common/container.h"
 #include "diskmon/filetable.h"
+#include "diskmon/image_edit.h"
 #include "diskmon/listview.h"
 #include "diskmon/monitor.h"
 #include "diskmon/outside.h"
 #include "diskmon/paths.h"
+#include "diskmon/place.h"
 #include "platform/dos/dos.h"
 #include "platform/program/program.h"
 
@@ -129,6 +131,10 @@ void untagAll(Monitor& monitor) {
 }
 
 void deleteCurrent(Monitor& monitor) {
+  if (currentPlace(monitor) == PlaceKind::image) {
+    scratchCurrentInImage(monitor);
+    return;
+  }
   const FileEntry* entry = currentEntry(monitor);
   if (entry == nullptr || isDirectory(*entry)) return;
   if (!deleteEntryFile(monitor, *entry)) {
@@ -181,6 +187,10 @@ void deleteTaggedFiles(Monitor& monitor, std::vector<std::string>& changed) {
 }  // namespace
 
 void deleteTagged(Monitor& monitor) {
+  if (currentPlace(monitor) == PlaceKind::image) {
+    scratchTaggedInImage(monitor);
+    return;
+  }
   std::vector<std::string> changed;
   deleteTaggedFiles(monitor, changed);
   blankListArea(monitor.console.screen);

@@ -6,8 +6,11 @@
 
 #include "common/container.h"
 #include "diskmon/filetable.h"
+#include "diskmon/image_edit.h"
 #include "diskmon/monitor.h"
+#include "diskmon/notice.h"
 #include "diskmon/outside.h"
+#include "diskmon/place.h"
 #include "diskmon/texts.h"
 #include "diskmon/ui.h"
 #include "platform/dos/dos.h"
@@ -21,8 +24,10 @@ constexpr DialogFrame kFileTypeFrame{{24, 9, 32, 7},      {42, 11, 5, 3}, 36, te
                                      text::kFileTypeLabel};
 constexpr DialogFrame kDosNameFrame{{24, 9, 34, 8}, {41, 11, 15, 3}, 34, text::kDosNameTitle, 26, text::kDosNameLabel};
 
-// Types the dialog offers: DEL, SEQ, PRG, USR, REL, and round again.
+// Types the dialog offers: DEL, SEQ, PRG, USR, REL, and round again; inside
+// an image REL is left out (its side sectors are no type byte's matter).
 constexpr int kChoosableTypes = 5;
+constexpr int kImageChoosableTypes = 4;
 
 // The entry a dialog may act on: a container, not a directory.
 FileEntry* dialogEntry(Monitor& monitor) {
@@ -88,6 +93,10 @@ void renameEntry(Monitor& monitor) {
   const std::string typed = editField(monitor.console, 37, 12, 53);
   closeDialog(monitor);
   if (typed == text::kEscaped) return;
+  if (currentPlace(monitor) == PlaceKind::image) {
+    renameInImage(monitor, *entry, trimSpaces(typed));
+    return;
+  }
   const auto name = container::nameField(trimSpaces(typed));
   if (!rewriteField(monitor, *entry, container::kNameOffset, name.data(), name.size())) {
     reportChangedElsewhere(monitor, {shownDosName(*entry)});
@@ -99,10 +108,16 @@ void renameEntry(Monitor& monitor) {
 void changeFileType(Monitor& monitor) {
   FileEntry* entry = dialogEntry(monitor);
   if (entry == nullptr) return;
+  const bool inImage = currentPlace(monitor) == PlaceKind::image;
+  if (inImage && (entry->flags & container::kTypeMask) == container::typeRel) {
+    showNotice(monitor, text::kNoticeTitle, {std::string(text::kRelKeepsType)});
+    return;
+  }
+  const int choosable = inImage ? kImageChoosableTypes : kChoosableTypes;
   console::Screen& screen = monitor.console.screen;
   openDialog(screen, kFileTypeFrame);
   // Starts one before the present type, so the first step shows it.
-  int type = (entry->flags & container::kTypeMask) - 1;
+  int type = (entry->flags & container::kTypeMask) % choosable - 1;
   std::string key;
   for (;;) {
     if (key == "CR") break;
@@ -110,9 +125,15 @@ void changeFileType(Monitor& monitor) {
       drawMainScreen(monitor);
       return;
     }
-    type = (type + 1) % kChoosableTypes;
+    type = (type + 1) % choosable;
     writeAt(screen, 12, 43, container::kTypeNames[static_cast<std::size_t>(type)]);
     key = readKeyName(monitor.console);
+  }
+  if (inImage) {
+    // The closed and locked bits stay as the entry has them.
+    closeDialog(monitor);
+    retypeInImage(monitor, *entry, static_cast<unsigned char>((entry->flags & 0xC0) | type));
+    return;
   }
   // The chosen type, closed; the locked bit goes with the old byte.
   const unsigned char typeByte = static_cast<unsigned char>(type | container::kClosedBit);

@@ -10,6 +10,7 @@
 #include "diskmon/export.h"
 #include "diskmon/export_walk.h"
 #include "diskmon/filetable.h"
+#include "diskmon/image_edit.h"
 #include "diskmon/monitor.h"
 #include "diskmon/notice.h"
 #include "diskmon/paths.h"
@@ -133,7 +134,10 @@ void showEntry(Monitor& monitor) {
 }
 
 void copyOut(Monitor& monitor) {
-  if (currentPlace(monitor) != PlaceKind::image) return;
+  if (currentPlace(monitor) != PlaceKind::image) {
+    copyIntoImage(monitor);
+    return;
+  }
   std::vector<std::size_t> slots;
   const std::vector<const image::Entry*> chosen = chosenFiles(monitor, slots);
   if (chosen.empty()) return;

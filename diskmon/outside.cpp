@@ -92,12 +92,17 @@ std::string shownDosName(const FileEntry& entry) {
   return name;
 }
 
-void reportChangedElsewhere(Monitor& monitor, const std::vector<std::string>& changed) {
-  console::Screen& screen = monitor.console.screen;
+void showChangedBox(Monitor& monitor, const std::vector<std::string>& changed) {
   paintFileList(monitor);
-  drawChangedBox(screen, boxLines(changed));
+  drawChangedBox(monitor.console.screen, boxLines(changed));
   // The whole key, so that none is left behind for the command loop.
   console::waitKey(monitor.console);
+  console::setColours(monitor.console.screen, console::colour::white, console::colour::black);
+}
+
+void reportChangedElsewhere(Monitor& monitor, const std::vector<std::string>& changed) {
+  console::Screen& screen = monitor.console.screen;
+  showChangedBox(monitor, changed);
   readDirectoryAgain(monitor, changed);
   console::setColours(screen, console::colour::white, console::colour::black);
   drawMainScreen(monitor);

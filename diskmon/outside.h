@@ -16,6 +16,10 @@ bool changedElsewhere(int error);
 // The entry's DOS name without its filling, as the box names it.
 std::string shownDosName(const FileEntry& entry);
 
+// The box of reportChangedElsewhere over the list until any key, without
+// reading anything again: for a caller that reads its place itself.
+void showChangedBox(Monitor& monitor, const std::vector<std::string>& changed);
+
 // Shows the files (DOS names) as changed by another program in a box over
 // the list: one file by name, several by their count and the first three
 // names. Any key closes it. Then the directory is read again: the cursor

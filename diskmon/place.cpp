@@ -146,7 +146,7 @@ Allowance allowance(const Monitor& monitor, const FileEntry* entry, Action actio
       case Action::remove:
       case Action::removeTagged:
       case Action::rename:
-      case Action::fileType: return Allowance::readOnly;
+      case Action::fileType: return monitor.image.readOnly ? Allowance::readOnly : Allowance::allowed;
       case Action::exportListing:
       case Action::view:
         return entry != nullptr && entry->kind == EntryKind::file ? Allowance::allowed : Allowance::nothing;
@@ -163,7 +163,6 @@ Allowance allowance(const Monitor& monitor, const FileEntry* entry, Action actio
     case Action::exportListing: return isImage ? Allowance::nothing : Allowance::allowed;
     case Action::view:
       return entry != nullptr && entry->kind == EntryKind::file ? Allowance::allowed : Allowance::nothing;
-    case Action::copyOut: return Allowance::nothing;
     default: break;
   }
   return Allowance::allowed;
@@ -181,6 +180,7 @@ bool openImage(Monitor& monitor, const FileEntry& entry) {
   image::Listing listing = image::readImage(bytes, image::extensionOf(dosName));
   if (imageFormat(listing).empty()) return false;
   monitor.image.dosName = dosName;
+  monitor.image.readOnly = (entry.flags & container::kLockedBit) != 0;
   monitor.image.bytes = std::move(bytes);
   monitor.image.listing = std::move(listing);
   listPlace(monitor);

@@ -41,6 +41,7 @@ struct OpenImage {
   std::string dosName;  // in currentDirectory; "" while the list shows the host directory
   std::string bytes;
   image::Listing listing;
+  bool readOnly = false;  // the image's host file is read-only: nothing inside it is changed
 };
 
 // The entries of the current directory, entry 1 first. Starts with room for

@@ -41,7 +41,11 @@ constexpr std::string_view kHelp =
     "Starts in DIRECTORY (a host path such as ~/c64, on the drive that holds it),\n"
     "else in \\C64 of drive C: ($HOME/C64) when it exists, else in the root of C:.\n"
     "Keys are shown on the screen; ESC quits. Enter opens a D64, D71, D81 or T64\n"
-    "image read-only; inside one, C copies files out into containers beside it.\n"
+    "image; inside one, D and Ctrl-D scratch files, R renames, F steps the type\n"
+    "(DEL, SEQ, PRG, USR), each rewriting the image whole, and C copies files out\n"
+    "into containers beside it. In a directory, C puts the tagged containers into\n"
+    "an image there (new or existing) whose name you type. An emulator that has\n"
+    "the image attached keeps the old file: detach it first.\n"
     "V views a BASIC program as its listing, any other file as a hex dump.\n"
     "DOS names such as LONGGA~1.OVX hold for one run only: once files were\n"
     "deleted or created, a later run may give them to other files. Scripts\n"
@@ -67,15 +71,37 @@ constexpr std::string_view kShortHelpOption = "-h";
 constexpr std::string_view kVersionOption = "--version";
 constexpr std::string_view kUsage = "usage: diskmon [DIRECTORY]  or  diskmon --export CONTAINER [LISTING]";
 // Images: the list inside one, its messages and the entry details.
-constexpr std::string_view kMenuImage = "Image (T)ag (U)ntag (C)opy out (V)iew (E)xport listing (N) details  .. leaves";
+constexpr std::string_view kMenuImage = "Image (D)elete (R)ename (F)ileType (T)ag (U)ntag (C)opy out (V)iew (E)xport";
 constexpr std::string_view kMenuImageControl =
-    "Ctrl (T)ag all (U)ntag all                                            ESC-Quit";
+    "Ctrl (D)elete tagged (T)ag all (U)ntag all  (N) details  .. leaves    ESC-Quit";
 constexpr std::string_view kBlocksFree = " BLOCKS FREE.";
 constexpr std::string_view kNoteGoesOn = "...";
 constexpr std::string_view kNoticeTitle = "Note";
 constexpr std::string_view kReadOnly = "The image is read-only: nothing was changed.";
 constexpr std::string_view kOpenImage = "An image is not deleted here: Enter opens it.";
 constexpr std::string_view kUnreadableImage = "The image cannot be read.";
+constexpr std::string_view kLockedEntry = "The file is locked: it was not scratched.";
+constexpr std::string_view kLockedKept = "Locked files kept: ";
+constexpr std::string_view kNameTaken = "The name is already on the image: nothing was changed.";
+constexpr std::string_view kRelKeepsType = "A REL file keeps its type: nothing was changed.";
+constexpr std::string_view kNotWritableImage = "The image's form is not one that is written.";
+constexpr std::string_view kBamDisagrees = "The image's BAM disagrees with its files: ";
+constexpr std::string_view kNothingChanged = "Nothing was changed.";
+constexpr std::string_view kIntoImageTitle = "Copy into Image";
+constexpr std::string_view kIntoImageLabel = "Image Name:";
+constexpr std::string_view kNoImageKind = "The image's name needs the extension .D64, .D71, .D81 or .T64.";
+constexpr std::string_view kRefusedCount = " file(s) refused: the image was not written.";
+constexpr std::string_view kRelRefused = ": a REL file needs side sectors";
+constexpr std::string_view kTypeRefused = ": not a file type an image holds";
+constexpr std::string_view kNameOnImage = ": the name is already on the image";
+constexpr std::string_view kDiskFull = ": the image is full";
+constexpr std::string_view kDirectoryFull = ": the image's directory is full";
+constexpr std::string_view kTapeTooLarge = ": past $FFFF on a tape";
+constexpr std::string_view kTooShortFile = ": no load address";
+constexpr std::string_view kUnreadableFile = ": cannot be read";
+constexpr std::string_view kWrittenInto = " file(s) written into ";
+constexpr std::string_view kTrackWord = "track ";
+constexpr std::string_view kSectorWord = ", sector ";
 constexpr std::string_view kDetailsTitle = "Entry";
 constexpr std::string_view kFirstSector = "First track and sector: ";
 constexpr std::string_view kDataOffset = "Data offset in the tape: ";

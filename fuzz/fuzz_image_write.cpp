@@ -1,11 +1,13 @@
-// Any sequence of adds and scratches on a new D64, D71 or D81: after each
-// step the BAM agrees with the chains (every allocated sector in exactly one
-// chain, every chained sector allocated, every free count exact), a refused
-// add leaves the bytes as they were, and every file reads back as written.
+// Any sequence of adds, scratches (by name or by directory entry), renames
+// and type changes on a new D64, D71 or D81: after each step the BAM
+// agrees with the chains (every allocated sector in exactly one chain, every
+// chained sector allocated, every free count exact), a refused add leaves
+// the bytes as they were, and every file reads back as written under its name.
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "common/image.h"
 #include "common/image_write.h"
@@ -38,6 +40,14 @@ void requireFilesReadBack(const std::string& bytes, const std::map<std::string, 
   require(found == files.size());
 }
 
+// The listing's files (not scratched) in directory order.
+std::vector<image::Entry> filesOf(const std::string& bytes) {
+  std::vector<image::Entry> found;
+  for (const image::Entry& entry : image::readImage(bytes, "").entries)
+    if (entry.problem != image::Problem::scratched) found.push_back(entry);
+  return found;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -50,7 +60,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int step = 0; step < 64 && !input.done(); ++step) {
     const unsigned op = input.next();
     const std::string name = write::paddedName("F" + std::to_string(input.next() % 12));
-    if (op & 1) {
+    const std::vector<image::Entry> listed = filesOf(bytes);
+    if ((op & 0x0C) == 0x0C && !listed.empty()) {
+      // A change to one entry as the monitor makes it.
+      const image::Entry& entry = listed[input.next() % listed.size()];
+      const std::string old = write::paddedName(entry.name);
+      require(files.count(old) == 1);
+      if (op & 1) {
+        require(write::scratchEntry(bytes, form, entry.entryOffset));
+        files.erase(old);
+      } else if (op & 2) {
+        require(write::retypeEntry(bytes, form, entry.entryOffset, static_cast<unsigned char>(0x80 | (op >> 4 & 3))));
+      } else if (files.count(name) == 0) {
+        require(write::renameEntry(bytes, form, entry.entryOffset, name));
+        files[name] = files[old];
+        files.erase(old);
+      }
+    } else if (op & 1) {
       const bool scratched = write::scratchFile(bytes, form, name);
       require(scratched == (files.erase(name) == 1));
     } else if (files.count(name) == 0) {

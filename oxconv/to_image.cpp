@@ -204,13 +204,7 @@ ToImageRequest readToImageRequest(const dos::ScannedArguments& line, char* progr
   return request;
 }
 
-std::string c64NameOfField(std::string_view field) {
-  std::string name(field.substr(0, std::min<std::size_t>(field.size(), 16)));
-  while (!name.empty() && name.back() == '\0') name.pop_back();
-  for (char& c : name)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return write::paddedName(name);
-}
+std::string c64NameOfField(std::string_view field) { return write::nameOfContainerField(field); }
 
 SourceFile sourceFile(std::string_view bytes, std::string_view title) {
   SourceFile source;

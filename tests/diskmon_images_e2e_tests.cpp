@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -285,8 +286,9 @@ TEST_F(DiskmonImages, CopyOutOverADifferentFileAsksFirst) {
   quit(session);
 }
 
-TEST_F(DiskmonImages, AnImageRefusesDeleteRenameAndFileType) {
+TEST_F(DiskmonImages, AReadOnlyImageRefusesDeleteRenameAndFileType) {
   makeD64("GAMES.D64");
+  fs::permissions(home_ / "C64/GAMES.D64", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   const std::string before = orvex::test::readHostFile(home_ / "C64/GAMES.D64");
   TmuxSession session({kDiskmon}, options());
   start(session);
@@ -368,6 +370,122 @@ TEST_F(DiskmonImages, ViewListsABasicProgramInADirectoryAndInsideAnImage) {
   session.sendKeys({"Up", "Enter"});
   ASSERT_TRUE(waitForPath(session, "\\C64")) << session.screenText();
   quit(session);
+}
+
+// cbmconvert's extraction of a disk image (-d) or tape (-t): "name.type" to bytes.
+std::map<std::string, std::string> cbmconvertFiles(const fs::path& image, const fs::path& into) {
+  fs::remove_all(into);
+  fs::create_directories(into);
+  const std::string flag = image.extension() == ".T64" ? "-t" : "-d";
+  EXPECT_EQ(shell("cd " + shellQuoted(into) + " && cbmconvert -v0 -N " + flag + " " + shellQuoted(image) +
+                  " >/dev/null 2>&1"),
+            0);
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(into))
+    files[e.path().filename().string()] = orvex::test::readHostFile(e.path());
+  return files;
+}
+
+bool showsName(const std::vector<ListLine>& lines, const std::string& name) {
+  return std::any_of(lines.begin(), lines.end(), [&](const ListLine& line) { return line.name == name; });
+}
+
+TEST_F(DiskmonImages, DeleteRenameFileTypeAndDeleteTaggedChangeTheImage) {
+  makeD64("GAMES.D64");
+  const auto& programs = orvex::test::c64Programs();
+  TmuxSession session({kDiskmon}, options());
+  start(session);
+  session.sendKeys({"Down", "Enter"});
+  ASSERT_TRUE(waitForPath(session, "\\C64\\GAMES.D64")) << session.screenText();
+  session.sendKeys({"Down", "D"});
+  ASSERT_TRUE(session.waitUntil([&](const auto&) { return !showsName(shownLines(session), "HELLO"); }))
+      << session.screenText();
+  // The cursor stays in its line: on SUM now.
+  session.sendKeys({"R"});
+  ASSERT_TRUE(session.waitForText(diskmon::text::kRenameLabel)) << session.screenText();
+  session.sendKeys({"t", "o", "t", "a", "l", "Enter"});
+  ASSERT_TRUE(session.waitUntil([&](const auto&) { return showsName(shownLines(session), "TOTAL"); }))
+      << session.screenText();
+  session.sendKeys({"Down", "T", "F"});
+  ASSERT_TRUE(session.waitForText(diskmon::text::kFileTypeLabel)) << session.screenText();
+  session.sendKeys({"Space", "Enter"});
+  ASSERT_TRUE(session.waitForNoText(diskmon::text::kFileTypeLabel)) << session.screenText();
+  session.sendKeys({"C-d"});
+  ASSERT_TRUE(session.waitUntil([&](const auto&) { return !showsName(shownLines(session), "BIG"); }))
+      << session.screenText();
+  ASSERT_TRUE(session.waitStable());
+  const std::vector<ListLine> shown = shownLines(session);
+  ASSERT_EQ(shown.size(), 3u) << session.screenText();  // "..", TOTAL, NOTES
+  EXPECT_EQ(shown[2].name, "NOTES");
+  EXPECT_EQ(shown[2].type, "PRG");
+  quit(session);
+
+  const auto files = cbmconvertFiles(home_ / "C64/GAMES.D64", home_ / "REF");
+  ASSERT_EQ(files.size(), 2u);
+  ASSERT_TRUE(files.contains("total.prg"));
+  EXPECT_TRUE(files.at("total.prg") == programs[1]);
+  ASSERT_TRUE(files.contains("notes.prg"));
+  EXPECT_TRUE(files.at("notes.prg") == orvex::test::noiseBytes(3000, 1));
+  // The suite's own lister agrees, and the image stands alone in its directory.
+  const std::vector<ListLine> listed = oxlistLines("GAMES.D64");
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0].name, "TOTAL");
+  EXPECT_EQ(listed[1].type, "PRG");
+  EXPECT_EQ(std::distance(fs::directory_iterator(home_ / "C64"), fs::directory_iterator()), 1);
+}
+
+TEST_F(DiskmonImages, AnImageChangedMeanwhileShowsTheBoxAndIsNotWritten) {
+  makeD64("GAMES.D64");
+  TmuxSession session({kDiskmon}, options());
+  start(session);
+  session.sendKeys({"Down", "Enter"});
+  ASSERT_TRUE(waitForPath(session, "\\C64\\GAMES.D64")) << session.screenText();
+  ASSERT_TRUE(session.waitStable());
+  // Another program adds a file meanwhile (cc1541 writes the image in place).
+  inTools("cc1541 -q -f extra -w hello.prg " + shellQuoted(home_ / "C64/GAMES.D64"));
+  const std::string theirs = orvex::test::readHostFile(home_ / "C64/GAMES.D64");
+  session.sendKeys({"Down", "Down", "D"});
+  ASSERT_TRUE(session.waitForText(diskmon::text::kChangedOne)) << session.screenText();
+  EXPECT_TRUE(orvex::test::readHostFile(home_ / "C64/GAMES.D64") == theirs);
+  session.sendKeys({"Space"});
+  ASSERT_TRUE(session.waitForNoText(diskmon::text::kChangedOne));
+  // The list shows the image as it is now, SUM still there, and the monitor goes on.
+  ASSERT_TRUE(session.waitUntil([&](const auto&) { return showsName(shownLines(session), "EXTRA"); }))
+      << session.screenText();
+  EXPECT_TRUE(showsName(shownLines(session), "SUM"));
+  quit(session);
+}
+
+TEST_F(DiskmonImages, CopyInAHostDirectoryPutsTheTaggedContainersIntoAnImage) {
+  const std::string one = orvex::test::noiseBytes(700, 8);
+  const std::string two = orvex::test::noiseBytes(5000, 9);
+  orvex::test::writeHostFile(home_ / "C64/ONE.OVX", orvex::test::containerBytes("game one", 0x82, 700, one));
+  orvex::test::writeHostFile(home_ / "C64/TWO.OVX", orvex::test::containerBytes("notes", 0x81, 5000, two));
+  TmuxSession session({kDiskmon}, options());
+  start(session);
+  session.sendKeys({"Down", "T", "T", "C"});
+  ASSERT_TRUE(session.waitForText(diskmon::text::kIntoImageLabel)) << session.screenText();
+  session.sendText("new.d64");
+  session.sendKeys({"Enter"});
+  ASSERT_TRUE(session.waitForText(diskmon::text::kWrittenInto)) << session.screenText();
+  session.sendKeys({"Space"});
+  ASSERT_TRUE(session.waitForNoText(diskmon::text::kWrittenInto));
+  ASSERT_TRUE(session.waitUntil([&](const auto&) { return showsName(shownLines(session), "NEW.D64"); }))
+      << session.screenText();
+  quit(session);
+  const auto files = cbmconvertFiles(home_ / "C64/NEW.D64", home_ / "REF");
+  ASSERT_EQ(files.size(), 2u);
+  ASSERT_TRUE(files.contains("game one.prg"));
+  EXPECT_TRUE(files.at("game one.prg") == std::string("\x01\x08", 2) + one);
+  ASSERT_TRUE(files.contains("notes.seq"));
+  EXPECT_TRUE(files.at("notes.seq") == std::string("\x01\x08", 2) + two);
+  // cc1541's listing of a copy (it writes the image back) names both files.
+  fs::copy_file(home_ / "C64/NEW.D64", home_ / "REF/COPY.D64");
+  ASSERT_EQ(shell("cc1541 " + shellQuoted(home_ / "REF/COPY.D64") + " >" + shellQuoted(home_ / "listing") + " 2>&1"),
+            0);
+  const std::string listing = orvex::test::readHostFile(home_ / "listing");
+  EXPECT_NE(listing.find("\"game one\""), std::string::npos) << listing;
+  EXPECT_NE(listing.find("\"notes\""), std::string::npos) << listing;
 }
 
 struct DamageCase {

@@ -1,6 +1,6 @@
 // The monitor's places headless: a host directory and the images in it fill
 // the same table; opening an image lists its files, reads their bytes, and
-// refuses what a read-only place cannot do.
+// allows the changes a writable image takes.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -138,7 +138,7 @@ TEST_F(Places, AnOpenD64ListsItsFilesAndGivesTheirBytes) {
   EXPECT_EQ(entries[4].flags, 0x81);
   EXPECT_EQ(entryBytes(*monitor, entries[4]), orvex::test::noiseBytes(3000, 1));
   for (const Action action : {Action::remove, Action::removeTagged, Action::rename, Action::fileType})
-    EXPECT_EQ(allowance(*monitor, &entries[1], action), Allowance::readOnly);
+    EXPECT_EQ(allowance(*monitor, &entries[1], action), Allowance::allowed);
   EXPECT_EQ(allowance(*monitor, &entries[1], Action::view), Allowance::allowed);
   EXPECT_EQ(placeNote(*monitor).substr(0, 20), "\"GAMES DISK      \" A");
 

@@ -8,7 +8,9 @@
 // may not write end a run with the failure report. After every ending the
 // directory holds what it held before or the finished file, never a part of
 // one; the hidden temporary of file systems without unnamed files is removed
-// on every signal that can be caught.
+// on every signal that can be caught. The same endings on an image being
+// rewritten (oxconv --to-image, the monitor's D inside an image) leave the
+// old image whole.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -31,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/image_write.h"
 #include "diskmon/export.h"
 #include "diskmon/tables.h"
 #include "diskmon/texts.h"
@@ -832,5 +835,153 @@ TEST_F(Export, SuccessReplacesTheOldListingWhole) {
     EXPECT_EQ(treeSnapshot(c64()).size(), 2u);
   }
 }
+
+// ------------------------------------------------- images being rewritten ---
+
+// A D64 of three programs, 174,848 bytes, laid out by the suite's writer.
+Bytes threeFileDisk() {
+  namespace write = image::write;
+  Bytes bytes = write::formatImage(write::Format::d64, "GAMES", "01");
+  const auto form = write::formOf(bytes);
+  for (const char* name : {"ONE", "TWO", "THREE"}) {
+    Bytes program = "\x01\x08";
+    for (int i = 0; i < 3000; ++i) program += static_cast<char>((i * 7 + name[0]) & 0xFF);
+    EXPECT_EQ(write::addFile(bytes, *form, {write::paddedName(name), 0x82, program}), write::AddFault::none);
+  }
+  return bytes;
+}
+
+class ImageRewrite : public Scratch {
+ protected:
+  fs::path c64() const { return home_ / "C64"; }
+  void putImage() {
+    fs::create_directories(c64());
+    writeHostFile(c64() / "GAMES.D64", threeFileDisk());
+  }
+
+  // Starts diskmon in \C64, opens GAMES.D64 and scratches its first file
+  // with D; with a signal, sends it once the writer has stopped itself.
+  std::unique_ptr<TmuxSession> scratchFirstFile(const ExportRun& run) {
+    TmuxOptions options;
+    options.workingDirectory = "/";
+    options.environment = {{"HOME", home_.string()}, {"ORVEX_DRIVES", ""}, {"ORVEX_TEST_WRITER", run.hook}};
+    std::vector<std::string> command = run.prefix;
+    command.push_back(kDiskmon);
+    auto s = std::make_unique<TmuxSession>(command, options);
+    EXPECT_TRUE(s->waitForText(diskmon::text::kMenuControl)) << s->screenText();
+    s->sendKeys({"Down", "Enter"});
+    EXPECT_TRUE(s->waitForText(diskmon::text::kMenuImage)) << s->screenText();
+    s->sendKeys({"Down", "D"});
+    if (run.quitAfter) s->sendKeys({"Escape"});
+    if (run.signal != 0) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      pid_t pid = 0;
+      while (std::chrono::steady_clock::now() < deadline && !((pid = s->programPid()) > 0 && isStopped(pid)))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      EXPECT_TRUE(pid > 0 && isStopped(pid)) << "the writer did not reach its stop";
+      if (pid > 0) {
+        kill(pid, run.signal);
+        kill(pid, SIGCONT);
+      }
+    }
+    EXPECT_TRUE(s->waitExit(10000)) << s->screenText();
+    return s;
+  }
+
+  // oxconv --to-image GAMES.D64 SMALL.PRG in `directory` (C:\`dos`).
+  Outcome addToImage(const fs::path& directory, const std::string& dos, ConverterRun run) {
+    writeHostFile(home_ / "small.prg", Bytes("\x01\x08") + Bytes(2000, 's'));
+    run.home = home_;
+    run.arguments = {"--to-image", dos + "\\GAMES.D64", "small.prg"};
+    (void)directory;
+    return runConverter(run, io_);
+  }
+};
+
+class ImageRewriteSignals : public ImageRewrite, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(ImageRewriteSignals, TheMonitorsDeleteLeavesTheOldImageWhole) {
+  const SignalCase& c = GetParam();
+  putImage();
+  if (c.path != Path::hidden && !unnamedFilesWork(c64()))
+    GTEST_SKIP() << "the file system of " << c64() << " makes no unnamed files (O_TMPFILE)";
+  const Snapshot before = treeSnapshot(c64());
+  const auto s = scratchFirstFile({.hook = writerHook(c.path, c.point, 1, 1), .signal = c.signal});
+  EXPECT_EQ(s->exitStatus(), 128 + c.signal);
+  EXPECT_EQ(s->stderrText().find("diskmon:"), std::string::npos) << s->stderrText();
+  EXPECT_TRUE(s->terminalRestored()) << s->restoreReport();
+  expectLeft(treeSnapshot(c64()), before, "GAMES.D64", "", Left::before);
+}
+
+TEST_P(ImageRewriteSignals, OxconvToImageLeavesTheOldImageWhole) {
+  const SignalCase& c = GetParam();
+  putImage();
+  if (c.path != Path::hidden && !unnamedFilesWork(c64()))
+    GTEST_SKIP() << "the file system of " << c64() << " makes no unnamed files (O_TMPFILE)";
+  const Snapshot before = treeSnapshot(c64());
+  const Outcome o = addToImage(c64(), "C64", {.hook = writerHook(c.path, c.point, 1, 1), .signal = c.signal});
+  EXPECT_EQ(o.status, 128 + c.signal) << o.report;
+  expectLeft(treeSnapshot(c64()), before, "GAMES.D64", "", Left::before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, ImageRewriteSignals,
+    ::testing::Values(
+        SignalCase{"sigint_first_write", SIGINT, Point::firstWrite, Path::usual, true, Left::before},
+        SignalCase{"sigterm_first_write", SIGTERM, Point::firstWrite, Path::usual, true, Left::before},
+        SignalCase{"hidden_sigterm_first_write", SIGTERM, Point::firstWrite, Path::hidden, true, Left::before},
+        SignalCase{"hidden_sigint_before_the_name", SIGINT, Point::beforeName, Path::hidden, true, Left::before}),
+    [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
+
+class ImageRewriteFaults : public ImageRewrite, public ::testing::WithParamInterface<FaultCase> {
+ protected:
+  void expectMonitorRefused(ExportRun run) {
+    const Snapshot before = treeSnapshot(c64());
+    run.hook = writerHook(GetParam().path, Point::none, 0, 0);
+    const auto s = scratchFirstFile(run);
+    EXPECT_EQ(s->exitStatus(), 1);
+    EXPECT_EQ(s->stderrText(), "diskmon: Disk full: C:\\C64\\GAMES.D64\n");
+    EXPECT_TRUE(s->terminalRestored()) << s->restoreReport();
+    expectLeft(treeSnapshot(c64()), before, "GAMES.D64", "", Left::before);
+  }
+  void expectOxconvRefused(ConverterRun run) {
+    const Snapshot before = treeSnapshot(c64());
+    run.hook = writerHook(GetParam().path, Point::none, 0, 0);
+    const Outcome o = addToImage(c64(), "C64", run);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.report, "oxconv: Disk full: C:\\C64\\GAMES.D64\n");
+    expectLeft(treeSnapshot(c64()), before, "GAMES.D64", "", Left::before);
+  }
+  // A disk too small for a second copy of the image.
+  bool smallDisk(std::string& why) { return ownMountNamespace(why) && mountSmallDisk(c64(), 256 * 1024, why); }
+};
+
+TEST_P(ImageRewriteFaults, FullDiskLeavesTheImageAsItWasInTheMonitor) {
+  std::string why;
+  if (!smallDisk(why)) GTEST_SKIP() << why;
+  putImage();
+  expectMonitorRefused({});
+}
+
+TEST_P(ImageRewriteFaults, FullDiskLeavesTheImageAsItWasInOxconv) {
+  std::string why;
+  if (!smallDisk(why)) GTEST_SKIP() << why;
+  putImage();
+  expectOxconvRefused({});
+}
+
+TEST_P(ImageRewriteFaults, FileSizeLimitLeavesTheImageAsItWasInTheMonitor) {
+  putImage();
+  expectMonitorRefused({.prefix = {"sh", "-c", "ulimit -f 128; exec \"$0\""}});
+}
+
+TEST_P(ImageRewriteFaults, FileSizeLimitLeavesTheImageAsItWasInOxconv) {
+  putImage();
+  expectOxconvRefused({.fileSizeLimit = 128 * 1024});
+}
+
+const auto kImageFaultCases =
+    ::testing::Values(FaultCase{"replacing", Path::usual, true}, FaultCase{"hidden_replacing", Path::hidden, true});
+INSTANTIATE_TEST_SUITE_P(Faults, ImageRewriteFaults, kImageFaultCases, kFaultName);
 
 }  // namespace
