@@ -655,6 +655,20 @@ bool isStopped(pid_t pid) {
   return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T';
 }
 
+// Waits until the monitor's writer has stopped itself (the writer's test
+// hook), then sends it `signal` and lets it go on.
+void signalAtTheWritersStop(TmuxSession& session, int signal) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  pid_t pid = 0;
+  while (std::chrono::steady_clock::now() < deadline && !((pid = session.programPid()) > 0 && isStopped(pid)))
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(pid > 0 && isStopped(pid)) << "the writer did not reach its stop";
+  if (pid > 0) {
+    kill(pid, signal);
+    kill(pid, SIGCONT);
+  }
+}
+
 struct ExportRun {
   std::string hook = {};
   std::vector<std::string> prefix = {};  // run diskmon through this
@@ -694,17 +708,7 @@ class Export : public Scratch {
     EXPECT_TRUE(s->waitForText("OUT.LST")) << s->screenText();
     s->sendKeys({"Enter"});
     if (run.quitAfter) s->sendKeys({"Escape"});
-    if (run.signal != 0) {
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      pid_t pid = 0;
-      while (std::chrono::steady_clock::now() < deadline && !((pid = s->programPid()) > 0 && isStopped(pid)))
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      EXPECT_TRUE(pid > 0 && isStopped(pid)) << "the writer did not reach its stop";
-      if (pid > 0) {
-        kill(pid, run.signal);
-        kill(pid, SIGCONT);
-      }
-    }
+    if (run.signal != 0) signalAtTheWritersStop(*s, run.signal);
     EXPECT_TRUE(s->waitExit(10000)) << s->screenText();
     return s;
   }
@@ -873,17 +877,7 @@ class ImageRewrite : public Scratch {
     EXPECT_TRUE(s->waitForText(diskmon::text::kMenuImage)) << s->screenText();
     s->sendKeys({"Down", "D"});
     if (run.quitAfter) s->sendKeys({"Escape"});
-    if (run.signal != 0) {
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      pid_t pid = 0;
-      while (std::chrono::steady_clock::now() < deadline && !((pid = s->programPid()) > 0 && isStopped(pid)))
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      EXPECT_TRUE(pid > 0 && isStopped(pid)) << "the writer did not reach its stop";
-      if (pid > 0) {
-        kill(pid, run.signal);
-        kill(pid, SIGCONT);
-      }
-    }
+    if (run.signal != 0) signalAtTheWritersStop(*s, run.signal);
     EXPECT_TRUE(s->waitExit(10000)) << s->screenText();
     return s;
   }
