@@ -80,7 +80,9 @@ int runCommandLineExport(const std::vector<std::string>& names) {
   if (!diskmon::buildTokenTables(diskmon::builtInTableText(), tables))
     throw dos::ProgramExit{1, std::string(diskmon::text::kTokenConflict)};
   const bool toStandardOutput = listing == diskmon::text::kStandardOutputName;
-  diskmon::exportToFile(tables, dosArgument(names[0]), toStandardOutput ? listing : dosArgument(listing));
+  // The container first: a report names it before the listing made up beside it.
+  const std::string container = dosArgument(names[0]);
+  diskmon::exportToFile(tables, container, toStandardOutput ? listing : dosArgument(listing));
   return 0;
 }
 

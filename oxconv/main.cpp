@@ -81,6 +81,21 @@ int runDosForm(const dos::ScannedArguments& line, char* programName) {
                               settings, namesFrom);
 }
 
+// The image forms take no switch word, and none is ever a file name there:
+// "/?" shows the help screen, "/N" and "/N:name" are refused. True when the
+// help was shown.
+bool answeredImageFormSwitches(const dos::ScannedArguments& line) {
+  for (const dos::CommandWord& word : line.words)
+    if (word.option.empty() && !word.afterEnd && word.text == oxconv::text::kHelpSwitch) {
+      oxconv::printHelp();
+      return true;
+    }
+  for (const dos::CommandWord& word : line.words)
+    if (word.option.empty() && !word.afterEnd && oxconv::isSwitchWord(word.text))
+      dos::usageError(oxconv::text::kProgramName, std::string(oxconv::text::kSwitchInImageForm) + word.text);
+  return false;
+}
+
 int converterMain(int argc, char** argv) {
   // First: a mount table that cannot be right ends every run before anything else.
   dos::initialise();
@@ -89,6 +104,8 @@ int converterMain(int argc, char** argv) {
   if (answeredLinuxOptions(line)) return 0;
   if (line.has(oxconv::text::basic::kToText) || line.has(oxconv::text::basic::kFromText))
     return runBasicText(line, argv[0]);
+  const bool imageForm = line.has(oxconv::text::to_image::kOption) || line.has(oxconv::text::kAllEntriesOption);
+  if (imageForm && answeredImageFormSwitches(line)) return 0;
   if (line.has(oxconv::text::to_image::kOption)) return oxconv::toImageMain(line, argv[0]);
   if (line.has(oxconv::text::kAllEntriesOption)) return oxconv::allEntriesMain(line, argv[0]);
   return runDosForm(line, argv[0]);

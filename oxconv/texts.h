@@ -217,6 +217,9 @@ constexpr std::string_view kAllEntriesOption = "--all-entries";
 constexpr std::string_view kForceOption = "--force";
 constexpr std::string_view kAllEntriesUsage = "usage: oxconv --all-entries IMAGE [DIRECTORY] [--force]";
 constexpr std::string_view kNotAnImage = "Not a tape, disk or PC64 image";
+// "/N" and "/N:name" beside --all-entries or --to-image: never a file name.
+constexpr std::string_view kSwitchInImageForm =
+    "/N and /N: name the container of a conversion: not with --all-entries or --to-image: ";
 constexpr std::string_view kContainerExtension = ".OVX";
 
 constexpr std::string_view kResultGap = "  ";

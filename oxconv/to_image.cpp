@@ -278,7 +278,7 @@ int putIntoImage(const ToImageRequest& request) {
     leaveUnchanged(request.imageName, std::string(texts::kUnchangedPrefix) + std::to_string(refusals) +
                                           std::string(texts::kRefusalsSuffix));
   writeWhole(request.imageName, bytes);
-  for (const std::string& line : lines) console::writeStandardOutput(line + "\n");
+  for (const std::string& line : lines) console::writeLine(line, "\n");
   if (form.format == write::Format::t64) {
     const std::size_t files = image::readTape(bytes).entries.size();
     console::writeStandardOutput((files == 1 ? std::string(texts::kOneFileOnTape)

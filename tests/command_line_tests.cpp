@@ -270,7 +270,7 @@ TEST_F(CommandLine, HostPathsOnNoDriveAreNotFoundAndNothingIsWritten) {
       {"oxlist", {"/etc/passwd"}, "/etc/passwd"},
       {"oxlist", {off + "/"}, off + "/"},
       {"oxlist", {"--inside", off + "/file.prg"}, off + "/file.prg"},
-      {"diskmon", {"--export", off + "/game.ovx"}, off + "/game."},  // the container, or the listing beside it
+      {"diskmon", {"--export", off + "/game.ovx"}, off + "/game.ovx\n"},  // the container, not the listing beside it
       {"diskmon", {"--export", "game.ovx", off + "/game.lst"}, off + "/game.lst"},
   };
   const auto before = treeSnapshot(c);

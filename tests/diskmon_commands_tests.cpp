@@ -567,6 +567,15 @@ TEST_F(CommandsOnDrive, FileChangedByAnotherProgramIsShownAndTheMonitorGoesOn) {
     writeHostFile(game.string() + ".new", containerBytes("OTHER", 0x81));
     fs::rename(game.string() + ".new", game);
   };
+  // Nothing may open a fifo at the name: it would wait for a writer.
+  const auto fifo = [](const fs::path& game) {
+    fs::remove(game);
+    ASSERT_EQ(::mkfifo(game.c_str(), 0644), 0);
+  };
+  const auto directory = [](const fs::path& game) {
+    fs::remove(game);
+    fs::create_directory(game);
+  };
   const std::vector<Case> cases = {
       {"delete, removed", {"D"}, removed, false},
       {"delete, replaced", {"D"}, replaced, true},
@@ -580,6 +589,13 @@ TEST_F(CommandsOnDrive, FileChangedByAnotherProgramIsShownAndTheMonitorGoesOn) {
       {"export, removed", {"E", "L", kEnter}, removed, false},
       {"export, rewritten in place with text", {"E", "L", kEnter}, rewrittenWithText, false},
       {"export, replaced", {"E", "L", kEnter}, replaced, true},
+      {"delete, a fifo in its place", {"D"}, fifo, false},
+      {"rename, a fifo in its place", {"R", "N", kEnter}, fifo, false},
+      {"file type, a fifo in its place", {"F", kEnter}, fifo, false},
+      {"export, a fifo in its place", {"E", "L", kEnter}, fifo, false},
+      {"delete, a directory in its place", {"D"}, directory, true},
+      {"rename, a directory in its place", {"R", "N", kEnter}, directory, true},
+      {"export, a directory in its place", {"E", "L", kEnter}, directory, true},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);

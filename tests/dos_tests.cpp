@@ -603,6 +603,51 @@ TEST_F(DosTest, ANewFileUnderTheListedInodeNumberIsNotTheListedOne) {
   if (!notRun.empty()) GTEST_SKIP() << "the file system handed out no inode number again in 1000 tries" << notRun;
 }
 
+// As above, with a fifo or a directory put under the listed file's name and
+// number: never opened as a file, never deleted, the command's file is gone.
+TEST_F(DosTest, AFifoOrDirectoryUnderTheListedInodeNumberIsNotTheListedOne) {
+  std::string notRun;
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "a fifo" : "a directory");
+    bool reused = false;
+    for (int attempt = 0; attempt < 10 && !reused; ++attempt) {
+      const std::string dir = (fifo ? "FIFO" : "DIR") + std::to_string(attempt);
+      const std::string host = c() + "/" + dir + "/GAME.OVX";
+      const std::string dosPath = "C:\\" + dir + "\\GAME.OVX";
+      put(host, "listed");
+      dos::TransferArea area;
+      ASSERT_EQ(dos::findFirst(area, "C:\\" + dir + "\\*.*", 0), dos::ok);
+      unsigned char bytes[6];
+      ASSERT_EQ(dos::readFound(area, bytes, sizeof bytes, dos::Listed::same), dos::ok);
+      struct stat listed {};
+      ASSERT_EQ(::stat(host.c_str(), &listed), 0);
+      for (int tries = 0; tries < 1000 && !reused; ++tries) {
+        fs::remove(host);
+        if (fifo) {
+          ASSERT_EQ(::mkfifo(host.c_str(), 0644), 0);
+        } else {
+          fs::create_directory(host);
+        }
+        struct stat now {};
+        ASSERT_EQ(::stat(host.c_str(), &now), 0);
+        reused = now.st_ino == listed.st_ino && now.st_dev == listed.st_dev;
+        if (!reused) fs::remove(host);
+      }
+      if (!reused) continue;
+      dos::File f;
+      EXPECT_EQ(dos::open(f, dosPath, dos::OpenMode::existing, dos::Listed::same), dos::fileNotFound);
+      EXPECT_EQ(dos::open(f, dosPath, dos::OpenMode::readOnly, dos::Listed::same), dos::fileNotFound);
+      EXPECT_EQ(dos::open(f, dosPath, dos::OpenMode::binaryAccess, dos::Listed::same), dos::fileNotFound);
+      EXPECT_EQ(dos::deleteFile(dosPath, dos::Listed::same), dos::fileNotFound);
+      struct stat after {};
+      ASSERT_EQ(::lstat(host.c_str(), &after), 0) << "still there";
+      EXPECT_EQ(fifo ? S_ISFIFO(after.st_mode) : S_ISDIR(after.st_mode), true);
+    }
+    if (!reused) notRun += fifo ? " (fifo)" : " (directory)";
+  }
+  if (!notRun.empty()) GTEST_SKIP() << "the file system handed out no inode number again in 1000 tries" << notRun;
+}
+
 // The program's own writes into a listed file leave it the listed file.
 TEST_F(DosTest, AListedFileStaysListedAfterTheProgramsOwnWrites) {
   put(c() + "/GAME.OVX", "listed");

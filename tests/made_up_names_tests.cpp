@@ -435,3 +435,47 @@ TEST_F(MadeUpCommands, TheDefaultNameOfFromTextKeepsWhatIsThere) {
 }
 
 }  // namespace
+
+// In the image forms too a switch word is never a file name: "/?" shows the
+// help screen, "/N" and "/N:NAME" are refused before anything is read or
+// made; after "--" the word is a name again.
+TEST_F(MadeUpCommands, SwitchWordsAreNeverTheDirectoryOrTheImage) {
+  makeDisk({orvex::test::c64Programs()[0]});
+  writeHostFile(root_ / "io/one.prg", orvex::test::c64Programs()[0]);
+  const std::string screen = oxconv({"/?"}).output;
+  ASSERT_FALSE(screen.empty());
+  const auto names = [this] {
+    std::vector<std::string> all;
+    for (const auto& [name, bytes] : snapshot(root_)) all.push_back(name);
+    return all;
+  };
+  const struct {
+    std::vector<std::string> words;
+    int status;
+    std::string_view refused;  // the word the report names ("" for the help screen)
+  } cases[] = {
+      {{"--all-entries", "disk.d64", "/N:X"}, 2, "/N:X"},
+      {{"--all-entries", "disk.d64", "/n:x"}, 2, "/n:x"},
+      {{"--all-entries", "disk.d64", "/N"}, 2, "/N"},
+      {{"--all-entries", "/N:X", "disk.d64"}, 2, "/N:X"},
+      {{"--all-entries", "disk.d64", "/?"}, 0, ""},
+      {{"--to-image", "/N:X.d64", "io/one.prg"}, 2, "/N:X.d64"},
+      {{"--to-image", "new.d64", "io/one.prg", "/N"}, 2, "/N"},
+      {{"--to-image", "new.d64", "/?", "io/one.prg"}, 0, ""},
+  };
+  const std::vector<std::string> before = names();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words[1] + " " + c.words[2]);
+    const auto r = oxconv(c.words);
+    EXPECT_EQ(r.status, c.status) << r.report;
+    EXPECT_EQ(names(), before);
+    if (c.refused.empty()) {
+      EXPECT_EQ(r.output, screen);
+    } else {
+      EXPECT_NE(r.report.find(c.refused), std::string::npos) << r.report;
+    }
+  }
+  const auto named = oxconv({"--all-entries", "disk.d64", "--", "/N:X"});
+  EXPECT_EQ(named.status, 0) << named.report;
+  EXPECT_TRUE(fs::exists(root_ / "N:X/FIRST.OVX"));
+}

@@ -124,6 +124,16 @@ TEST_F(OxlistTerminal, ControlBytesOfNamesNeverMoveTheCursor) {
   EXPECT_TRUE(found) << text;
 }
 
+// So do the lines of --to-image, which name each container's extended name.
+TEST_F(OxlistTerminal, ControlBytesOfNamesPutIntoAnImageNeverMoveTheCursor) {
+  TmuxSession s({kOxconv, "--to-image", "D:\\CTRL\\N.D64", "D:\\CTRL\\A.OVX"}, options());
+  ASSERT_TRUE(s.waitExit()) << s.screenText();
+  EXPECT_EQ(s.exitStatus(), 0);
+  const std::vector<std::string> rows = s.screen();
+  EXPECT_EQ(rows[0], "1    \"♪SPOOF.OVX  9999\" PRG  added") << s.screenText();
+  EXPECT_EQ(rows[1], "663 blocks free.") << s.screenText();
+}
+
 TEST_F(OxlistTerminal, ReportsShowControlBytesOfPathsAsGlyphs) {
   TmuxOptions o = options();
   o.captureStderr = false;

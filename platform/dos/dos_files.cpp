@@ -560,6 +560,20 @@ bool isListedOpened(const detail::Resolved& r, int fd) {
   return detail::isSameListedFile(*listed, now);
 }
 
+// Whether what stands at a listed name and is never opened as a file (a
+// directory, a fifo, a socket) is still what the search listed. No search
+// lists a fifo or a socket, whatever inode number it got; a directory is
+// told by its generation through an open of it, which changes nothing. One
+// that cannot be opened counts as listed, as the cheap test said.
+bool isListedUnopenable(const detail::Resolved& r, const struct stat& st) {
+  if (!S_ISDIR(st.st_mode)) return false;
+  const int fd = ::open(r.hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return true;
+  const bool same = isListedOpened(r, fd);
+  ::close(fd);
+  return same;
+}
+
 int openResolved(detail::OpenFile& file, std::string_view path, OpenMode mode, detail::Resolved& r, Listed listed) {
   if (const int e = resolveOneFile(path, r); e != ok) return e;
   const bool onlyListed = listed == Listed::same;
@@ -586,7 +600,8 @@ int openResolved(detail::OpenFile& file, std::string_view path, OpenMode mode, d
     } else if (const int e = lookAtOpened(fd, st); e != ok) {
       return e;
     }
-    if (onlyListed && !isListedOpened(r, fd)) {
+    // A file never changes its kind: what is no regular file now was put there since.
+    if (onlyListed && (!S_ISREG(st.st_mode) || !isListedOpened(r, fd))) {
       ::close(fd);
       return fileNotFound;
     }
@@ -600,8 +615,9 @@ int openResolved(detail::OpenFile& file, std::string_view path, OpenMode mode, d
   const bool present = !lookFirst || lookAt(r.hostPath, st);
   if (!present && (mode != OpenMode::binaryAccess || onlyListed))
     return errno == ENOENT ? fileNotFound : detail::errorFromErrno(errno);
-  if (lookFirst && present && cannotBeOpened(st)) return accessDenied;
   if (onlyListed && !isListed(r, st)) return fileNotFound;
+  if (lookFirst && present && cannotBeOpened(st))
+    return onlyListed && !isListedUnopenable(r, st) ? fileNotFound : accessDenied;
 
   int fd = -1;
   bool writable = false;
@@ -884,8 +900,11 @@ namespace {
 bool isListedAt(const detail::Resolved& r, int base, const char* at, const struct stat& st, detail::ListedFile& now) {
   const detail::ListedFile* listed = r.parent != nullptr ? detail::listedFile(*r.parent, r.index) : nullptr;
   if (listed == nullptr || listed->id != now.id) return false;
-  if (listed->hasGeneration && S_ISREG(st.st_mode)) {
-    const int fd = ::openat(base, at, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  // No search lists a fifo or a socket, whatever inode number it got.
+  if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return false;
+  if (listed->hasGeneration && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
+    const int fd =
+        ::openat(base, at, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (S_ISDIR(st.st_mode) ? O_DIRECTORY : 0));
     if (fd >= 0) {
       struct stat opened {};
       // Only a look at the same file counts.
