@@ -13,6 +13,7 @@
 #include "diskmon/texts.h"
 #include "diskmon/ui.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_made_up.h"
 #include "platform/line/console_line.h"
 #include "platform/program/program.h"
 
@@ -170,6 +171,31 @@ void exportToFile(const ListingTables& tables, std::string_view containerPath, s
     dos::checkPath(dos::close(container), containerPath);
     writeListingFile(tables, containerPath, listingPath, nullptr);
   }
+}
+
+void exportToMadeUpName(const ListingTables& tables, std::string_view containerPath, std::string_view listingPath,
+                        bool force) {
+  dos::File container;
+  openContainer(container, containerPath);
+  std::string listing;
+  ListingOutput output;
+  output.write = [&listing](std::string_view bytes) { listing += bytes; };
+  exportContainerFile(tables, container, output);
+  dos::checkPath(dos::close(container), containerPath);
+  refuseContainer(listingPath);
+  const dos::MadeUpResult result = dos::writeMadeUpFile(listingPath, listing, force, containerPath);
+  switch (result.outcome) {
+    case dos::MadeUpOutcome::written:
+    case dos::MadeUpOutcome::unchanged: return;
+    case dos::MadeUpOutcome::differs:
+      throw dos::ProgramExit{
+          1, std::string(text::kNotWritten) + dos::reportPath(listingPath) + std::string(text::kListingDiffers)};
+    case dos::MadeUpOutcome::inTheWay:
+      throw dos::ProgramExit{
+          1, std::string(text::kNotWritten) + dos::reportPath(listingPath) + std::string(text::kListingInTheWay)};
+    case dos::MadeUpOutcome::failed: break;
+  }
+  dos::failureReport(result.error, dos::reportPath(listingPath));
 }
 
 }  // namespace diskmon

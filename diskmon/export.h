@@ -47,4 +47,12 @@ std::string defaultListingName(std::string_view containerName);
 // it was. Failures end the program with the failure report (status 1).
 void exportToFile(const ListingTables& tables, std::string_view containerPath, std::string_view listingPath);
 
+// As exportToFile, under the listing name `diskmon --export` makes up from the
+// container's: whatever is at that name in any case of it (another file, a
+// link, a directory) is kept and reported (status 1) unless `force`, which
+// replaces a file or the link itself, never what a link points to; an
+// identical listing is left as it is. A container is never replaced.
+void exportToMadeUpName(const ListingTables& tables, std::string_view containerPath, std::string_view listingPath,
+                        bool force);
+
 }  // namespace diskmon

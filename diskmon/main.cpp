@@ -36,11 +36,12 @@ void selectHomeDrive() {
   }
 }
 
-constexpr std::array<dos::LongOption, 4> kOptions = {{
+constexpr std::array<dos::LongOption, 5> kOptions = {{
     {diskmon::text::kHelpOption},
     {diskmon::text::kShortHelpOption},
     {diskmon::text::kVersionOption},
     {diskmon::text::kExportOption},
+    {diskmon::text::kForceOption},
 }};
 
 // Answers --help and --version without touching the terminal (the first one
@@ -73,7 +74,7 @@ std::string dosArgument(const std::string& argument) {
 }
 
 // diskmon --export CONTAINER [LISTING]: the export without the screen.
-int runCommandLineExport(const std::vector<std::string>& names) {
+int runCommandLineExport(const std::vector<std::string>& names, bool force) {
   if (names.empty() || names.size() > 2) dos::usageError(diskmon::text::kProgramName, diskmon::text::kExportUsage);
   const std::string listing = names.size() == 2 ? names[1] : diskmon::defaultListingName(names[0]);
   diskmon::ListingTables tables;
@@ -82,7 +83,11 @@ int runCommandLineExport(const std::vector<std::string>& names) {
   const bool toStandardOutput = listing == diskmon::text::kStandardOutputName;
   // The container first: a report names it before the listing made up beside it.
   const std::string container = dosArgument(names[0]);
-  diskmon::exportToFile(tables, container, toStandardOutput ? listing : dosArgument(listing));
+  if (names.size() == 1) {
+    diskmon::exportToMadeUpName(tables, container, dosArgument(listing), force);
+  } else {
+    diskmon::exportToFile(tables, container, toStandardOutput ? listing : dosArgument(listing));
+  }
   return 0;
 }
 
@@ -111,7 +116,10 @@ int runDiskmon(int argc, char** argv) {
   const dos::ScannedArguments line = dos::scanArguments(diskmon::text::kProgramName, argc, argv, kOptions);
   if (answeredInformationRequest(line)) return 0;
   const std::vector<std::string> operands = line.operands();
-  if (line.has(diskmon::text::kExportOption)) return runCommandLineExport(operands);
+  if (line.has(diskmon::text::kExportOption))
+    return runCommandLineExport(operands, line.has(diskmon::text::kForceOption));
+  if (line.has(diskmon::text::kForceOption))
+    dos::usageError(diskmon::text::kProgramName, diskmon::text::kForceOnlyWithExport);
   if (operands.size() > 1) dos::usageError(diskmon::text::kProgramName, diskmon::text::kUsage);
   std::string startDirectory;
   if (operands.empty()) {

@@ -52,10 +52,11 @@ constexpr std::string_view kHelp =
     "should use host names.\n"
     "\n"
     "Options:\n"
-    "  --export CONTAINER [LISTING]\n"
+    "  --export CONTAINER [LISTING] [--force]\n"
     "      Writes the BASIC listing of CONTAINER as the E command does, to LISTING\n"
     "      (default: CONTAINER's name with the extension .BAS; - for standard\n"
-    "      output), whole or not at all, and ends.\n"
+    "      output), whole or not at all, and ends. The default name never\n"
+    "      replaces a file already there (in any case, or a link) unless --force.\n"
     "  --help, -h    show this help\n"
     "  --version     show the version\n"
     "  --            ends the options: the word after it is the DIRECTORY\n"
@@ -69,7 +70,7 @@ constexpr std::string_view kProgramName = "diskmon";
 constexpr std::string_view kHelpOption = "--help";
 constexpr std::string_view kShortHelpOption = "-h";
 constexpr std::string_view kVersionOption = "--version";
-constexpr std::string_view kUsage = "usage: diskmon [DIRECTORY]  or  diskmon --export CONTAINER [LISTING]";
+constexpr std::string_view kUsage = "usage: diskmon [DIRECTORY]  or  diskmon --export CONTAINER [LISTING] [--force]";
 // Images: the list inside one, its messages and the entry details.
 constexpr std::string_view kMenuImage = "Image (D)elete (R)ename (F)ileType (T)ag (U)ntag (C)opy out (V)iew (E)xport";
 constexpr std::string_view kMenuImageControl =
@@ -133,7 +134,14 @@ constexpr std::string_view kStandardOutputName = "-";
 constexpr std::string_view kNotAContainer = "Not an OVX container";
 // The export never writes a listing in the place of a container.
 constexpr std::string_view kListingOverContainer = "A container is not replaced by a listing";
-constexpr std::string_view kExportUsage = "usage: diskmon --export CONTAINER [LISTING]";
+constexpr std::string_view kExportUsage = "usage: diskmon --export CONTAINER [LISTING] [--force]";
+// The listing name made up from the container's never replaces a file there
+// (in any case of its name, or a link) unless --force.
+constexpr std::string_view kForceOption = "--force";
+constexpr std::string_view kForceOnlyWithExport = "option --force goes only with --export";
+constexpr std::string_view kNotWritten = "Not written: ";
+constexpr std::string_view kListingDiffers = " exists and differs (--force replaces it)";
+constexpr std::string_view kListingInTheWay = " is in the way (kept, also with --force)";
 
 // --version: the title, then the suite and its version number.
 constexpr std::string_view kVersionSuite = " (ORVEX ";

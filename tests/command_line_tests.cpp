@@ -662,13 +662,13 @@ TEST_F(CommandLine, MonitorChecksItsWordsAndDirectoryBeforeTheTerminal) {
   fs::create_directories(root_ / "elsewhere");
   writeHostFile(c / "hello.prg", "\x01\x08"s);
   const auto usage = [](const std::string& line) { return "diskmon: " + line + "\nTry 'diskmon --help'.\n"; };
-  const std::string twoNames = "usage: diskmon [DIRECTORY]  or  diskmon --export CONTAINER [LISTING]";
+  const std::string twoNames = "usage: diskmon [DIRECTORY]  or  diskmon --export CONTAINER [LISTING] [--force]";
   const std::vector<OptionCase> cases = {
       {{"diskmon", {"--bogus"}}, 2, usage("unknown option --bogus"), ""},
       {{"diskmon", {"-V"}}, 2, usage("unknown option -V"), ""},
       {{"diskmon", {"games", "--bogus"}}, 2, usage("unknown option --bogus"), ""},
       {{"diskmon", {"games", "other"}}, 2, usage(twoNames), ""},
-      {{"diskmon", {"--export"}}, 2, usage("usage: diskmon --export CONTAINER [LISTING]"), ""},
+      {{"diskmon", {"--export"}}, 2, usage("usage: diskmon --export CONTAINER [LISTING] [--force]"), ""},
       {{"diskmon", {"nope"}}, 1, "diskmon: Path not found: C:\\NOPE\n", ""},
       {{"diskmon", {(c / "nope").string()}},
        1,

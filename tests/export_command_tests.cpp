@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -122,6 +123,7 @@ TEST_F(ExportCommand, GivesTheSameBytesAsTheExportCommand) {
     const auto named = run({"--export", "C64/GAME.OVX", "C64/LINE.LST"});
     EXPECT_EQ(named.status, 0) << named.report;
     EXPECT_EQ(readHostFile(c64() / "LINE.LST"), expected);
+    fs::remove(c64() / "GAME.BAS");  // the name made up is never written over another listing
     const auto byDefault = run({"--export", "C64/GAME.OVX"});
     EXPECT_EQ(byDefault.status, 0) << byDefault.report;
     EXPECT_EQ(readHostFile(c64() / "GAME.BAS"), expected);
@@ -141,6 +143,58 @@ TEST_F(ExportCommand, HostPathsAndTheDefaultNameFollowTheTypedSpelling) {
   EXPECT_EQ(diskmon::defaultListingName("C:\\C64\\GAME.OVX"), "C:\\C64\\GAME.BAS");
   EXPECT_EQ(diskmon::defaultListingName("dir.x/game"), "dir.x/game.bas");
   EXPECT_EQ(diskmon::defaultListingName("Game.ovx"), "Game.BAS");
+}
+
+// The listing name made up from the container's (GAME.BAS) is checked as
+// every made-up name: whatever is there in any case of it is kept unless
+// --force, which never writes through a link; a listing named is replaced.
+TEST_F(ExportCommand, TheDefaultListingNameNeverReplacesAFileUnlessForced) {
+  writeHostFile(c64() / "GAME.OVX", samples()[0].bytes);
+  ASSERT_EQ(run({"--export", "C64/GAME.OVX", "C64/WANTED.BAS"}).status, 0);
+  const std::string listing = readHostFile(c64() / "WANTED.BAS");
+  fs::create_directories(root_ / "victim");
+  const struct {
+    const char* what;
+    std::function<void()> place;
+    bool force;
+    int status;
+    const char* report;  // a part of standard error
+  } cases[] = {
+      {"nothing there", [] {}, false, 0, ""},
+      {"the same listing", [&] { writeHostFile(c64() / "GAME.BAS", listing); }, false, 0, ""},
+      {"another file", [&] { writeHostFile(c64() / "GAME.BAS", "mine"); }, false, 1, "exists and differs"},
+      {"a case twin", [&] { writeHostFile(c64() / "game.bas", "mine"); }, false, 1, "exists and differs"},
+      {"a link to a file outside", [&] { fs::create_symlink(root_ / "victim" / "keep.txt", c64() / "GAME.BAS"); },
+       false, 1, "exists and differs"},
+      {"a link to a file outside, forced",
+       [&] { fs::create_symlink(root_ / "victim" / "keep.txt", c64() / "GAME.BAS"); }, true, 0, ""},
+      {"another file, forced", [&] { writeHostFile(c64() / "GAME.BAS", "mine"); }, true, 0, ""},
+      {"a directory, forced", [&] { fs::create_directory(c64() / "GAME.BAS"); }, true, 1, "Access denied"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    fs::remove_all(c64() / "GAME.BAS");
+    fs::remove_all(c64() / "game.bas");
+    writeHostFile(root_ / "victim" / "keep.txt", "keep");
+    k.place();
+    const auto before = orvex::test::treeSnapshot(root_);
+    std::vector<std::string> arguments = {"--export", "C64/GAME.OVX"};
+    if (k.force) arguments.push_back("--force");
+    const auto r = run(arguments);
+    EXPECT_EQ(r.status, k.status) << r.report;
+    EXPECT_NE(r.report.find(k.report), std::string::npos) << r.report;
+    EXPECT_EQ(readHostFile(root_ / "victim" / "keep.txt"), "keep");
+    if (k.status == 0) {
+      EXPECT_FALSE(fs::is_symlink(c64() / "GAME.BAS"));
+      EXPECT_EQ(readHostFile(c64() / "GAME.BAS"), listing);
+    } else {
+      EXPECT_EQ(orvex::test::treeSnapshot(root_), before);
+    }
+  }
+  // A listing the user names is replaced, as it always was.
+  writeHostFile(c64() / "NAMED.BAS", "old");
+  EXPECT_EQ(run({"--export", "C64/GAME.OVX", "C64/NAMED.BAS"}).status, 0);
+  EXPECT_EQ(readHostFile(c64() / "NAMED.BAS"), listing);
 }
 
 TEST_F(ExportCommand, FailuresAreReportedAsTheExportCommandReportsThem) {
