@@ -350,6 +350,17 @@ TEST_F(ImageScreens, DetailsOfAnEntryInsideAnImage) {
   EXPECT_NE(screen.find(std::string(text::kLocked) + std::string(text::kNo)), std::string::npos) << screen;
 }
 
+// A SEQ file's first two bytes are data, not an address it loads at.
+TEST_F(ImageScreens, DetailsOfASeqFileNameNoLoadAddress) {
+  makeFixedD64();
+  Monitor monitor;
+  const std::string down("\0P", 2);
+  runKeys(monitor, {down, "\r", down, down, "N"});
+  std::string screen;
+  for (int row = 9; row <= 20; ++row) screen += console::rowText(terminal_.shown, row) + "\n";
+  EXPECT_NE(screen.find(text::kNoLoadAddress), std::string::npos) << screen;
+}
+
 TEST(C64NameCells, PrintableBytesStandForThemselves) {
   EXPECT_EQ(c64NameCell('A'), 'A');
   EXPECT_EQ(c64NameCell(' '), ' ');
