@@ -124,8 +124,8 @@ constexpr std::string_view kNotWrittenCount = "Not written (damaged): ";
 constexpr std::string_view kViewLoad = "  load $";
 constexpr std::string_view kViewBytes = " bytes";
 constexpr std::string_view kViewBasic = "  BASIC listing";
-// After the heading, for an image's file that cannot be read whole.
-constexpr std::string_view kViewDamaged = "  damaged: ";
+// The first row under the heading, for an image's file that cannot be read whole.
+constexpr std::string_view kViewDamaged = "Damaged: ";
 constexpr std::string_view kChainLoops = "the sector chain loops back to track ";
 constexpr std::string_view kChainOutside = "the sector chain leads past the disk, to track ";
 constexpr std::string_view kChainMissing = "the image ends before track ";

@@ -139,7 +139,7 @@ void viewEntry(Monitor& monitor) {
   ViewedFile view = viewedFile(std::string_view(reinterpret_cast<const char*>(entry->name.data()), entry->name.size()),
                                static_cast<unsigned char>(entry->flags), entryBytes(monitor, *entry));
   if (const image::Entry* found = imageEntry(monitor, *entry); found != nullptr && !found->isFile())
-    view.heading += std::string(text::kViewDamaged) + damageText(*found);
+    view.lines.insert(view.lines.begin(), std::string(text::kViewDamaged) + damageText(*found));
   const std::size_t last = view.lines.size() > kRows ? view.lines.size() - kRows : 0;
   std::size_t top = 0;
   console::Screen& screen = monitor.console.screen;

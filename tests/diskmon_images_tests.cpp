@@ -362,7 +362,7 @@ TEST_F(ImageScreens, DetailsOfASeqFileNameNoLoadAddress) {
 }
 
 // A file whose sector chain cannot be followed is not shown as an empty
-// file: the heading names the damage.
+// file: the row under the heading names the damage.
 TEST_F(ImageScreens, TheViewerNamesADamagedFilesChain) {
   makeFixedD64();
   const fs::path path = at("C64/GAMES.D64");
@@ -378,10 +378,11 @@ TEST_F(ImageScreens, TheViewerNamesADamagedFilesChain) {
   Monitor monitor;
   const std::string down("\0P", 2);
   runKeys(monitor, {down, "\r", down, "V"});
-  const std::string heading = console::rowText(terminal_.shown, 1);
-  EXPECT_NE(heading.find(std::string(text::kChainLoops) + std::to_string(first.firstTrack) +
-                         std::string(text::kChainSector) + std::to_string(first.firstSector)),
-            std::string::npos)
+  const std::string heading = console::rowText(terminal_.shown, 2);
+  EXPECT_NE(
+      heading.find(std::string(text::kViewDamaged) + std::string(text::kChainLoops) + std::to_string(first.firstTrack) +
+                   std::string(text::kChainSector) + std::to_string(first.firstSector)),
+      std::string::npos)
       << heading;
 }
 
