@@ -55,7 +55,9 @@ std::vector<std::string> detailLines(const Monitor& monitor, const image::Entry&
   }
   lines.push_back(std::string(text::kBlocks) + std::to_string(entry.blocks));
   const std::string file = image::fileBytes(monitor.image.bytes, monitor.image.listing, entry);
-  if (file.size() >= 2) {
+  // Only a program loads at an address; other files begin with data.
+  const bool loads = (entry.typeByte & container::kTypeMask) == container::typePrg;
+  if (loads && file.size() >= 2) {
     lines.push_back(std::string(text::kLoadAddress) +
                     hex4(static_cast<unsigned char>(file[0]) | static_cast<unsigned char>(file[1]) << 8));
   } else {

@@ -125,6 +125,13 @@ constexpr std::string_view kNotWrittenCount = "Not written (damaged): ";
 constexpr std::string_view kViewLoad = "  load $";
 constexpr std::string_view kViewBytes = " bytes";
 constexpr std::string_view kViewBasic = "  BASIC listing";
+// The first row under the heading, for an image's file that cannot be read whole.
+constexpr std::string_view kViewDamaged = "Damaged: ";
+constexpr std::string_view kChainLoops = "the sector chain loops back to track ";
+constexpr std::string_view kChainOutside = "the sector chain leads past the disk, to track ";
+constexpr std::string_view kChainMissing = "the image ends before track ";
+constexpr std::string_view kChainSector = " sector ";
+constexpr std::string_view kDataPastEnd = "its data lie past the end of the tape";
 constexpr std::string_view kMenuViewer = "Up/Down PgUp/PgDn Home/End move   ESC back to the list";
 
 // The command-line export.

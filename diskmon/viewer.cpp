@@ -113,12 +113,33 @@ ViewedFile viewedFile(std::string_view name, unsigned char typeByte, std::string
   return view;
 }
 
+namespace {
+
+// The words naming why an image's file cannot be read whole, as the
+// converter names them; "" for a whole file.
+std::string damageText(const image::Entry& entry) {
+  const auto at = [&](std::string_view words) {
+    return std::string(words) + std::to_string(entry.problemTrack) + std::string(text::kChainSector) +
+           std::to_string(entry.problemSector);
+  };
+  switch (entry.problem) {
+    case image::Problem::chainLoop: return at(text::kChainLoops);
+    case image::Problem::linkOutside: return at(text::kChainOutside);
+    case image::Problem::sectorMissing: return at(text::kChainMissing);
+    case image::Problem::dataPastEnd: return std::string(text::kDataPastEnd);
+    default: return {};
+  }
+}
+
+}  // namespace
+
 void viewEntry(Monitor& monitor) {
   const FileEntry* entry = currentEntry(monitor);
   if (entry == nullptr) return;
-  const ViewedFile view =
-      viewedFile(std::string_view(reinterpret_cast<const char*>(entry->name.data()), entry->name.size()),
-                 static_cast<unsigned char>(entry->flags), entryBytes(monitor, *entry));
+  ViewedFile view = viewedFile(std::string_view(reinterpret_cast<const char*>(entry->name.data()), entry->name.size()),
+                               static_cast<unsigned char>(entry->flags), entryBytes(monitor, *entry));
+  if (const image::Entry* found = imageEntry(monitor, *entry); found != nullptr && !found->isFile())
+    view.lines.insert(view.lines.begin(), std::string(text::kViewDamaged) + damageText(*found));
   const std::size_t last = view.lines.size() > kRows ? view.lines.size() - kRows : 0;
   std::size_t top = 0;
   console::Screen& screen = monitor.console.screen;

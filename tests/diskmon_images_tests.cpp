@@ -350,6 +350,42 @@ TEST_F(ImageScreens, DetailsOfAnEntryInsideAnImage) {
   EXPECT_NE(screen.find(std::string(text::kLocked) + std::string(text::kNo)), std::string::npos) << screen;
 }
 
+// A SEQ file's first two bytes are data, not an address it loads at.
+TEST_F(ImageScreens, DetailsOfASeqFileNameNoLoadAddress) {
+  makeFixedD64();
+  Monitor monitor;
+  const std::string down("\0P", 2);
+  runKeys(monitor, {down, "\r", down, down, "N"});
+  std::string screen;
+  for (int row = 9; row <= 20; ++row) screen += console::rowText(terminal_.shown, row) + "\n";
+  EXPECT_NE(screen.find(text::kNoLoadAddress), std::string::npos) << screen;
+}
+
+// A file whose sector chain cannot be followed is not shown as an empty
+// file: the row under the heading names the damage.
+TEST_F(ImageScreens, TheViewerNamesADamagedFilesChain) {
+  makeFixedD64();
+  const fs::path path = at("C64/GAMES.D64");
+  std::string bytes = orvex::test::readHostFile(path);
+  const image::Listing listing = image::readImage(bytes, "D64");
+  ASSERT_FALSE(listing.entries.empty());
+  const image::Entry& first = listing.entries.front();
+  ASSERT_LT(first.firstTrack, 18);
+  const std::size_t sector = (static_cast<std::size_t>(first.firstTrack - 1) * 21 + first.firstSector) * 256;
+  bytes[sector] = static_cast<char>(first.firstTrack);  // the first sector links to itself
+  bytes[sector + 1] = static_cast<char>(first.firstSector);
+  orvex::test::writeHostFile(path, bytes);
+  Monitor monitor;
+  const std::string down("\0P", 2);
+  runKeys(monitor, {down, "\r", down, "V"});
+  const std::string heading = console::rowText(terminal_.shown, 2);
+  EXPECT_NE(
+      heading.find(std::string(text::kViewDamaged) + std::string(text::kChainLoops) + std::to_string(first.firstTrack) +
+                   std::string(text::kChainSector) + std::to_string(first.firstSector)),
+      std::string::npos)
+      << heading;
+}
+
 TEST(C64NameCells, PrintableBytesStandForThemselves) {
   EXPECT_EQ(c64NameCell('A'), 'A');
   EXPECT_EQ(c64NameCell(' '), ' ');
