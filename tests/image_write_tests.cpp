@@ -229,6 +229,22 @@ TEST_P(EveryKind, ANewImageGivesEveryFileBackThroughEveryReader) {
   }
 }
 
+// A program of its load address alone is a file of no data: it still comes
+// back, alone on the image and last of several.
+TEST_P(EveryKind, AProgramOfNoDataComesBackThroughEveryReader) {
+  const std::string image = "empty." + GetParam();
+  const std::vector<Item> alone = {prg("NOTHING", "\x01\x08"s)};
+  ASSERT_EQ(toImage(image, alone).status, 0);
+  expectCbmconvertGivesBack(image, alone);
+  expectSuiteGivesBack(image, alone);
+  const std::vector<Item> after = {prg("SOME", "\x01\x08" + noiseBytes(300, 7)), prg("NONE", "\x00\xC0"s)};
+  ASSERT_EQ(toImage(image, after).status, 0);
+  std::vector<Item> all = alone;
+  all.insert(all.end(), after.begin(), after.end());
+  expectCbmconvertGivesBack(image, all);
+  expectSuiteGivesBack(image, all);
+}
+
 TEST_P(EveryKind, FilesAddedToAnImageOfAnotherToolKeepItsFiles) {
   const std::string image = "old." + GetParam();
   const std::vector<Item> first = {{"first", "FIRST", 0x82, c64Programs()[1], true}};
