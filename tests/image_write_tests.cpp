@@ -494,6 +494,19 @@ TEST_F(ToImage, ARawProgramIsNamedAfterItsOwnFileNameWhateverPathLeadsToIt) {
   EXPECT_EQ(listing.entries[3].name, "FOUR");
 }
 
+// The header's data length says where a container's data end: bytes a
+// transfer appended are left out, and data cut short go in as far as held.
+TEST_F(ToImage, AContainerGivesItsStatedDataAndNoTrailingBytes) {
+  const std::string data = noiseBytes(600, 3);
+  writeHostFile(at("padded.ovx"), containerBytes("PADDED", 0x82, 600, data) + std::string(128, '\x1A'));
+  writeHostFile(at("cut.ovx"), containerBytes("CUT", 0x82, 600, data).substr(0, 256 + 100));
+  for (const std::string image : {"padded.d64", "padded.t64"}) {
+    const Outcome o = run("oxconv", {"--to-image", image, "padded.ovx", "cut.ovx"});
+    ASSERT_EQ(o.status, 0) << o.report;
+    expectCbmconvertGivesBack(image, {prg("PADDED", "\x01\x08" + data), prg("CUT", "\x01\x08" + data.substr(0, 100))});
+  }
+}
+
 TEST_F(ToImage, AOneFileTapeConvertsWithThePlainConverter) {
   const Item item = prg("HELLO", c64Programs()[0]);
   const Outcome written = toImage("one.t64", {item});
