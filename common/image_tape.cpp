@@ -50,7 +50,9 @@ std::uint32_t dataLimit(const std::vector<Entry>& entries, const Entry& entry, s
 }
 
 void settleData(const std::vector<Entry>& entries, Entry& entry, std::string_view bytes) {
-  if (entry.dataOffset >= bytes.size()) {
+  // A file of no data may start right at the tape's end.
+  const bool noData = entry.statedEnd == entry.startAddress;
+  if (entry.dataOffset > bytes.size() || (entry.dataOffset == bytes.size() && !noData)) {
     entry.problem = Problem::dataPastEnd;
     return;
   }

@@ -5,6 +5,7 @@
 #include <bit>
 #include <vector>
 
+#include "common/container.h"
 #include "common/image.h"
 
 namespace image::write {
@@ -744,6 +745,15 @@ std::string nameOfContainerField(std::string_view field) {
   for (char& c : name)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return paddedName(name);
+}
+
+std::string programOfContainer(std::string_view bytes) {
+  if (bytes.size() < static_cast<std::size_t>(container::kDataOffset)) return {};
+  const std::int32_t stated =
+      container::readLong(reinterpret_cast<const unsigned char*>(bytes.data()) + container::kLengthOffset);
+  const std::size_t held = bytes.size() - static_cast<std::size_t>(container::kDataOffset);
+  const std::size_t length = stated < 0 ? held : std::min(held, static_cast<std::size_t>(stated));
+  return std::string(bytes.substr(static_cast<std::size_t>(container::kLoadCopyOffset), 2 + length));
 }
 
 int blocksFree(std::string_view bytes, const Form& form) {

@@ -108,6 +108,11 @@ bool retypeEntry(std::string& bytes, const Form& form, std::size_t entryOffset, 
 // PETSCII letters, the trailing 0x00 fill as 0xA0 padding.
 std::string nameOfContainerField(std::string_view field);
 
+// A container's file bytes (load address first) as they go onto an image:
+// the data length its header states, as much of it as `bytes` hold; a
+// negative length takes whatever follows the header.
+std::string programOfContainer(std::string_view bytes);
+
 // Blocks free as the drive counts them (disks; 0 for tapes).
 int blocksFree(std::string_view bytes, const Form& form);
 

@@ -201,7 +201,7 @@ std::string intoFile(std::string_view bytes, std::string_view dosName, write::Fi
     file.name = write::nameOfContainerField(bytes.substr(container::kNameOffset, container::kNameSize));
     if (file.name == write::paddedName("")) file.name = write::paddedName(upperAscii(withoutExtension(dosName)));
     file.typeByte = type;
-    file.bytes = std::string(bytes.substr(container::kLoadCopyOffset));
+    file.bytes = write::programOfContainer(bytes);
     return {};
   }
   file.name = write::paddedName(upperAscii(withoutExtension(dosName)));

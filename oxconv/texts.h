@@ -341,7 +341,8 @@ constexpr std::string_view kForceOption = "--force";
 constexpr std::string_view kUsage =
     "usage: oxconv --to-image IMAGE CONTAINER... [--new] [--name \"DISK NAME,ID\"] [--force]";
 constexpr std::string_view kBadKind = "the image's name must end in .d64, .d71, .d81 or .t64";
-constexpr std::string_view kBadName = "--name takes a disk name of up to 16 characters, a comma and an id of 1 or 2";
+constexpr std::string_view kBadName =
+    "--name takes a disk name of up to 16 characters, a comma and an id of 1 or 2 characters";
 
 constexpr std::string_view kAdded = "added";
 constexpr std::string_view kReplaced = "replaced";

@@ -223,7 +223,7 @@ SourceFile sourceFile(std::string_view bytes, std::string_view title) {
     }
     std::string name = c64NameOfField(bytes.substr(container::kNameOffset, container::kNameSize));
     if (shownName(name).empty()) name = write::paddedName(title);
-    source.file = {name, type, std::string(bytes.substr(container::kLoadCopyOffset))};
+    source.file = {name, type, write::programOfContainer(bytes)};
     return source;
   }
   if (bytes.size() < 2) source.refusal = texts::kTooShort;

@@ -451,6 +451,21 @@ TEST_F(IntoImage, TaggedContainersGoIntoANewImageOfTheKindTheNameGives) {
   }
 }
 
+// The header's data length says where a container's data end: bytes a
+// transfer appended after them are not the file's.
+TEST_F(IntoImage, AContainerGivesItsStatedDataAndNoTrailingBytes) {
+  const std::string data = orvex::test::noiseBytes(300, 4);
+  writeHostFile(at("C64/PADDED.OVX"),
+                orvex::test::containerBytes("padded", 0x82, 300, data) + std::string(200, '\x1A'));
+  auto monitor = hostList();
+  tag(*monitor, "padded");
+  typeName("PADDED.D64");
+  copyOut(*monitor);
+  const auto files = cbmconvertFiles("PADDED.D64");
+  ASSERT_TRUE(files.contains("padded.prg"));
+  EXPECT_TRUE(files.at("padded.prg") == std::string("\x01\x08", 2) + data) << files.at("padded.prg").size();
+}
+
 TEST_F(IntoImage, AnyRefusalLeavesTheImageAsItWas) {
   makeDisk("C64/GAMES.D64", "-D4");
   const std::string before = readHostFile(at("C64/GAMES.D64"));

@@ -229,6 +229,22 @@ TEST_P(EveryKind, ANewImageGivesEveryFileBackThroughEveryReader) {
   }
 }
 
+// A program of its load address alone is a file of no data: it still comes
+// back, alone on the image and last of several.
+TEST_P(EveryKind, AProgramOfNoDataComesBackThroughEveryReader) {
+  const std::string image = "empty." + GetParam();
+  const std::vector<Item> alone = {prg("NOTHING", "\x01\x08"s)};
+  ASSERT_EQ(toImage(image, alone).status, 0);
+  expectCbmconvertGivesBack(image, alone);
+  expectSuiteGivesBack(image, alone);
+  const std::vector<Item> after = {prg("SOME", "\x01\x08" + noiseBytes(300, 7)), prg("NONE", "\x00\xC0"s)};
+  ASSERT_EQ(toImage(image, after).status, 0);
+  std::vector<Item> all = alone;
+  all.insert(all.end(), after.begin(), after.end());
+  expectCbmconvertGivesBack(image, all);
+  expectSuiteGivesBack(image, all);
+}
+
 TEST_P(EveryKind, FilesAddedToAnImageOfAnotherToolKeepItsFiles) {
   const std::string image = "old." + GetParam();
   const std::vector<Item> first = {{"first", "FIRST", 0x82, c64Programs()[1], true}};
@@ -476,6 +492,19 @@ TEST_F(ToImage, ARawProgramIsNamedAfterItsOwnFileNameWhateverPathLeadsToIt) {
   EXPECT_EQ(listing.entries[1].name, "TWO");
   EXPECT_EQ(listing.entries[2].name, "THREE");
   EXPECT_EQ(listing.entries[3].name, "FOUR");
+}
+
+// The header's data length says where a container's data end: bytes a
+// transfer appended are left out, and data cut short go in as far as held.
+TEST_F(ToImage, AContainerGivesItsStatedDataAndNoTrailingBytes) {
+  const std::string data = noiseBytes(600, 3);
+  writeHostFile(at("padded.ovx"), containerBytes("PADDED", 0x82, 600, data) + std::string(128, '\x1A'));
+  writeHostFile(at("cut.ovx"), containerBytes("CUT", 0x82, 600, data).substr(0, 256 + 100));
+  for (const std::string image : {"padded.d64", "padded.t64"}) {
+    const Outcome o = run("oxconv", {"--to-image", image, "padded.ovx", "cut.ovx"});
+    ASSERT_EQ(o.status, 0) << o.report;
+    expectCbmconvertGivesBack(image, {prg("PADDED", "\x01\x08" + data), prg("CUT", "\x01\x08" + data.substr(0, 100))});
+  }
 }
 
 TEST_F(ToImage, AOneFileTapeConvertsWithThePlainConverter) {
