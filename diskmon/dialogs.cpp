@@ -146,6 +146,15 @@ void changeFileType(Monitor& monitor) {
   closeDialog(monitor);
 }
 
+void drawOkButton(console::Screen& screen) {
+  console::setColours(screen, console::colour::white, console::colour::lightGrey);
+  console::writeText(screen, text::kOkLeft);
+  console::setColours(screen, console::colour::black, console::colour::lightGrey);
+  console::writeText(screen, text::kOk);
+  console::setColours(screen, console::colour::white, console::colour::lightGrey);
+  console::writeText(screen, text::kOkRight);
+}
+
 void showDosName(Monitor& monitor) {
   const FileEntry* entry = dialogEntry(monitor);
   if (entry == nullptr) return;
@@ -154,12 +163,7 @@ void showDosName(Monitor& monitor) {
   writeAt(screen, 12, 42,
           std::string_view(reinterpret_cast<const char*>(entry->dosName.data()), entry->dosName.size()));
   console::setCursor(screen, 15, 37);
-  console::setColours(screen, console::colour::white, console::colour::lightGrey);
-  console::writeText(screen, text::kOkLeft);
-  console::setColours(screen, console::colour::black, console::colour::lightGrey);
-  console::writeText(screen, text::kOk);
-  console::setColours(screen, console::colour::white, console::colour::lightGrey);
-  console::writeText(screen, text::kOkRight);
+  drawOkButton(screen);
   // The whole key, both bytes of an extended one, so none is left behind.
   console::waitKey(monitor.console);
   closeDialog(monitor);

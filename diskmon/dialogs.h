@@ -23,4 +23,7 @@ struct DialogFrame {
 };
 void openDialog(console::Screen& screen, const DialogFrame& frame);
 
+// The "< Ok >" button of the boxes that any key closes, from the cursor on.
+void drawOkButton(console::Screen& screen);
+
 }  // namespace diskmon

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "diskmon/dialogs.h"
 #include "diskmon/monitor.h"
 #include "diskmon/texts.h"
 #include "diskmon/ui.h"
@@ -47,12 +48,7 @@ void showNotice(Monitor& monitor, std::string_view title, const std::vector<std:
   console::Screen& screen = monitor.console.screen;
   const int below = drawNotice(screen, title, lines);
   console::setCursor(screen, below + 1, kScreenColumns / 2 - 3);
-  console::setColours(screen, console::colour::white, console::colour::lightGrey);
-  console::writeText(screen, text::kOkLeft);
-  console::setColours(screen, console::colour::black, console::colour::lightGrey);
-  console::writeText(screen, text::kOk);
-  console::setColours(screen, console::colour::white, console::colour::lightGrey);
-  console::writeText(screen, text::kOkRight);
+  drawOkButton(screen);
   console::waitKey(monitor.console);
   closeNotice(monitor);
 }

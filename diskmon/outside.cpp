@@ -7,6 +7,7 @@
 #include <set>
 #include <string_view>
 
+#include "diskmon/dialogs.h"
 #include "diskmon/filetable.h"
 #include "diskmon/listview.h"
 #include "diskmon/monitor.h"
@@ -50,12 +51,7 @@ void drawChangedBox(console::Screen& screen, const std::vector<std::string>& lin
   int row = kFirstTextRow;
   for (const std::string& line : lines) writeAt(screen, row++, column + 2, line);
   console::setCursor(screen, row + 1, column + (width - kButtonWidth) / 2);
-  console::setColours(screen, console::colour::white, console::colour::lightGrey);
-  console::writeText(screen, text::kOkLeft);
-  console::setColours(screen, console::colour::black, console::colour::lightGrey);
-  console::writeText(screen, text::kOk);
-  console::setColours(screen, console::colour::white, console::colour::lightGrey);
-  console::writeText(screen, text::kOkRight);
+  drawOkButton(screen);
 }
 
 // What identifies an entry as shown: a file read back with all of it alike

@@ -105,17 +105,26 @@ void writeInsideListing(ListerState& state, const image::Listing& listing) {
   }
 }
 
-void listInside(ListerState& state, std::string_view imageName) {
+image::Listing readListedImage(std::string_view imageName) {
   const std::string bytes = image::loadImage(imageName);
-  const image::Listing listing = image::readImage(bytes, image::extensionOf(imageName));
+  image::Listing listing = image::readImage(bytes, image::extensionOf(imageName));
   if (listing.kind == image::Kind::none)
     throw dos::ProgramExit{1, std::string(text::kNotAnImage) + ": " + dos::reportPath(imageName)};
   if (listing.directoryProblem == image::DirectoryProblem::headerMissing)
     throw dos::ProgramExit{1, directoryDamage(listing) + ": " + dos::reportPath(imageName)};
-  writeInsideListing(state, listing);
-  syncCursor();
+  return listing;
+}
+
+void endOnDamage(const image::Listing& listing, std::string_view imageName) {
   const std::string damage = directoryDamage(listing);
   if (!damage.empty()) throw dos::ProgramExit{1, damage + ": " + dos::reportPath(imageName)};
+}
+
+void listInside(ListerState& state, std::string_view imageName) {
+  const image::Listing listing = readListedImage(imageName);
+  writeInsideListing(state, listing);
+  syncCursor();
+  endOnDamage(listing, imageName);
 }
 
 }  // namespace oxlist

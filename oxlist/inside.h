@@ -19,6 +19,14 @@ void writeInsideListing(ListerState& state, const image::Listing& listing);
 // an image cut short before a file's sectors), "" for none.
 std::string directoryDamage(const image::Listing& listing);
 
+// Loads the image and reads its directory; an image of no known kind or one
+// without a directory header ends the program with a report (status 1).
+image::Listing readListedImage(std::string_view imageName);
+
+// Ends the program with the report of what the listing could not read, after
+// the lines that could be read; nothing when the image is whole.
+void endOnDamage(const image::Listing& listing, std::string_view imageName);
+
 // Loads the image and lists it; an image of no known kind, one without a
 // directory header, and damage that ends the directory walk (a loop, a link
 // out of the disk, a missing sector) or an image cut short before a file's

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "common/image.h"
-#include "common/image_load.h"
 #include "common/petscii_display.h"
 #include "oxlist/drives.h"
 #include "oxlist/inside.h"
@@ -176,12 +175,7 @@ void runJsonLister(ListerState& state, std::string_view commandTail, bool firstW
 }
 
 void listInsideJson(std::string_view imageName) {
-  const std::string bytes = image::loadImage(imageName);
-  const image::Listing listing = image::readImage(bytes, image::extensionOf(imageName));
-  if (listing.kind == image::Kind::none)
-    throw dos::ProgramExit{1, std::string(text::kNotAnImage) + ": " + dos::reportPath(imageName)};
-  if (listing.directoryProblem == image::DirectoryProblem::headerMissing)
-    throw dos::ProgramExit{1, directoryDamage(listing) + ": " + dos::reportPath(imageName)};
+  const image::Listing listing = readListedImage(imageName);
   std::string full = dos::reportPath(imageName);
   std::string host;
   if (dos::dosToHostPath(imageName, host) != dos::ok) host.clear();
@@ -212,8 +206,7 @@ void listInsideJson(std::string_view imageName) {
   out += first ? "]}" : "\n]}";
   writeDocument(out);
   // As the listing does: what could be read, then the report of what could not.
-  if (const std::string damage = directoryDamage(listing); !damage.empty())
-    throw dos::ProgramExit{1, damage + ": " + dos::reportPath(imageName)};
+  endOnDamage(listing, imageName);
 }
 
 }  // namespace oxlist
