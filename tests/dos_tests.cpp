@@ -560,6 +560,37 @@ TEST_F(DosTest, ListedFilesOnlyAreChangedOrDeleted) {
   }
 }
 
+// Removes the file at `host` and makes another thing there with `make` until
+// the file system hands it the removed file's inode number (at most 1,000
+// tries); false when it never did.
+bool madeAgainUnderItsNumber(const std::string& host, const std::function<void()>& make) {
+  struct stat listed {};
+  if (::stat(host.c_str(), &listed) != 0) {
+    ADD_FAILURE() << "no listed file at " << host;
+    return false;
+  }
+  for (int tries = 0; tries < 1000; ++tries) {
+    fs::remove_all(host);
+    make();
+    struct stat now {};
+    if (::stat(host.c_str(), &now) != 0) {
+      ADD_FAILURE() << "nothing was made at " << host;
+      return false;
+    }
+    if (now.st_ino == listed.st_ino && now.st_dev == listed.st_dev) return true;
+  }
+  return false;
+}
+
+// Every guarded open and the guarded delete find the listed file gone.
+void expectNotTheListedFile(const std::string& dosPath) {
+  dos::File f;
+  EXPECT_EQ(dos::open(f, dosPath, dos::OpenMode::existing, dos::Listed::same), dos::fileNotFound);
+  EXPECT_EQ(dos::open(f, dosPath, dos::OpenMode::readOnly, dos::Listed::same), dos::fileNotFound);
+  EXPECT_EQ(dos::open(f, dosPath, dos::OpenMode::binaryAccess, dos::Listed::same), dos::fileNotFound);
+  EXPECT_EQ(dos::deleteFile(dosPath, dos::Listed::same), dos::fileNotFound);
+}
+
 // Another program deletes a listed file and writes a new one under its name,
 // which the file system hands the freed inode number (ext4 mostly does).
 TEST_F(DosTest, ANewFileUnderTheListedInodeNumberIsNotTheListedOne) {
@@ -580,22 +611,10 @@ TEST_F(DosTest, ANewFileUnderTheListedInodeNumberIsNotTheListedOne) {
         unsigned char bytes[6];
         ASSERT_EQ(dos::readFound(area, bytes, sizeof bytes, dos::Listed::same), dos::ok);
       }
-      struct stat listed {};
-      ASSERT_EQ(::stat(host.c_str(), &listed), 0);
       // Deleted and written again until the number comes back.
-      for (int tries = 0; tries < 1000 && !reused; ++tries) {
-        fs::remove(host);
-        put(host, "new file");
-        struct stat now {};
-        ASSERT_EQ(::stat(host.c_str(), &now), 0);
-        reused = now.st_ino == listed.st_ino && now.st_dev == listed.st_dev;
-      }
+      reused = madeAgainUnderItsNumber(host, [&] { put(host, "new file"); });
       if (!reused) continue;
-      dos::File f;
-      EXPECT_EQ(dos::open(f, dosPath, dos::OpenMode::existing, dos::Listed::same), dos::fileNotFound);
-      EXPECT_EQ(dos::open(f, dosPath, dos::OpenMode::readOnly, dos::Listed::same), dos::fileNotFound);
-      EXPECT_EQ(dos::open(f, dosPath, dos::OpenMode::binaryAccess, dos::Listed::same), dos::fileNotFound);
-      EXPECT_EQ(dos::deleteFile(dosPath, dos::Listed::same), dos::fileNotFound);
+      expectNotTheListedFile(dosPath);
       EXPECT_EQ(slurp(host), "new file");
     }
     if (!reused) notRun += headerRead ? " (read through the search)" : " (listed only)";
@@ -619,26 +638,15 @@ TEST_F(DosTest, AFifoOrDirectoryUnderTheListedInodeNumberIsNotTheListedOne) {
       ASSERT_EQ(dos::findFirst(area, "C:\\" + dir + "\\*.*", 0), dos::ok);
       unsigned char bytes[6];
       ASSERT_EQ(dos::readFound(area, bytes, sizeof bytes, dos::Listed::same), dos::ok);
-      struct stat listed {};
-      ASSERT_EQ(::stat(host.c_str(), &listed), 0);
-      for (int tries = 0; tries < 1000 && !reused; ++tries) {
-        fs::remove(host);
+      reused = madeAgainUnderItsNumber(host, [&] {
         if (fifo) {
-          ASSERT_EQ(::mkfifo(host.c_str(), 0644), 0);
+          EXPECT_EQ(::mkfifo(host.c_str(), 0644), 0);
         } else {
           fs::create_directory(host);
         }
-        struct stat now {};
-        ASSERT_EQ(::stat(host.c_str(), &now), 0);
-        reused = now.st_ino == listed.st_ino && now.st_dev == listed.st_dev;
-        if (!reused) fs::remove(host);
-      }
+      });
       if (!reused) continue;
-      dos::File f;
-      EXPECT_EQ(dos::open(f, dosPath, dos::OpenMode::existing, dos::Listed::same), dos::fileNotFound);
-      EXPECT_EQ(dos::open(f, dosPath, dos::OpenMode::readOnly, dos::Listed::same), dos::fileNotFound);
-      EXPECT_EQ(dos::open(f, dosPath, dos::OpenMode::binaryAccess, dos::Listed::same), dos::fileNotFound);
-      EXPECT_EQ(dos::deleteFile(dosPath, dos::Listed::same), dos::fileNotFound);
+      expectNotTheListedFile(dosPath);
       struct stat after {};
       ASSERT_EQ(::lstat(host.c_str(), &after), 0) << "still there";
       EXPECT_EQ(fifo ? S_ISFIFO(after.st_mode) : S_ISDIR(after.st_mode), true);
